@@ -1,0 +1,46 @@
+#include "common/status.h"
+
+#include "common/common.h"
+#include "platform/console.h"
+
+Status& Status::text(std::string_view cp866Text) {
+  if (!cp866Text.empty()) parts.push_back(MessagePart{std::string(cp866Text), false});
+  return *this;
+}
+
+Status& Status::raw(std::string_view bytes) {
+  parts.push_back(MessagePart{std::string(bytes), true});
+  return *this;
+}
+
+Status& Status::number(std::int64_t value) {
+  std::string digits;
+  appendDecimal(digits, value);
+  return text(digits);
+}
+
+Status& Status::append(const Status& other) {
+  parts.insert(parts.end(), other.parts.begin(), other.parts.end());
+  return *this;
+}
+
+Status failure(std::string_view cp866Text) {
+  Status status;
+  status.ok = false;
+  status.text(cp866Text);
+  return status;
+}
+
+void printMessage(MessageKind kind, const Status& message) {
+  writeConsoleText(ConsoleStream::kError,
+                   kind == MessageKind::kError ? texts::kErrorPrefix.view()
+                                               : texts::kWarningPrefix.view());
+  for (const MessagePart& part : message.parts) {
+    if (part.raw) {
+      writeConsoleRaw(ConsoleStream::kError, part.bytes);
+    } else {
+      writeConsoleText(ConsoleStream::kError, part.bytes);
+    }
+  }
+  writeConsoleText(ConsoleStream::kError, "\n");
+}

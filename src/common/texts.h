@@ -1,0 +1,72 @@
+// The program's own texts, in CP866, written here as UTF-8 literals and
+// encoded at compile time. Each is used byte for byte; "\n" is a line end.
+// Texts that surround a number are split into the parts before and after it.
+#pragma once
+
+#include "common/cp866.h"
+
+namespace texts {
+
+// The dialogue.
+inline constexpr auto kPrompt = CP866("Введите имя файла без расширения .txt:  ");
+inline constexpr auto kNoFileBefore = CP866("Нет файла с именем ");
+inline constexpr auto kNoFileAfter = CP866(" Файл будет создан");
+inline constexpr auto kSavedIn = CP866("\nРезультат сохранён в файле ");
+
+// A solution block.
+inline constexpr auto kSolutionBefore = CP866("Решение ");
+inline constexpr auto kSolutionAfter = CP866(" : \n");
+inline constexpr auto kFirstPart = CP866("Первая часть : \n");
+inline constexpr auto kFirstMass = CP866("Масса первой части  m1 = ");
+inline constexpr auto kSecondPart = CP866("Вторая часть : \n");
+inline constexpr auto kSecondMass = CP866("Масса второй части  m1 = ");
+
+// The report block of the scratch file.
+inline constexpr auto kTaskStatement = CP866(
+    "Имеется  набор  грузов в количестве от 25 до 30 штук включительно,\n"
+    "при этом каждый груз имеет свой порядковый номер и массу от 1 до 900 кг,\n"
+    "заданную  с  точностью  три  знака   после запятой.\n"
+    "Необходимо разделить этот   набор  грузов  на  две  равные  по  массе  части,\n"
+    "а  если  это невозможно, то на две части с минимальной разницей в массе.\n"
+    "Исходные данные содержатся в обыкновенном текстовом файле, \n"
+    "где первая строка - число, содержащее количество грузов,\n"
+    "а последующие строки - массы грузов по возрастанию порядковых номеров.\n");
+inline constexpr auto kElementsBefore = CP866("Всего элементов:   ");
+inline constexpr auto kFoundBefore = CP866("Найдено ");
+inline constexpr auto kFoundAfter = CP866(" решений.\n");
+inline constexpr auto kViewedFileBefore = CP866("Просмотрено  ");
+inline constexpr auto kViewedFileOf = CP866("  сочетаний  из   ");
+inline constexpr auto kTimeBefore = CP866("Время выполнения (c) = ");  // Latin "c"
+
+// The console summary.
+inline constexpr auto kAlgorithmName = CP866("Первый алгоритм нахождения сочетаний.\n");
+inline constexpr auto kViewedConsoleBefore = CP866("Просмотрено   ");
+inline constexpr auto kViewedConsoleOf = CP866("  сочетаний  из   ");
+
+// Messages of the program's own, on standard error.
+inline constexpr auto kErrorPrefix = CP866("Ошибка: ");
+inline constexpr auto kWarningPrefix = CP866("Предупреждение: ");
+inline constexpr auto kFileQuoted = CP866("файл \"");
+inline constexpr auto kQuoteEnd = CP866("\": ");
+inline constexpr auto kCannotCreateLoads = CP866("не удалось создать файл грузов.");
+inline constexpr auto kCannotOpenLoads = CP866("не удалось прочитать файл грузов.");
+inline constexpr auto kEmptyLoads = CP866("файл пуст.");
+inline constexpr auto kBadCount = CP866(
+    "первое значение должно быть целым числом грузов от 1 до 100.");
+inline constexpr auto kCountTooLarge = CP866("число грузов больше 100.");
+inline constexpr auto kNegativeCount = CP866("число грузов отрицательно.");
+inline constexpr auto kNoUsableLoad = CP866("в файле нет ни одного пригодного груза.");
+inline constexpr auto kStoppedAtLoad = CP866("масса груза ");
+inline constexpr auto kStoppedReason = CP866(
+    " отсутствует, не читается как число или равна нулю; используются грузов: ");
+inline constexpr auto kStoppedOf = CP866(" из ");
+inline constexpr auto kMassTooLarge = CP866(
+    "масса слишком велика (допустимо не более 214748.364 кг по модулю): груз ");
+inline constexpr auto kCannotCreateScratch = CP866(
+    "не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.");
+inline constexpr auto kCannotReadScratch = CP866(
+    "не удалось прочитать рабочий файл \"outdos\" в текущем каталоге.");
+inline constexpr auto kCannotWriteResult = CP866(
+    "не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
+
+}  // namespace texts

@@ -1,0 +1,5 @@
+#include <iostream>
+
+#include "driver/driver.h"
+
+int main() { return runProgram(std::cin); }

@@ -1,0 +1,93 @@
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "input/loads_file.h"
+#include "platform/console.h"
+#include "report/result_recoding.h"
+#include "search/partition_search.h"
+
+namespace {
+
+Status aboutFile(std::string_view path, std::string_view problem) {
+  return failure(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(problem);
+}
+
+// The message for a loads file that cannot be used, or an empty status.
+Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
+  switch (read.problem) {
+    case LoadsProblem::kNone:
+    case LoadsProblem::kMissing:
+      return success();
+    case LoadsProblem::kUnreadable:
+      return aboutFile(path, texts::kCannotOpenLoads);
+    case LoadsProblem::kEmpty:
+      return aboutFile(path, texts::kEmptyLoads);
+    case LoadsProblem::kBadCount:
+      return aboutFile(path, texts::kBadCount);
+    case LoadsProblem::kNegativeCount:
+      return aboutFile(path, texts::kNegativeCount);
+    case LoadsProblem::kCountTooLarge:
+      return aboutFile(path, texts::kCountTooLarge);
+    case LoadsProblem::kNoUsableLoad:
+      return aboutFile(path, texts::kNoUsableLoad);
+  }
+  return success();
+}
+
+// The missing-file message leaves the console mid-line; a message that
+// follows it starts on a line of its own, on standard error only.
+int failRun(const Status& status, bool afterMissingMessage = false) {
+  if (afterMissingMessage) writeConsoleText(ConsoleStream::kError, "\n");
+  printMessage(MessageKind::kError, status);
+  waitForKey();
+  return 1;
+}
+
+}  // namespace
+
+int runProgram(std::istream& input) {
+  writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
+  std::string baseName;
+  input >> baseName;
+  const std::string loadsPath = baseName + ".txt";
+  const std::string resultPath = baseName + "allold.txt";
+
+  LoadTable table;
+  LoadsReadResult read = readLoads(loadsPath, table);
+  const bool afterMissing = read.problem == LoadsProblem::kMissing;
+  if (afterMissing) {
+    Status generated = generateLoads(loadsPath);
+    if (!generated.ok) return failRun(generated, true);
+    read = readLoads(loadsPath, table);
+    if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
+      return failRun(aboutFile(loadsPath, texts::kCannotOpenLoads), true);
+    }
+    if (read.problem != LoadsProblem::kNone) {
+      return failRun(loadsProblemMessage(loadsPath, read), true);
+    }
+  }
+  if (read.problem != LoadsProblem::kNone) return failRun(loadsProblemMessage(loadsPath, read));
+  if (read.stoppedAt > 0) {
+    printMessage(MessageKind::kWarning, aboutFile(loadsPath, texts::kStoppedAtLoad)
+                                            .number(read.stoppedAt)
+                                            .text(texts::kStoppedReason)
+                                            .number(read.n)
+                                            .text(texts::kStoppedOf)
+                                            .number(read.declared));
+  }
+
+  std::vector<FixedMass> w;
+  Status converted = toFixedMasses(table, w);
+  if (!converted.ok) return failRun(aboutFile(loadsPath, "").append(converted), afterMissing);
+
+  Status searched = searchPartitions(w.data(), table.n);
+  if (!searched.ok) return failRun(searched, afterMissing);
+  Status recoded = recodeResult(resultPath);
+  if (!recoded.ok) return failRun(recoded, afterMissing);
+
+  writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
+  writeConsoleRaw(ConsoleStream::kOutput, resultPath);
+  waitForKey();
+  return 0;
+}

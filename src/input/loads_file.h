@@ -1,0 +1,50 @@
+// The loads file: a count, then that many masses in kilograms, separated by
+// white space, read in text mode in the classic locale. readLoads fills a
+// LoadTable (slot 0 stays 0.0, never more than kMaxLoads slots); generateLoads
+// writes a new file of kGeneratedLoads random masses from 1.000 to 900.000 kg.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/common.h"
+
+enum class LoadsProblem {
+  kNone,
+  kMissing,       // no file of that name: the caller may generate one
+  kUnreadable,    // it exists but cannot be opened or read (a folder, no permission)
+  kEmpty,         // nothing but white space
+  kBadCount,      // the first token is not a whole 32-bit integer
+  kNegativeCount,
+  kCountTooLarge, // above kMaxLoads
+  kNoUsableLoad,  // a count of 0, or the first mass is missing, unreadable or zero
+};
+
+struct LoadsReadResult {
+  int n = 0;                  // the usable loads, m[1..n] of the table
+  LoadsProblem problem = LoadsProblem::kNone;
+  int declared = 0;           // the count the file gives, when it gave one
+  int stoppedAt = 0;          // the load whose mass ended reading early, or 0
+};
+
+// Reads the loads file at `path` into `table` and returns how many loads are
+// usable. Reading stops at the first mass that is missing, not a number (or out
+// of a double's range) or zero; n is then the number of loads before it. When no
+// file of that name exists it prints the missing-file message to standard output
+// and reports kMissing; every other problem is only reported, never printed.
+LoadsReadResult readLoads(std::string_view path, LoadTable& table);
+
+// The generator's pseudo-random numbers: state = state * 214013 + 2531011
+// (mod 2^32), each draw giving bits 16..30 of the new state (0..32767).
+struct RandomState {
+  std::uint32_t state = 0;
+};
+int nextRandom(RandomState& random);
+
+// Creates (or truncates) the file at `path` with the count 30 and 30 masses,
+// one per line, from the generator seeded with `seed`. Fails when the file
+// cannot be created or written.
+Status generateLoads(std::string_view path, std::uint32_t seed);
+
+// As above, seeded with the calendar time in whole seconds.
+Status generateLoads(std::string_view path);

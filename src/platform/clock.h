@@ -1,0 +1,6 @@
+// The millisecond clock: whole milliseconds since the process started, from a
+// steady clock, so readings never go backwards.
+#pragma once
+
+// Returns the whole milliseconds elapsed since the process started.
+double millisecondsSinceStart();

@@ -1,0 +1,23 @@
+// The console: standard output and standard error, and the one-key wait.
+// The program hands over CP866 texts; a stream that is not a terminal gets
+// exactly those bytes, a terminal gets them in a form it can show. Raw bytes
+// (what the user typed) are passed through unchanged either way.
+#pragma once
+
+#include <string_view>
+
+enum class ConsoleStream { kOutput, kError };
+
+// Writes CP866 text and flushes it, so it is visible before the next input.
+void writeConsoleText(ConsoleStream stream, std::string_view cp866Text);
+
+// Writes bytes from outside the program unchanged, and flushes them.
+void writeConsoleRaw(ConsoleStream stream, std::string_view bytes);
+
+// True when the stream is an interactive terminal (progress lines go there only).
+bool consoleIsTerminal(ConsoleStream stream);
+
+// Waits for one key press on the console, without echo and without Enter. A key
+// that sends several codes (an arrow, a function key) is consumed whole. Returns
+// at once when there is no console to read. Restores the console afterwards.
+void waitForKey();

@@ -1,0 +1,131 @@
+// The console on POSIX systems. A terminal whose locale charset is UTF-8 is
+// shown the CP866 texts in UTF-8; everything else gets the CP866 bytes.
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/cp866.h"
+#include "platform/console.h"
+
+namespace {
+
+int descriptorOf(ConsoleStream stream) {
+  return stream == ConsoleStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+std::FILE* fileOf(ConsoleStream stream) {
+  return stream == ConsoleStream::kOutput ? stdout : stderr;
+}
+
+bool localeIsUtf8() {
+  static const bool utf8 = [] {
+    // Ask the user's locale for its charset without leaving it in force: the
+    // program's own formatting stays in the classic locale.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = current ? current : "C";
+    bool result = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      const char* codeset = nl_langinfo(CODESET);
+      result = codeset != nullptr &&
+               (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return result;
+  }();
+  return utf8;
+}
+
+bool showsUtf8(ConsoleStream stream) {
+  return consoleIsTerminal(stream) && localeIsUtf8();
+}
+
+void writeBytes(ConsoleStream stream, std::string_view bytes) {
+  std::FILE* file = fileOf(stream);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fflush(file);
+}
+
+// The terminal's settings while the key wait has changed them, so that a
+// signal arriving meanwhile can put them back before the process ends.
+int gWaitDescriptor = -1;
+struct termios gSavedSettings;
+
+void restoreAndReraise(int signal) {
+  if (gWaitDescriptor >= 0) tcsetattr(gWaitDescriptor, TCSANOW, &gSavedSettings);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+ssize_t readRetrying(int fd, unsigned char* buffer, std::size_t size) {
+  ssize_t got;
+  do {
+    got = read(fd, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+}  // namespace
+
+void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
+  if (!showsUtf8(stream)) {
+    writeBytes(stream, cp866Text);
+    return;
+  }
+  std::string utf8;
+  cp866::appendUtf8(cp866Text, utf8);
+  writeBytes(stream, utf8);
+}
+
+void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+
+bool consoleIsTerminal(ConsoleStream stream) { return isatty(descriptorOf(stream)) == 1; }
+
+void waitForKey() {
+  // The controlling terminal, not standard input: the key is wanted even when
+  // the base name came through a pipe, and without one there is nothing to wait for.
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct termios saved;
+  if (tcgetattr(fd, &saved) != 0) {
+    close(fd);
+    return;
+  }
+  struct termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO | ISIG);  // Ctrl+C is a key press here, as on a console
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  gSavedSettings = saved;
+  gWaitDescriptor = fd;
+  const int signals[] = {SIGTERM, SIGHUP, SIGQUIT};
+  void (*previous[3])(int);
+  for (int i = 0; i < 3; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
+
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+    unsigned char key[16];
+    ssize_t got = readRetrying(fd, key, 1);
+    // An escape sequence or a multibyte character arrives as a burst: take
+    // whatever follows within a tenth of a second as part of the same key.
+    if (got == 1 && (key[0] == 0x1B || key[0] >= 0xC0)) {
+      raw.c_cc[VMIN] = 0;
+      raw.c_cc[VTIME] = 1;
+      if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+        while (readRetrying(fd, key, sizeof key) > 0) {
+        }
+      }
+    }
+  }
+  tcsetattr(fd, TCSANOW, &saved);
+  for (int i = 0; i < 3; ++i) std::signal(signals[i], previous[i]);
+  gWaitDescriptor = -1;
+  close(fd);
+}

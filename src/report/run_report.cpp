@@ -1,0 +1,71 @@
+#include "report/run_report.h"
+
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/text_file.h"
+
+void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t viewed,
+                  const std::string& subsets, std::uint64_t solutions, double seconds) {
+  out += texts::kTaskStatement.view();
+  out += texts::kElementsBefore.view();
+  appendDecimal(out, n);
+  out += '\n';
+  for (int i = 1; i <= n; ++i) {
+    out += "p[";
+    if (i < 10) out += ' ';
+    appendDecimal(out, i);
+    out += "]= ";
+    appendKilograms(out, w[i]);
+    out += '\n';
+  }
+  out += texts::kFoundBefore.view();
+  appendDecimal(out, solutions);
+  out += texts::kFoundAfter.view();
+  out += texts::kViewedFileBefore.view();
+  appendDecimal(out, viewed);
+  out += texts::kViewedFileOf.view();
+  out += subsets;
+  out += '\n';
+  out += texts::kTimeBefore.view();
+  appendFixed(out, seconds, 5, 3);
+  out += '\n';
+}
+
+void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
+                   std::uint64_t solutions, double seconds) {
+  // The time in the stream's default notation: six significant digits, no trailing zeros.
+  std::ostringstream time;
+  time.imbue(std::locale::classic());
+  time << seconds;
+  out += texts::kAlgorithmName.view();
+  out += texts::kFoundBefore.view();
+  appendDecimal(out, solutions);
+  out += texts::kFoundAfter.view();
+  out += texts::kViewedConsoleBefore.view();
+  appendDecimal(out, viewed);
+  out += texts::kViewedConsoleOf.view();
+  out += subsets;
+  out += '\n';
+  out += texts::kTimeBefore.view();
+  out += time.str();
+  out += '\n';
+}
+
+Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::string& subsets,
+                   std::uint64_t solutions, double seconds) {
+  std::string block;
+  appendReport(block, w, n, viewed, subsets, solutions, seconds);
+  TextFileWriter scratch;
+  bool written = scratch.open(kScratchFileName, WriteMode::kAppend);
+  if (written) {
+    scratch.write(block);
+    written = scratch.close();
+  }
+  if (!written) return failure(texts::kCannotCreateScratch);
+
+  std::string summary;
+  appendSummary(summary, viewed, subsets, solutions, seconds);
+  writeConsoleText(ConsoleStream::kOutput, summary);
+  return success();
+}

@@ -1,0 +1,23 @@
+// The run report: the block that follows the solution blocks in the scratch
+// file (task statement, the loads, the counts and the running time) and the
+// four-line summary on the console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/common.h"
+
+// Appends the report for the loads w[1..n] to `out`: V subsets viewed, T (2^n
+// in decimal) subsets in all, F solutions, the search's time in seconds.
+void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t viewed,
+                  const std::string& subsets, std::uint64_t solutions, double seconds);
+
+// Appends the console summary of the same counts to `out`.
+void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
+                   std::uint64_t solutions, double seconds);
+
+// Appends the report to the scratch file, then prints the summary on standard
+// output. Fails, printing nothing, when the scratch file cannot be written.
+Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::string& subsets,
+                   std::uint64_t solutions, double seconds);
