@@ -1,0 +1,110 @@
+#include "input/loads_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+using LoadsFile = TempDirTest;
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  LoadsProblem problem;
+  std::vector<double> masses;  // m[1..n]
+  int declared;
+  int stoppedAt;
+};
+
+TEST_F(LoadsFile, ReadsTheUsableLoads) {
+  const double kBig = 1e300;
+  const ReadCase cases[] = {
+      {"one per line, CR LF", "3\r\n1.5\r\n2\r\n2.5\r\n", LoadsProblem::kNone, {1.5, 2, 2.5}, 3, 0},
+      {"any white space", " 2\t1e1 \v\f-3.25", LoadsProblem::kNone, {10, -3.25}, 2, 0},
+      {"cut at a zero mass", "3\n1.5\n0\n2.5\n", LoadsProblem::kNone, {1.5}, 3, 2},
+      {"negative zero is zero", "2\n4\n-0\n", LoadsProblem::kNone, {4}, 2, 2},
+      {"short file", "5 1 2 3", LoadsProblem::kNone, {1, 2, 3}, 5, 4},
+      {"extra masses are not read", "2\n1\n2\n3\n", LoadsProblem::kNone, {1, 2}, 2, 0},
+      {"a comma stops the number", "2\n12,345\n7\n", LoadsProblem::kNone, {12}, 2, 2},
+      {"out of a double's range", "3\n1\n1e999\n5\n", LoadsProblem::kNone, {1}, 3, 2},
+      {"large but a double", "1\n1e300\n", LoadsProblem::kNone, {kBig}, 1, 0},
+      {"0x1A ends the file", "3\n1\n2\x1A\n3\n", LoadsProblem::kNone, {1, 2}, 3, 3},
+      {"inf is no number", "2\n1\ninf\n", LoadsProblem::kNone, {1}, 2, 2},
+      {"a hundred loads", "100" + std::string(100 * 2, ' ') + [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += " 1";
+         return s;
+       }(), LoadsProblem::kNone, std::vector<double>(100, 1.0), 100, 0},
+      {"empty", "", LoadsProblem::kEmpty, {}, 0, 0},
+      {"white space only", "\r\n \t", LoadsProblem::kEmpty, {}, 0, 0},
+      {"byte-order mark", "\xEF\xBB\xBF" "2\n1\n2\n", LoadsProblem::kBadCount, {}, 0, 0},
+      {"fraction in the count", "30.5\n1\n", LoadsProblem::kBadCount, {}, 0, 0},
+      {"letters after the count", "3kg\n1\n", LoadsProblem::kBadCount, {}, 0, 0},
+      {"count beyond 32 bits", "2147483648\n1\n", LoadsProblem::kBadCount, {}, 0, 0},
+      {"negative count", "-1\n", LoadsProblem::kNegativeCount, {}, -1, 0},
+      {"count above the table", "101\n1\n", LoadsProblem::kCountTooLarge, {}, 101, 0},
+      {"count zero", "0\n", LoadsProblem::kNoUsableLoad, {}, 0, 0},
+      {"first mass zero", "2\n0\n1\n", LoadsProblem::kNoUsableLoad, {}, 2, 1},
+      {"first mass missing", "4\n", LoadsProblem::kNoUsableLoad, {}, 4, 1},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("loads.txt", c.content);
+    LoadTable table;
+    for (double& m : table.m) m = 7.0;  // must not survive in slots 0..n
+    LoadsReadResult result = readLoads("loads.txt", table);
+    EXPECT_EQ(result.problem, c.problem);
+    ASSERT_EQ(result.n, static_cast<int>(c.masses.size()));
+    EXPECT_EQ(result.declared, c.declared);
+    EXPECT_EQ(result.stoppedAt, c.stoppedAt);
+    if (c.problem != LoadsProblem::kNone) continue;
+    EXPECT_EQ(table.n, result.n);
+    EXPECT_EQ(table.m[0], 0.0);
+    for (int i = 1; i <= result.n; ++i) EXPECT_EQ(table.m[i], c.masses[i - 1]) << "load " << i;
+  }
+}
+
+TEST_F(LoadsFile, MissingFileIsReportedOnStandardOutput) {
+  LoadTable table;
+  testing::internal::CaptureStdout();
+  LoadsReadResult result = readLoads("none.txt", table);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result.problem, LoadsProblem::kMissing);
+  EXPECT_EQ(result.n, 0);
+  EXPECT_EQ(out, std::string(texts::kNoFileBefore) + "none.txt" + std::string(texts::kNoFileAfter));
+}
+
+TEST(Random, FollowsTheLinearCongruentialSequence) {
+  RandomState random{12345};
+  const int expected[] = {7584, 19164, 25795, 22125, 5828};
+  for (int value : expected) EXPECT_EQ(nextRandom(random), value);
+  RandomState top{0xFFFFFFFFu};
+  for (int i = 0; i < 1000; ++i) {
+    int r = nextRandom(top);
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+  }
+}
+
+TEST_F(LoadsFile, GeneratesThirtyMassesFromTheSeed) {
+  ASSERT_TRUE(generateLoads("new.txt", 7).ok);
+  std::string bytes = readFile("new.txt");
+  const std::string head = "30\r\n2.674\r\n478.992\r\n418.441\r\n";
+  EXPECT_EQ(bytes.substr(0, head.size()), head);
+  EXPECT_EQ(bytes.substr(bytes.size() - 9), "306.447\r\n");
+  LoadTable table;
+  LoadsReadResult result = readLoads("new.txt", table);
+  EXPECT_EQ(result.problem, LoadsProblem::kNone);
+  EXPECT_EQ(result.n, kGeneratedLoads);
+}
+
+TEST_F(LoadsFile, GeneratorReportsAFileItCannotCreate) {
+  Status status = generateLoads("no/such/folder.txt", 1);
+  EXPECT_FALSE(status.ok);
+}
+
+}  // namespace

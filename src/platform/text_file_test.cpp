@@ -1,0 +1,81 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "temp_dir.h"
+
+namespace {
+
+using TextFile = TempDirTest;
+
+TEST_F(TextFile, LineEndsReachTheDiskAsCrLf) {
+  TextFileWriter writer;
+  ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
+  writer.write("a\nb");
+  writer.write("\n\n");
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(readFile("f"), "a\r\nb\r\n\r\n");
+
+  ASSERT_TRUE(writer.open("f", WriteMode::kAppend));
+  writer.write("c\n");
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(readFile("f"), "a\r\nb\r\n\r\nc\r\n");
+}
+
+TEST_F(TextFile, RestartEmptiesTheFile) {
+  writeFile("f", "old contents\r\n");
+  TextFileWriter writer;
+  ASSERT_TRUE(writer.open("f", WriteMode::kAppend));
+  writer.write(std::string(3 << 20, 'x'));  // more than one buffer reaches the disk
+  ASSERT_TRUE(writer.restart());
+  writer.write("new\n");
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(readFile("f"), "new\r\n");
+}
+
+TEST_F(TextFile, WriterReportsAFileThatCannotBeCreated) {
+  std::filesystem::create_directory("folder");
+  TextFileWriter writer;
+  EXPECT_FALSE(writer.open("folder", WriteMode::kCreate));
+  writer.write("lost\n");
+  EXPECT_FALSE(writer.close());
+}
+
+TEST_F(TextFile, ReadingUndoesCrLfAndStopsAtCtrlZ) {
+  const struct {
+    const char* name;
+    std::string disk;
+    std::string text;
+  } cases[] = {
+      {"CR LF", "1\r\n2\r\n", "1\n2\n"},
+      {"lone LF and lone CR stay", "1\n2\r3\r", "1\n2\r3\r"},
+      {"CR CR LF", "a\r\r\nb", "a\r\nb"},
+      {"0x1A ends the text", std::string("12\r\n\x1A", 5) + "34\r\n", "12\n"},
+      {"NUL bytes are text", std::string("a\0b", 3), std::string("a\0b", 3)},
+      // A CR LF split across the reader's 64 KiB blocks is still one line end.
+      {"CR LF across blocks", std::string(65535, 'x') + "\r\ny",
+       std::string(65535, 'x') + "\ny"},
+      {"CR at a block's end before the file's", std::string(65535, 'x') + "\r",
+       std::string(65535, 'x') + "\r"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("f", c.disk);
+    std::string text;
+    ASSERT_EQ(readTextFile("f", text), OpenResult::kOpened);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST_F(TextFile, MissingIsToldApartFromUnreadable) {
+  std::string text;
+  EXPECT_EQ(readTextFile("nothing", text), OpenResult::kMissing);
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(readTextFile("folder", text), OpenResult::kFailed);
+  EXPECT_EQ(readTextFile("nothing/deeper", text), OpenResult::kMissing);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "search/partition_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "search/solution_block.h"
+#include "encodings.h"
+#include "temp_dir.h"
+
+namespace {
+
+using PartitionSearch = TempDirTest;
+
+// Runs the enumeration over loads given in kilograms (whole grams) into "scratch".
+SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratchBytes = nullptr) {
+  std::vector<FixedMass> w(1, 0);
+  for (double kg : kilograms) w.push_back(static_cast<FixedMass>(std::llround(kg * 1000)) * 10);
+  TextFileWriter scratch;
+  EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+  SearchCounts counts = enumeratePartitions(w.data(), static_cast<int>(kilograms.size()), scratch);
+  EXPECT_TRUE(scratch.close());
+  if (scratchBytes) *scratchBytes = readFile("scratch");
+  return counts;
+}
+
+TEST_F(PartitionSearch, CountsOfTheWorkedExamples) {
+  const struct {
+    const char* name;
+    std::vector<double> loads;
+    std::uint64_t solutions, viewed;
+  } cases[] = {
+      {"no loads", {}, 0, 1},
+      {"equal halves", {1, 2, 3, 4}, 2, 16},
+      {"no equal division", {1, 2, 4}, 2, 8},
+      {"single load", {5}, 1, 2},
+      {"zero masses", {0, 0}, 3, 4},
+      {"negative total", {-1, -2}, 0, 4},
+      {"mixed signs", {-1, 1, 1}, 5, 8},
+      {"thirteen equal loads", std::vector<double>(13, 1.0), 2 * 1716, 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchCounts counts = enumerate(c.loads);
+    EXPECT_EQ(counts.solutions, c.solutions);
+    EXPECT_EQ(counts.viewed, c.viewed);
+  }
+}
+
+TEST_F(PartitionSearch, BlocksAreNumberedInOrderAfterTheLastImprovement) {
+  std::string scratch;
+  enumerate({1, 2, 3, 4}, &scratch);
+  // {1}, {2}, {3}, {4} and {1,3} were written first and must all be gone.
+  const std::string first =
+      withCrLf(std::string(texts::kSolutionBefore) + "1" + std::string(texts::kSolutionAfter) +
+               std::string(texts::kFirstPart) + "p[ 1] =   1.000\np[ 4] =   4.000\n");
+  EXPECT_EQ(scratch.substr(0, first.size()), first);
+  EXPECT_EQ(scratch.find(std::string(texts::kSolutionBefore) + "3"), std::string::npos);
+}
+
+TEST_F(PartitionSearch, NothingIsWrittenForANegativeTotal) {
+  std::string scratch;
+  enumerate({-1, -2}, &scratch);
+  EXPECT_EQ(scratch, "");
+}
+
+TEST(SolutionBlock, HasEveryLineInItsFormat) {
+  const FixedMass w[] = {0, 10010, -20000, 5};
+  LoadLines lines;
+  prepareLoadLines(w, 3, lines);
+  const unsigned char inFirst[] = {0, 1, 0, 1};
+  std::string block;
+  appendSolution(block, lines, 3, inFirst, 12, 10015, -9990);
+  EXPECT_EQ(block, std::string(texts::kSolutionBefore) + "12" + std::string(texts::kSolutionAfter) +
+                       std::string(texts::kFirstPart) + "p[ 1] =   1.001\np[ 3] =   0.001\n" +
+                       std::string(texts::kFirstMass) + "  1.002\n" +
+                       std::string(texts::kSecondPart) + "p [ 2] =  -2.000\n" +
+                       std::string(texts::kSecondMass) + " -2.001\n\n");
+}
+
+}  // namespace

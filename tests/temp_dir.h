@@ -1,0 +1,27 @@
+// Test support: a fresh temporary folder per test, made the current directory
+// for the test's duration (the program keeps its scratch file there), plus
+// small helpers to write and read files byte for byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The folder's absolute path, without a trailing slash.
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::string previous_;
+};
+
+// Writes `bytes` to `path` exactly (binary).
+void writeFile(const std::string& path, const std::string& bytes);
+// The exact bytes of `path`; an empty string when it cannot be read.
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
