@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,20 +46,30 @@ std::vector<std::vector<int>> firstParts(const std::string& result) {
   std::istringstream lines(result);
   std::string line;
   const std::string solution = toCp1251("Решение ");
-  const std::regex load(R"(^p\[ *(\d+)\] = )");
   bool inFirst = false;
   while (std::getline(lines, line)) {
-    std::smatch match;
     if (line.rfind(solution, 0) == 0) {
       parts.emplace_back();
       inFirst = true;
-    } else if (inFirst && std::regex_search(line, match, load)) {
-      parts.back().push_back(std::stoi(match[1]));
+    } else if (inFirst && line.rfind("p[", 0) == 0) {
+      parts.back().push_back(std::stoi(line.substr(2)));
     } else if (line.rfind("p[", 0) != 0 && line.find(toCp1251("часть")) == std::string::npos) {
       inFirst = false;
     }
   }
   return parts;
+}
+
+// A generated mass line: up to three digits, a point, three decimals, CR.
+bool isGeneratedMass(const std::string& line) {
+  std::size_t point = line.find('.');
+  if (point == std::string::npos || point < 1 || point > 3 || line.size() != point + 5) {
+    return false;
+  }
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    if (i != point && (line[i] < '0' || line[i] > '9')) return false;
+  }
+  return line.back() == '\r';
 }
 
 class EndToEnd : public TempDirTest {
@@ -176,7 +185,7 @@ TEST_F(EndToEnd, MissingLoadsFileIsGeneratedUsedAndKept) {
   EXPECT_EQ(line, "30\r");
   while (std::getline(lines, line)) {
     SCOPED_TRACE(line);
-    ASSERT_TRUE(std::regex_match(line, std::regex(R"(\d{1,3}\.\d{3}\r)")));
+    ASSERT_TRUE(isGeneratedMass(line));
     double mass = std::stod(line);
     EXPECT_GE(mass, 1.0);
     EXPECT_LE(mass, 900.0);
