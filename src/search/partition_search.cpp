@@ -15,7 +15,7 @@ Status searchPartitions(const FixedMass* w, int n) {
   // over from an interrupted run can reach the result.
   TextFileWriter scratch;
   if (!scratch.open(kScratchFileName, WriteMode::kCreate)) return scratchFailure();
-  SearchCounts counts = enumeratePartitions(w, n, scratch);
+  SearchCounts counts = meetInTheMiddle(w, n, scratch);
   if (!scratch.close()) return scratchFailure();
   double stop = millisecondsSinceStart();
   return writeReport(w, n, counts.viewed, powerOfTwoText(n), counts.solutions,

@@ -10,6 +10,10 @@
 #include "common/common.h"
 #include "platform/text_file.h"
 
+// The most loads in each half of the fast search: 2^22 subsets per half keep
+// its tables near 250 MB at worst, and up to 44 loads need no outer loads.
+inline constexpr int kMaxHalfLoads = 22;
+
 struct SearchCounts {
   std::uint64_t viewed = 1;     // V: 1 plus every subset examined (2^n at the end)
   std::uint64_t solutions = 0;  // F: the blocks that stand in the scratch file
@@ -20,6 +24,17 @@ struct SearchCounts {
 // `scratch`, which must be open and empty, restarting it at every strict
 // improvement. Write failures stay in `scratch` for its close() to report.
 SearchCounts enumeratePartitions(const FixedMass* w, int n, TextFileWriter& scratch);
+
+// The fast search: the same blocks in the same order and the same counts as
+// enumeratePartitions for any masses, in time that grows with about 2^(n/2)
+// plus the output. Memory stays bounded for any n up to kMaxLoads: beyond 44
+// loads the extra loads are enumerated instead of growing the tables. On a
+// terminal a run longer than about a second shows a progress line on
+// standard error. Writes to `scratch` as enumeratePartitions does.
+// `maxHalfLoads` (1..kMaxHalfLoads) caps each half; a smaller cap brings in
+// the outer loads sooner, for the same output.
+SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
+                             int maxHalfLoads = kMaxHalfLoads);
 
 // One whole search as the program runs it: empties the scratch file, writes the
 // blocks, times the search and appends the run report (which also prints the

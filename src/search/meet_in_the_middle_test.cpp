@@ -1,0 +1,202 @@
+// The fast search is held to the enumeration it replaces: on random instances
+// of every kind that shapes the output (ties, zero masses, duplicates, mixed
+// signs, zero and negative totals, odd totals) both write the same scratch
+// bytes and the same counts.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/partition_search.h"
+#include "temp_dir.h"
+
+namespace {
+
+using MeetInTheMiddle = TempDirTest;
+
+struct Outcome {
+  SearchCounts counts;
+  std::string scratch;
+};
+
+// Runs one search over w[1..n] into a fresh scratch file and reads it back.
+Outcome run(bool fast, const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+  Outcome outcome;
+  TextFileWriter scratch;
+  EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+  const int n = static_cast<int>(w.size()) - 1;
+  outcome.counts = fast ? meetInTheMiddle(w.data(), n, scratch, maxHalfLoads)
+                        : enumeratePartitions(w.data(), n, scratch);
+  EXPECT_TRUE(scratch.close());
+  outcome.scratch = readFile("scratch");
+  return outcome;
+}
+
+// Where two scratch texts part, with a little of each, for the failure message.
+std::string whereTheyDiffer(const std::string& expected, const std::string& actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  std::size_t from = at < 80 ? 0 : at - 80;
+  std::ostringstream text;
+  text << "sizes " << expected.size() << " and " << actual.size() << ", first difference at byte "
+       << at << "\nexpected: ..." << expected.substr(from, 160) << "\nactual:   ..."
+       << actual.substr(from, 160);
+  return text.str();
+}
+
+void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+  const Outcome expected = run(false, w);
+  const Outcome actual = run(true, w, maxHalfLoads);
+  EXPECT_EQ(actual.counts.viewed, expected.counts.viewed);
+  EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
+  EXPECT_TRUE(actual.scratch == expected.scratch)
+      << whereTheyDiffer(expected.scratch, actual.scratch);
+}
+
+std::string describe(const std::vector<FixedMass>& w) {
+  std::ostringstream text;
+  text << "loads:";
+  for (std::size_t i = 1; i < w.size(); ++i) text << ' ' << w[i];
+  return text.str();
+}
+
+enum class Kind {
+  kThreeDecimals,  // 1..900 kg with three decimals, as generated
+  kFewValues,      // a handful of small masses: many duplicates and ties
+  kWithZeros,      // some loads of FixedMass 0
+  kMixedSigns,
+  kZeroTotal,  // mixed signs that cancel exactly
+  kNegativeTotal,
+  kOddUnits,  // any whole units, so the total may be odd
+};
+
+struct KindRange {
+  Kind kind;
+  const char* name;
+  int maxLoads;  // ties multiply the blocks, so the heavy kinds stay smaller
+};
+
+constexpr KindRange kKinds[] = {
+    {Kind::kThreeDecimals, "three decimals", 20}, {Kind::kFewValues, "few values", 15},
+    {Kind::kWithZeros, "with zeros", 16},         {Kind::kMixedSigns, "mixed signs", 17},
+    {Kind::kZeroTotal, "zero total", 15},         {Kind::kNegativeTotal, "negative total", 18},
+    {Kind::kOddUnits, "odd units", 18},
+};
+
+std::vector<FixedMass> makeLoads(Kind kind, int n, std::mt19937& random) {
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    switch (kind) {
+      case Kind::kThreeDecimals:
+        w[i] = uniform(1000, 900000) * 10;
+        break;
+      case Kind::kFewValues:
+        w[i] = uniform(1, 4) * 10000;
+        break;
+      case Kind::kWithZeros:
+        w[i] = uniform(0, 2) == 0 ? 0 : uniform(1, 30) * 1000;
+        break;
+      case Kind::kMixedSigns:
+      case Kind::kZeroTotal:
+        w[i] = uniform(-20, 20) * 1000;
+        break;
+      case Kind::kNegativeTotal:
+        w[i] = uniform(-30, 10) * 1000;
+        break;
+      case Kind::kOddUnits:
+        w[i] = uniform(-3, 40);
+        break;
+    }
+  }
+  if (kind == Kind::kZeroTotal && n > 0) {
+    std::int64_t rest = 0;
+    for (int i = 1; i < n; ++i) rest += w[i];
+    w[n] = static_cast<FixedMass>(-rest);
+  }
+  if (kind == Kind::kNegativeTotal && n > 0) {
+    std::int64_t total = 0;
+    for (int i = 1; i <= n; ++i) total += w[i];
+    if (total >= 0) w[n] -= static_cast<FixedMass>(total + 1000);
+  }
+  return w;
+}
+
+TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
+  std::mt19937 random(20240601);
+  for (const KindRange& kind : kKinds) {
+    for (int n = 0; n <= kind.maxLoads; ++n) {
+      const int repeats = n <= 10 ? 12 : n <= 15 ? 4 : 2;
+      for (int r = 0; r < repeats; ++r) {
+        const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) + ", " + describe(w));
+        expectSameAsEnumeration(w);
+        if (HasFailure()) return;  // one instance tells enough
+      }
+    }
+  }
+}
+
+// Small caps on the halves bring in the outer loads that otherwise only runs
+// of more than 44 loads use, at sizes the enumeration can still check.
+TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesWithOuterLoads) {
+  std::mt19937 random(77);
+  for (int cap = 1; cap <= 4; ++cap) {
+    for (const KindRange& kind : kKinds) {
+      for (int n = 1; n <= 13; ++n) {
+        for (int r = 0; r < 3; ++r) {
+          const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+          SCOPED_TRACE(std::string(kind.name) + ", half cap " + std::to_string(cap) +
+                       ", n = " + std::to_string(n) + ", " + describe(w));
+          expectSameAsEnumeration(w, cap);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
+  const FixedMass kHuge = std::numeric_limits<FixedMass>::max();
+  const FixedMass kLeast = std::numeric_limits<FixedMass>::min();
+  const struct {
+    const char* name;
+    std::vector<FixedMass> loads;  // w[1..n]
+  } cases[] = {
+      {"no loads", {}},
+      {"single load", {50000}},
+      {"single zero load", {0}},
+      {"single negative load", {-50000}},
+      {"equal halves", {10000, 20000, 30000, 40000}},
+      {"no equal division", {10000, 20000, 40000}},
+      {"two zero loads", {0, 0}},
+      {"all zero", std::vector<FixedMass>(10, 0)},
+      {"negative total", {-10000, -20000}},
+      {"mixed signs where the full set ties", {-10000, 10000, 10000}},
+      {"zero total with a zero load", {0, 30000, -10000, -20000}},
+      {"thirteen equal loads", std::vector<FixedMass>(13, 10000)},
+      {"one heavy load", {9000000, 10, 20, 30, 40, 50}},
+      {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
+      {"the most negative masses", {kLeast, kLeast, kLeast, kLeast + 10}},
+      // The enumeration steps its total by the difference of two masses in 32
+      // bits, so the extremes here stay within 2^31 of each other.
+      {"large masses that cancel", {kHuge / 2, -(kHuge / 2), 1, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    std::vector<FixedMass> w(1, 0);
+    w.insert(w.end(), c.loads.begin(), c.loads.end());
+    for (int cap : {kMaxHalfLoads, 2}) {
+      SCOPED_TRACE(std::string(c.name) + ", half cap " + std::to_string(cap));
+      expectSameAsEnumeration(w, cap);
+    }
+  }
+}
+
+}  // namespace
