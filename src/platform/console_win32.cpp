@@ -1,0 +1,106 @@
+// The console on Windows. A stream that is a console window is shown the
+// CP866 texts as Unicode, so they read correctly whatever the console's code
+// page, which the program leaves alone; a file, a pipe or the NUL device gets
+// the CP866 bytes.
+
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/cp866.h"
+#include "platform/console.h"
+
+namespace {
+
+// The CRT's text mode would turn each "\n" written into CR LF and end the
+// input at a byte 0x1A. The standard streams carry the program's bytes and
+// the user's exactly, as on every other platform; files do their own text mode.
+// Set before main, so nothing has been read or written in the other mode.
+const bool gStandardStreamsBinary = [] {
+  for (std::FILE* file : {stdin, stdout, stderr}) {
+    if (_fileno(file) >= 0) _setmode(_fileno(file), _O_BINARY);
+  }
+  return true;
+}();
+
+std::FILE* fileOf(ConsoleStream stream) {
+  return stream == ConsoleStream::kOutput ? stdout : stderr;
+}
+
+// The handle the CRT writes the stream to, or INVALID_HANDLE_VALUE.
+HANDLE handleOf(ConsoleStream stream) {
+  int descriptor = _fileno(fileOf(stream));
+  if (descriptor < 0) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// GetConsoleMode, unlike _isatty, is false for NUL and other character devices.
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+void writeBytes(ConsoleStream stream, std::string_view bytes) {
+  std::FILE* file = fileOf(stream);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fflush(file);
+}
+
+void writeWide(HANDLE console, const std::wstring& wide) {
+  // Older consoles refuse a single write much above 64 KB.
+  constexpr std::size_t kMaxChunk = 8192;
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    std::size_t chunk = wide.size() - done;
+    if (chunk > kMaxChunk) chunk = kMaxChunk;
+    DWORD written = 0;
+    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    done += written;
+  }
+}
+
+}  // namespace
+
+void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
+  HANDLE handle = handleOf(stream);
+  if (!isConsole(handle)) {
+    writeBytes(stream, cp866Text);
+    return;
+  }
+  std::string utf8;
+  cp866::appendUtf8(cp866Text, utf8);
+  std::wstring wide;
+  if (!utf8.empty()) {
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    if (length > 0) {
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          length);
+    }
+  }
+  // Raw bytes may still wait in the CRT's buffer; they come first.
+  std::fflush(fileOf(stream));
+  writeWide(handle, wide);
+}
+
+// Bytes the user typed were typed in the console's own code page, so they go
+// out unchanged and the console shows them as they were typed.
+void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+
+bool consoleIsTerminal(ConsoleStream stream) { return isConsole(handleOf(stream)); }
+
+void waitForKey() {
+  if (!isConsole(GetStdHandle(STD_INPUT_HANDLE))) return;
+  // _getch reads without echo, ignores a modifier pressed alone and puts the
+  // console mode back; an extended key arrives as a prefix and a second code.
+  int key = _getch();
+  if (key == 0 || key == 0xE0) _getch();
+}
