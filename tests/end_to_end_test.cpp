@@ -204,6 +204,14 @@ TEST_F(EndToEnd, MissingLoadsFileIsGeneratedUsedAndKept) {
   EXPECT_EQ(files(), (std::set<std::string>{"test.txt", "testallold.txt"}));
 }
 
+TEST_F(EndToEnd, EndOfInputGivesAnEmptyBaseName) {
+  RunOutcome outcome = run("");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out.substr(outcome.out.size() - savedIn("allold.txt").size()),
+            savedIn("allold.txt"));
+  EXPECT_EQ(files(), (std::set<std::string>{".txt", "allold.txt"}));
+}
+
 TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
   const std::string longName(240, 'a');  // with "allold.txt", near the 255-byte limit of a file name
   std::filesystem::create_directory("sub");

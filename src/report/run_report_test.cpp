@@ -20,6 +20,16 @@ TEST(RunReport, ListsTheLoadsAndTheCounts) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8 + 1 + 2 + 3);
 }
 
+TEST(RunReport, CountsBeyondThirtyTwoBitsAreExact) {
+  std::string out;
+  appendReport(out, nullptr, 0, std::uint64_t{1} << 40, powerOfTwoText(40), 5000000000u, 1.5);
+  EXPECT_NE(out.find(std::string(texts::kFoundBefore) + "5000000000" +
+                     std::string(texts::kFoundAfter) + std::string(texts::kViewedFileBefore) +
+                     "1099511627776" + std::string(texts::kViewedFileOf) + "1099511627776\n" +
+                     std::string(texts::kTimeBefore) + "1.500\n"),
+            std::string::npos);
+}
+
 TEST(RunReport, NoLoadsGiveNoListing) {
   std::string out;
   appendReport(out, nullptr, 0, 1, "1", 0, 0.0);
