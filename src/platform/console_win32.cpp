@@ -3,7 +3,6 @@
 // page, which the program leaves alone; a file, a pipe or the NUL device gets
 // the CP866 bytes.
 
-#include <conio.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -66,6 +65,28 @@ void writeWide(HANDLE console, const std::wstring& wide) {
   }
 }
 
+// A key press yields a character or is a key of its own (an arrow, a function
+// key); a modifier or a lock key alone does not count. Each press is one input
+// record, so an extended key is consumed whole, and nothing is echoed. (_getch
+// would do the same on Windows, but Wine's ignores the function keys.)
+bool endsTheWait(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) return false;
+  if (key.uChar.UnicodeChar != 0) return true;
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
@@ -98,9 +119,15 @@ void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(
 bool consoleIsTerminal(ConsoleStream stream) { return isConsole(handleOf(stream)); }
 
 void waitForKey() {
-  if (!isConsole(GetStdHandle(STD_INPUT_HANDLE))) return;
-  // _getch reads without echo, ignores a modifier pressed alone and puts the
-  // console mode back; an extended key arrives as a prefix and a second code.
-  int key = _getch();
-  if (key == 0 || key == 0xE0) _getch();
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) return;
+  // Without processed input Ctrl+C arrives as a key press, not as a signal.
+  SetConsoleMode(input, 0);
+  INPUT_RECORD record;
+  DWORD got = 0;
+  while (ReadConsoleInputW(input, &record, 1, &got) && got == 1) {
+    if (record.EventType == KEY_EVENT && endsTheWait(record.Event.KeyEvent)) break;
+  }
+  SetConsoleMode(input, saved);
 }
