@@ -7,8 +7,14 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(LOADSPLIT_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Prefix of the MinGW-w64 tools")
-set(CMAKE_CXX_COMPILER ${LOADSPLIT_MINGW_PREFIX}-g++)
-set(CMAKE_C_COMPILER ${LOADSPLIT_MINGW_PREFIX}-gcc)
+# A compiler named on the command line wins (e.g. the -posix variant, whose
+# standard library has threads).
+if(NOT DEFINED CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER ${LOADSPLIT_MINGW_PREFIX}-g++)
+endif()
+if(NOT DEFINED CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${LOADSPLIT_MINGW_PREFIX}-gcc)
+endif()
 set(CMAKE_RC_COMPILER ${LOADSPLIT_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${LOADSPLIT_MINGW_PREFIX})
