@@ -1,15 +1,31 @@
 #include "temp_dir.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+namespace {
+
+// A new, empty folder in the system's temporary folder. create_directory
+// reports whether it made the folder, so a name another run took is skipped.
+std::string makeUniqueFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("loadsplit-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) return candidate.string();
+  }
+  return {};
+}
+
+}  // namespace
 
 void TempDirTest::SetUp() {
-  char pattern[] = "/tmp/loadsplit-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
+  dir_ = makeUniqueFolder();
+  ASSERT_FALSE(dir_.empty());
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(dir_);
 }
