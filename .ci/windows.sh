@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiles the static 32-bit loadsplit.exe with
 # MinGW-w64 and runs the end-to-end tests of a Linux build against it under
-# Wine, in a fresh Wine prefix, with no display and no terminal.
+# Wine, in a fresh Wine prefix, with no display and no terminal; then the unit
+# tests, cross-built, under Wine as well.
 #
 #   bash .ci/windows.sh <linux-build-dir> [windows-build-dir]
 #
@@ -25,6 +26,9 @@ command -v cmake >/dev/null || packages+=(cmake)
 command -v i686-w64-mingw32-g++ >/dev/null || packages+=(g++-mingw-w64-i686)
 command -v wine >/dev/null || packages+=(wine)
 installed wine32:i386 || packages+=(wine32)
+# googletest's threads need the MinGW compiler with POSIX threads.
+command -v i686-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-i686-posix)
+[ -f /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 if [ ${#packages[@]} -gt 0 ]; then
   # wine32 is an i386 package, installable only once the architecture is known.
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
@@ -66,3 +70,16 @@ timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 
 LOADSPLIT_EXE="$exe" LOADSPLIT_RUNNER=wine timeout 900 \
   "$linux_build/loadsplit_tests" --gtest_filter="$suites" </dev/null
+
+echo "== unit tests, cross-built, under Wine"
+posix_cxx=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake"
+  -DCMAKE_CXX_COMPILER=i686-w64-mingw32-g++-posix -DCMAKE_C_COMPILER=i686-w64-mingw32-gcc-posix
+  -DCMAKE_BUILD_TYPE=Release)
+cmake -S /usr/src/googletest -B "$windows_build/googletest" "${posix_cxx[@]}" \
+  -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
+cmake --build "$windows_build/googletest" -j"$(nproc)" >/dev/null
+cmake --install "$windows_build/googletest" --prefix "$windows_build/googletest-install" >/dev/null
+cmake -S . -B "$windows_build/unit-tests" "${posix_cxx[@]}" \
+  -DGTest_DIR="$(cd "$windows_build" && pwd)/googletest-install/lib/cmake/GTest"
+cmake --build "$windows_build/unit-tests" -j"$(nproc)"
+(cd "$windows_build/unit-tests" && timeout 900 wine ./loadsplit_tests.exe </dev/null)
