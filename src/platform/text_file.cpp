@@ -42,6 +42,19 @@ void TextFileWriter::write(std::string_view text) {
   }
 }
 
+void TextFileWriter::writeVerbatim(std::string_view bytes) {
+  if (file_ == nullptr) {
+    failed_ = true;
+    return;
+  }
+  if (buffer_.size() + bytes.size() > kWriteBufferSize) flushBuffer();
+  if (bytes.size() >= kWriteBufferSize) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    return;
+  }
+  buffer_.append(bytes.data(), bytes.size());
+}
+
 void TextFileWriter::flushBuffer() {
   if (file_ != nullptr && !buffer_.empty() &&
       std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
@@ -112,9 +125,8 @@ std::size_t TextFileReader::read(char* out, std::size_t capacity) {
       // A CR LF may straddle two blocks of the file: look at the next byte first.
       if (rawPos_ + 1 == rawEnd_) {
         raw_[0] = '\r';
-        std::size_t more = atEnd_ || file_ == nullptr
-                               ? 0
-                               : std::fread(raw_ + 1, 1, sizeof raw_ - 1, file_);
+        std::size_t more =
+            atEnd_ || file_ == nullptr ? 0 : std::fread(raw_ + 1, 1, sizeof raw_ - 1, file_);
         if (more == 0 && file_ != nullptr && std::ferror(file_)) failed_ = true;
         rawPos_ = 0;
         rawEnd_ = 1 + more;
@@ -123,14 +135,29 @@ std::size_t TextFileReader::read(char* out, std::size_t capacity) {
       out[produced++] = raw_[rawPos_++];
       continue;
     }
-    // Copy a run of ordinary bytes at once.
+    // Copy a stretch at once, dropping each CR that precedes an LF. It ends
+    // before a 0x1A, and before a CR that ends the block, whose partner is
+    // still in the file.
     std::size_t limit = rawEnd_ - rawPos_;
     if (limit > capacity - produced) limit = capacity - produced;
-    std::size_t run = 0;
-    while (run < limit && raw_[rawPos_ + run] != '\r' && raw_[rawPos_ + run] != 0x1A) ++run;
-    std::memcpy(out + produced, raw_ + rawPos_, run);
-    produced += run;
-    rawPos_ += run;
+    const char* from = raw_ + rawPos_;
+    if (const void* stop = std::memchr(from, 0x1A, limit)) {
+      limit = static_cast<std::size_t>(static_cast<const char*>(stop) - from);
+    }
+    // The stretch starts with neither, so it keeps at least one byte.
+    if (rawPos_ + limit == rawEnd_ && from[limit - 1] == '\r') --limit;
+    char* to = out + produced;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i + 1 < limit; ++i) {
+      to[kept] = from[i];
+      kept += !(from[i] == '\r' && from[i + 1] == '\n');
+    }
+    // The last byte: a CR here has its successor in the block, outside the stretch.
+    const std::size_t last = limit - 1;
+    to[kept] = from[last];
+    kept += !(from[last] == '\r' && from[last + 1] == '\n');
+    produced += kept;
+    rawPos_ += limit;
   }
   return failed_ ? 0 : produced;
 }

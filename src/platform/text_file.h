@@ -22,6 +22,8 @@ class TextFileWriter {
   bool open(std::string_view path, WriteMode mode);
   // Queues the text; a write error is remembered and reported by close().
   void write(std::string_view text);
+  // Queues bytes already in their on-disk form: line ends are not converted.
+  void writeVerbatim(std::string_view bytes);
   // Discards everything written so far and empties the file. False on failure.
   bool restart();
   // Writes out what is queued and closes the file. False when any write failed.

@@ -43,6 +43,25 @@ void appendRecoded(std::string& out, std::string_view text) {
   out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
+namespace {
+
+// As appendRecoded, with each line end already the CR LF it becomes on disk:
+// one pass over the text instead of a second one to find its line ends.
+void appendRecodedOnDisk(std::string& out, std::string_view text) {
+  std::size_t start = out.size();
+  out.resize(start + 2 * text.size());
+  char* next = out.data() + start;
+  for (char c : text) {
+    short mapped = kTable[static_cast<unsigned char>(c)];
+    if (mapped == '\n') *next++ = '\r';
+    *next = static_cast<char>(mapped);
+    next += mapped >= 0;
+  }
+  out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+}  // namespace
+
 Status recodeResult(std::string_view resultPath) {
   TextFileReader scratch;
   if (scratch.open(kScratchFileName) != OpenResult::kOpened) {
@@ -50,8 +69,10 @@ Status recodeResult(std::string_view resultPath) {
   }
   TextFileWriter result;
   auto resultFailure = [&] {
-    return failure(texts::kFileQuoted).raw(resultPath).text(texts::kQuoteEnd).text(
-        texts::kCannotWriteResult);
+    return failure(texts::kFileQuoted)
+        .raw(resultPath)
+        .text(texts::kQuoteEnd)
+        .text(texts::kCannotWriteResult);
   };
   if (!result.open(resultPath, WriteMode::kCreate)) return resultFailure();
 
@@ -59,8 +80,8 @@ Status recodeResult(std::string_view resultPath) {
   std::string recoded;
   while (std::size_t got = scratch.read(block, sizeof block)) {
     recoded.clear();
-    appendRecoded(recoded, std::string_view(block, got));
-    result.write(recoded);
+    appendRecodedOnDisk(recoded, std::string_view(block, got));
+    result.writeVerbatim(recoded);
   }
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {

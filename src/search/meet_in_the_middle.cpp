@@ -14,8 +14,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/partition_search.h"
@@ -30,15 +34,9 @@ namespace {
 struct SortedSubsets {
   std::vector<std::int64_t> sum;
   std::vector<std::uint32_t> mask;
-  std::size_t emptyAt = 0;  // where the empty subset stands
+  std::vector<std::uint8_t> size;  // loads in the subset
+  std::size_t emptyAt = 0;         // where the empty subset stands
 };
-
-bool comesBefore(std::int64_t sumA, std::uint32_t maskA, std::int64_t sumB, std::uint32_t maskB) {
-  if (sumA != sumB) return sumA < sumB;
-  int sizeA = std::popcount(maskA), sizeB = std::popcount(maskB);
-  if (sizeA != sizeB) return sizeA < sizeB;
-  return maskA > maskB;
-}
 
 // Lists the subsets of the loads w[first..first+count-1]. Adding one load to
 // a sorted list keeps both the list and its shifted copy sorted, so each load
@@ -47,34 +45,45 @@ void listSubsets(const FixedMass* w, int first, int count, SortedSubsets& out) {
   const std::size_t total = std::size_t{1} << count;
   out.sum.assign(1, 0);
   out.mask.assign(1, 0);
-  out.sum.reserve(total);
-  out.mask.reserve(total);
-  std::vector<std::int64_t> sum;
-  std::vector<std::uint32_t> mask;
-  sum.reserve(total);
-  mask.reserve(total);
+  out.size.assign(1, 0);
+  SortedSubsets next;
+  for (auto* list : {&out, &next}) {
+    list->sum.reserve(total);
+    list->mask.reserve(total);
+    list->size.reserve(total);
+  }
   for (int i = 0; i < count; ++i) {
     const std::uint32_t bit = std::uint32_t{1} << (count - 1 - i);
     const std::int64_t add = w[first + i];
-    const std::size_t size = out.sum.size();
-    sum.clear();
-    mask.clear();
+    const std::size_t length = out.sum.size();
+    next.sum.clear();
+    next.mask.clear();
+    next.size.clear();
     std::size_t a = 0, b = 0;
-    while (a < size || b < size) {
-      bool takeA = b == size || (a < size && comesBefore(out.sum[a], out.mask[a], out.sum[b] + add,
-                                                         out.mask[b] | bit));
+    while (a < length || b < length) {
+      bool takeA = b == length;
+      if (!takeA && a < length) {
+        const std::int64_t sumB = out.sum[b] + add;
+        const int sizeB = out.size[b] + 1;
+        takeA = out.sum[a] != sumB     ? out.sum[a] < sumB
+                : out.size[a] != sizeB ? out.size[a] < sizeB
+                                       : out.mask[a] > (out.mask[b] | bit);
+      }
       if (takeA) {
-        sum.push_back(out.sum[a]);
-        mask.push_back(out.mask[a]);
+        next.sum.push_back(out.sum[a]);
+        next.mask.push_back(out.mask[a]);
+        next.size.push_back(out.size[a]);
         ++a;
       } else {
-        sum.push_back(out.sum[b] + add);
-        mask.push_back(out.mask[b] | bit);
+        next.sum.push_back(out.sum[b] + add);
+        next.mask.push_back(out.mask[b] | bit);
+        next.size.push_back(static_cast<std::uint8_t>(out.size[b] + 1));
         ++b;
       }
     }
-    out.sum.swap(sum);
-    out.mask.swap(mask);
+    out.sum.swap(next.sum);
+    out.mask.swap(next.mask);
+    out.size.swap(next.size);
   }
   out.emptyAt =
       static_cast<std::size_t>(std::find(out.mask.begin(), out.mask.end(), 0u) - out.mask.begin());
@@ -106,11 +115,15 @@ std::int64_t leastDeviation(const SortedSubsets& first, const SortedSubsets& sec
 }
 
 // A first-half subset with second-half partners: the slices [begin, end) of
-// the second half whose sums meet the low and the high target.
+// the second half whose sums meet the low and the high target, and the range
+// of sizes found in them.
 struct Hit {
   std::uint32_t mask;
   std::uint32_t begin[2];
   std::uint32_t end[2];
+  std::uint8_t firstSize;
+  std::uint8_t leastSecondSize;
+  std::uint8_t mostSecondSize;
 };
 
 // Collects the hits for the given outer sum, in descending mask order.
@@ -120,42 +133,151 @@ void findHits(const SortedSubsets& first, const SortedSubsets& second, std::int6
   const std::size_t size = second.sum.size();
   std::size_t from[2] = {size, size}, to[2] = {size, size};
   for (std::size_t i = 0; i < first.sum.size(); ++i) {
-    Hit hit{first.mask[i], {0, 0}, {0, 0}};
-    bool any = false;
+    Hit hit{first.mask[i], {0, 0}, {0, 0}, first.size[i], 255, 0};
     for (int t = 0; t < targetCount; ++t) {
       const std::int64_t want = targets[t] - outer - first.sum[i];
       while (to[t] > 0 && second.sum[to[t] - 1] > want) --to[t];
       if (from[t] > to[t]) from[t] = to[t];
       while (from[t] > 0 && second.sum[from[t] - 1] >= want) --from[t];
+      if (from[t] == to[t]) continue;
       hit.begin[t] = static_cast<std::uint32_t>(from[t]);
       hit.end[t] = static_cast<std::uint32_t>(to[t]);
-      any = any || from[t] < to[t];
+      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[from[t]]);
+      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[to[t] - 1]);
     }
-    if (any) hits.push_back(hit);
+    if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.mask > y.mask; });
 }
 
-// The part of the slice [begin, end) whose subsets have `size` loads.
-void sliceOfSize(const SortedSubsets& second, std::uint32_t& begin, std::uint32_t& end, int size) {
-  const std::uint32_t* masks = second.mask.data();
-  auto smaller = [size](std::uint32_t m) { return std::popcount(m) < size; };
-  auto notLarger = [size](std::uint32_t m) { return std::popcount(m) <= size; };
-  begin =
-      static_cast<std::uint32_t>(std::partition_point(masks + begin, masks + end, smaller) - masks);
-  end = static_cast<std::uint32_t>(std::partition_point(masks + begin, masks + end, notLarger) -
-                                   masks);
+// Narrows the slice [begin, end) to its subsets of `size` loads.
+void narrowToSize(const SortedSubsets& second, std::uint32_t& begin, std::uint32_t& end, int size) {
+  const std::uint8_t* sizes = second.size.data();
+  begin = static_cast<std::uint32_t>(
+      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) - sizes);
+  end = static_cast<std::uint32_t>(
+      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
+      sizes);
 }
 
-// Sets inFirst[from + i] for the loads of a run's mask, bit count-1-i for load i.
-void markRun(unsigned char* inFirst, int from, int count, std::uint64_t mask) {
-  for (int i = 0; i < count; ++i) {
-    inFirst[from + i] = static_cast<unsigned char>((mask >> (count - 1 - i)) & 1);
+// A text with each "\n" as the CR LF it becomes on disk; blocks are
+// assembled in that form and handed to the scratch file verbatim.
+std::string onDisk(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Blocks are assembled from whole pieces: per group of up to kChunkLoads
+// consecutive loads, the lines it gives for each mask of the group are
+// formatted once.
+constexpr int kChunkLoads = 11;
+
+// One group of loads within a run: bits shift..shift+width-1 of the run's
+// mask. For group mask m, text[at[2m], at[2m+1]) holds the first-part lines
+// of the loads in m and text[at[2m+1], at[2m+2]) the second-part lines of
+// the others.
+struct ChunkLines {
+  int shift = 0;
+  std::uint64_t bits = 0;
+  std::string text;
+  std::vector<std::uint32_t> at;
+};
+
+void addChunks(const LoadLines& lines, int from, int count, std::vector<ChunkLines>& chunks) {
+  for (int start = 0; start < count; start += kChunkLoads) {
+    ChunkLines chunk;
+    const int width = std::min(kChunkLoads, count - start);
+    chunk.shift = count - start - width;
+    chunk.bits = (std::uint64_t{1} << width) - 1;
+    for (std::uint32_t m = 0; m <= chunk.bits; ++m) {
+      for (int part = 0; part < 2; ++part) {
+        chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+        for (int i = 0; i < width; ++i) {
+          const bool chosen = (m >> (width - 1 - i)) & 1;
+          const int load = from + start + i;
+          if (part == 0 && chosen) chunk.text += onDisk(lines.first[load]);
+          if (part == 1 && !chosen) chunk.text += onDisk(lines.second[load]);
+        }
+      }
+    }
+    chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+    chunks.push_back(std::move(chunk));
   }
 }
 
-// Blocks are gathered into one text of about this size before they are written.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 16;
+// Where blocks are assembled: a batch of about kBatchBytes, handed to the
+// scratch file whole.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+// Everything a block is made of, formatted before the first block.
+struct BlockPieces {
+  std::string before;        // "Решение "
+  std::string after;         // " : " and the first heading
+  std::string firstMass[2];  // the first part's mass line, per target
+  std::string secondHeading;
+  std::string secondMass[2];          // the second part's mass line and the empty line
+  std::vector<ChunkLines> chunks[3];  // outer loads, first half, second half
+  std::size_t longest = 0;            // no block is longer
+};
+
+void preparePieces(const FixedMass* w, int n, const int from[3], const int count[3],
+                   const std::int64_t targets[2], std::int64_t twoHalves, BlockPieces& pieces) {
+  LoadLines lines;
+  prepareLoadLines(w, n, lines);
+  pieces.before = onDisk(texts::kSolutionBefore.view());
+  pieces.after = onDisk(texts::kSolutionAfter.view()) + onDisk(texts::kFirstPart.view());
+  pieces.secondHeading = onDisk(texts::kSecondPart.view());
+  for (int t = 0; t < 2; ++t) {
+    std::string line(texts::kFirstMass.view());
+    appendKilograms(line, targets[t]);
+    pieces.firstMass[t] = onDisk(line + "\n");
+    line.assign(texts::kSecondMass.view());
+    appendKilograms(line, twoHalves - targets[t]);
+    pieces.secondMass[t] = onDisk(line + "\n\n");
+  }
+  std::size_t longest = pieces.before.size() + 20 + pieces.after.size() +
+                        pieces.secondHeading.size() +
+                        std::max(pieces.firstMass[0].size(), pieces.firstMass[1].size()) +
+                        std::max(pieces.secondMass[0].size(), pieces.secondMass[1].size());
+  for (int i = 1; i <= n; ++i) {
+    longest += std::max(lines.first[i].size(), lines.second[i].size()) + 1;
+  }
+  pieces.longest = longest;
+  for (int run = 0; run < 3; ++run) addChunks(lines, from[run], count[run], pieces.chunks[run]);
+}
+
+char* appendPiece(char* out, std::string_view piece) {
+  std::memcpy(out, piece.data(), piece.size());
+  return out + piece.size();
+}
+
+// Assembles the block of the subset with run masks masks[0..2] at `out`
+// (room for pieces.longest bytes) and returns its end.
+char* appendBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
+                  const std::uint64_t masks[3], int target) {
+  out = appendPiece(out, pieces.before);
+  out = std::to_chars(out, out + 20, number).ptr;
+  out = appendPiece(out, pieces.after);
+  for (int part = 0; part < 2; ++part) {
+    for (int run = 0; run < 3; ++run) {
+      for (const ChunkLines& chunk : pieces.chunks[run]) {
+        const std::uint64_t m = (masks[run] >> chunk.shift) & chunk.bits;
+        const std::uint32_t begin = chunk.at[2 * m + part], end = chunk.at[2 * m + part + 1];
+        std::memcpy(out, chunk.text.data() + begin, end - begin);
+        out += end - begin;
+      }
+    }
+    if (part == 0) {
+      out = appendPiece(out, pieces.firstMass[target]);
+      out = appendPiece(out, pieces.secondHeading);
+    }
+  }
+  return appendPiece(out, pieces.secondMass[target]);
+}
 
 }  // namespace
 
@@ -176,15 +298,16 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
   const int secondCount = std::min((n + 1) / 2, maxHalfLoads);
   const int firstCount = std::min(n - secondCount, maxHalfLoads);
   const int outerCount = n - firstCount - secondCount;
-  const int firstFrom = outerCount + 1, secondFrom = outerCount + firstCount + 1;
+  const int from[3] = {1, outerCount + 1, outerCount + firstCount + 1};
+  const int count[3] = {outerCount, firstCount, secondCount};
   const std::uint64_t outerSubsets = std::uint64_t{1} << outerCount;
 
   ProgressLine progress;
   startProgress(progress);
 
   SortedSubsets first, second;
-  listSubsets(w, firstFrom, firstCount, first);
-  listSubsets(w, secondFrom, secondCount, second);
+  listSubsets(w, from[1], firstCount, first);
+  listSubsets(w, from[2], secondCount, second);
 
   auto outerSum = [&](std::uint64_t outer) {
     std::int64_t sum = 0;
@@ -208,45 +331,41 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
 
   const std::int64_t targets[2] = {half - least, half + least};
   const int targetCount = least == 0 ? 1 : 2;
-  LoadLines lines;
-  prepareLoadLines(w, n, lines);
-  std::vector<unsigned char> inFirst(static_cast<std::size_t>(n) + 1, 0);
+  BlockPieces pieces;
+  preparePieces(w, n, from, count, targets, 2 * half, pieces);
+  std::vector<char> batch(kBatchBytes + pieces.longest);
+  char* const batchStart = batch.data();
+  char* next = batchStart;
   std::vector<Hit> hits;
   std::uint64_t hitsOuter = outerSubsets;  // the outer subset `hits` belong to; none yet
-  std::string batch;
-  batch.reserve(kBatchBytes + 4096);
   std::uint64_t steps = 0;
 
   for (int k = 1; k <= n; ++k) {
     for (std::uint64_t o = outerSubsets; o-- > 0;) {
       const int outerSize = std::popcount(o);
       if (outerSize > k || k - outerSize > firstCount + secondCount) continue;
-      const std::int64_t sumOuter = outerSum(o);
       if (hitsOuter != o) {
-        findHits(first, second, sumOuter, targets, targetCount, hits);
+        findHits(first, second, outerSum(o), targets, targetCount, hits);
         hitsOuter = o;
       }
-      markRun(inFirst.data(), 1, outerCount, o);
       // Sizes are about equally costly to look through, whatever they write.
       auto tick = [&] {
         if ((++steps & 0xFFF) != 0) return;
         double inSize = static_cast<double>(outerSubsets - o) / static_cast<double>(outerSubsets);
         updateProgress(progress, ProgressStage::kWritingSolutions, (k - 1 + inSize) / n);
       };
+      std::uint64_t masks[3] = {o, 0, 0};
       for (const Hit& hit : hits) {
         tick();
-        const int secondSize = k - outerSize - std::popcount(hit.mask);
-        if (secondSize < 0 || secondSize > secondCount) continue;
+        const int secondSize = k - outerSize - hit.firstSize;
+        if (secondSize < hit.leastSecondSize || secondSize > hit.mostSecondSize) continue;
         std::uint32_t begin[2], end[2];
-        bool any = false;
         for (int t = 0; t < 2; ++t) {
           begin[t] = hit.begin[t];
           end[t] = hit.end[t];
-          if (begin[t] < end[t]) sliceOfSize(second, begin[t], end[t], secondSize);
-          any = any || begin[t] < end[t];
+          if (begin[t] < end[t]) narrowToSize(second, begin[t], end[t], secondSize);
         }
-        if (!any) continue;
-        markRun(inFirst.data(), firstFrom, firstCount, hit.mask);
+        masks[1] = hit.mask;
         // The two slices hold different sums, so they never share a mask.
         for (;;) {
           int t;
@@ -259,20 +378,20 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
           } else {
             break;
           }
-          markRun(inFirst.data(), secondFrom, secondCount, second.mask[begin[t]]);
+          masks[2] = second.mask[begin[t]];
           ++begin[t];
           tick();
           ++counts.solutions;
-          appendSolution(batch, lines, n, inFirst.data(), counts.solutions, targets[t], 2 * half);
-          if (batch.size() >= kBatchBytes) {
-            scratch.write(batch);
-            batch.clear();
+          next = appendBlock(next, pieces, counts.solutions, masks, t);
+          if (static_cast<std::size_t>(next - batchStart) >= kBatchBytes) {
+            scratch.writeVerbatim(std::string_view(batchStart, next - batchStart));
+            next = batchStart;
           }
         }
       }
     }
   }
-  scratch.write(batch);
+  scratch.writeVerbatim(std::string_view(batchStart, next - batchStart));
   finishProgress(progress);
   return counts;
 }

@@ -1,0 +1,59 @@
+// The result file against the recoding rules applied one byte at a time, on
+// scratch files of any bytes: line ends of every kind, dropped bytes next to
+// them, a 0x1A, and sizes around the recoder's blocks.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "report/result_recoding.h"
+#include "temp_dir.h"
+
+namespace {
+
+using ResultRecodingModel = TempDirTest;
+
+// Text mode read (up to a 0x1A, CR LF as LF), the table, text mode write.
+std::string expectedResult(const std::string& scratch) {
+  std::string text;
+  for (std::size_t i = 0; i < scratch.size() && scratch[i] != 0x1A; ++i) {
+    if (scratch[i] == '\r' && i + 1 < scratch.size() && scratch[i + 1] == '\n') continue;
+    text += scratch[i];
+  }
+  std::string result;
+  for (char c : text) {
+    int mapped = cp1251ByteOf(static_cast<unsigned char>(c));
+    if (mapped < 0) continue;
+    if (mapped == '\n') result += '\r';
+    result += static_cast<char>(mapped);
+  }
+  return result;
+}
+
+TEST_F(ResultRecodingModel, ResultFollowsTheRulesForAnyScratchBytes) {
+  std::mt19937 random(3);
+  const std::size_t sizes[] = {0, 1, 2, 100, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, 5 << 19};
+  for (std::size_t size : sizes) {
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      std::string scratch(size, 'x');
+      for (char& c : scratch) {
+        int roll = static_cast<int>(random() % 8);
+        c = roll == 0 ? '\r' : roll == 1 ? '\n' : static_cast<char>(random() % 256);
+      }
+      // 0x1A is common among random bytes; let most files run to their end.
+      if (repeat == 0) {
+        for (char& c : scratch) c = c == 0x1A ? 'z' : c;
+      }
+      SCOPED_TRACE("size " + std::to_string(size) + ", repeat " + std::to_string(repeat));
+      writeFile("outdos", scratch);
+      ASSERT_TRUE(recodeResult("rallold.txt").ok);
+      const std::string result = readFile("rallold.txt");
+      const std::string expected = expectedResult(scratch);
+      EXPECT_EQ(result.size(), expected.size());
+      EXPECT_TRUE(result == expected);
+    }
+  }
+}
+
+}  // namespace
