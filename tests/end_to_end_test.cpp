@@ -162,6 +162,24 @@ TEST_F(EndToEnd, WorkedExamples) {
   }
 }
 
+TEST_F(EndToEnd, MassesAreListedExactlyAsTheFileWritesThem) {
+  // Three-decimal fractions that no double holds exactly: reading, converting
+  // and printing them must not gain or lose a gram on any runtime library.
+  const std::vector<std::string> masses = {"1.001", "1.005", "4.350",   "0.300",
+                                           "8.675", "0.001", "523.417", "899.999"};
+  std::string loads = std::to_string(masses.size()) + "\n";
+  for (const std::string& mass : masses) loads += mass + "\n";
+  writeFile("m.txt", loads);
+  RunOutcome outcome = run("m");
+  ASSERT_EQ(outcome.status, 0);
+  const std::string result = readFile("mallold.txt");
+  for (std::size_t i = 0; i < masses.size(); ++i) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "p[%2zu]= %7s\r\n", i + 1, masses[i].c_str());
+    EXPECT_NE(result.find(expected), std::string::npos) << expected;
+  }
+}
+
 TEST_F(EndToEnd, CommaCutKeepsTheNumberReadSoFar) {
   writeFile("c.txt", "2\n12,345\n7\n");
   run("c");
