@@ -9,14 +9,19 @@
 # <linux-build-dir> holds the Linux loadsplit_tests; the Windows build goes to
 # build-windows unless named. LOADSPLIT_WINDOWS_SUITES overrides the test filter.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 if [ $# -lt 1 ] || [ ! -x "$1/loadsplit_tests" ]; then
   echo "usage: bash .ci/windows.sh <linux-build-dir with loadsplit_tests> [windows-build-dir]" >&2
   exit 2
 fi
 linux_build=$(cd "$1" && pwd)
-windows_build=${2:-build-windows}
+windows_build=${2:-}
+if [ -n "$windows_build" ]; then
+  mkdir -p "$windows_build"
+  windows_build=$(cd "$windows_build" && pwd)
+fi
+cd "$(dirname "$0")/.."
+windows_build=${windows_build:-$PWD/build-windows}
 suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*'}
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -40,7 +45,7 @@ echo "== Windows build (MinGW-w64, static, 32-bit)"
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release -DLOADSPLIT_TESTS=OFF
 cmake --build "$windows_build" -j"$(nproc)"
-exe=$(cd "$windows_build" && pwd)/loadsplit.exe
+exe=$windows_build/loadsplit.exe
 
 # A DLL of MinGW's own would make Wine (and Windows) refuse to start the
 # program with a bare exit code; say plainly which one it is instead.
@@ -52,7 +57,7 @@ if [ -n "$foreign" ]; then
 fi
 
 echo "== end-to-end tests against loadsplit.exe under Wine"
-export WINEPREFIX="$(cd "$windows_build" && pwd)/wineprefix"
+export WINEPREFIX=$windows_build/wineprefix
 export WINEDEBUG=-all
 # A crashing program would start Wine's debugger, which writes to standard output.
 export WINEDLLOVERRIDES=winedbg.exe=d
@@ -80,6 +85,6 @@ cmake -S /usr/src/googletest -B "$windows_build/googletest" "${posix_cxx[@]}" \
 cmake --build "$windows_build/googletest" -j"$(nproc)" >/dev/null
 cmake --install "$windows_build/googletest" --prefix "$windows_build/googletest-install" >/dev/null
 cmake -S . -B "$windows_build/unit-tests" "${posix_cxx[@]}" \
-  -DGTest_DIR="$(cd "$windows_build" && pwd)/googletest-install/lib/cmake/GTest"
+  -DGTest_DIR="$windows_build/googletest-install/lib/cmake/GTest"
 cmake --build "$windows_build/unit-tests" -j"$(nproc)"
 (cd "$windows_build/unit-tests" && timeout 900 wine ./loadsplit_tests.exe </dev/null)
