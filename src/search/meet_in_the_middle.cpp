@@ -171,6 +171,9 @@ std::string onDisk(std::string_view text) {
   return out;
 }
 
+// Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
+constexpr int kRememberedOuterLoads = 20;
+
 // Blocks are assembled from whole pieces: per group of up to kChunkLoads
 // consecutive loads, the lines it gives for each mask of the group are
 // formatted once.
@@ -339,14 +342,31 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
   std::vector<Hit> hits;
   std::uint64_t hitsOuter = outerSubsets;  // the outer subset `hits` belong to; none yet
   std::uint64_t steps = 0;
+  // The hits of an outer subset are found again for every size, so the sizes
+  // that can have blocks are remembered once known, while that takes little room.
+  constexpr std::uint8_t kUnknown = 255, kNone = 254;
+  const bool remember = outerCount <= kRememberedOuterLoads;
+  std::vector<std::uint8_t> leastSize(remember ? outerSubsets : 0, kUnknown);
+  std::vector<std::uint8_t> mostSize(remember ? outerSubsets : 0, 0);
 
   for (int k = 1; k <= n; ++k) {
     for (std::uint64_t o = outerSubsets; o-- > 0;) {
       const int outerSize = std::popcount(o);
       if (outerSize > k || k - outerSize > firstCount + secondCount) continue;
+      if (remember && leastSize[o] != kUnknown && (k < leastSize[o] || k > mostSize[o])) continue;
       if (hitsOuter != o) {
         findHits(first, second, outerSum(o), targets, targetCount, hits);
         hitsOuter = o;
+        if (remember) {
+          int least = kNone, most = 0;
+          for (const Hit& hit : hits) {
+            least = std::min(least, outerSize + hit.firstSize + hit.leastSecondSize);
+            most = std::max(most, outerSize + hit.firstSize + hit.mostSecondSize);
+          }
+          leastSize[o] = static_cast<std::uint8_t>(least);
+          mostSize[o] = static_cast<std::uint8_t>(most);
+          if (k < least || k > most) continue;
+        }
       }
       // Sizes are about equally costly to look through, whatever they write.
       auto tick = [&] {
