@@ -11,6 +11,12 @@ namespace {
 // gives 1001 g where the product 1.001 * 1000.0 would fall just below.
 bool wholeGrams(double kilograms, std::int64_t& grams) {
   if (!(std::fabs(kilograms) < 1e9)) return false;  // also NaN
+  // Under a gram the text would start "0.000" anyway, and for a mass as small
+  // as 1e-100 it would not fit in the buffer.
+  if (std::fabs(kilograms) < 0.001) {
+    grams = 0;
+    return true;
+  }
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, kilograms, std::chars_format::fixed);
   if (result.ec != std::errc()) return false;

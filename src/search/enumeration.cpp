@@ -47,10 +47,11 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, TextFileWriter& scra
       int p = k;
       while (p >= 1 && idx[p] >= n - k + p) --p;
       if (p == 0) break;
-      running += w[idx[p] + 1] - w[idx[p]];
+      // The difference of two FixedMass values can leave 32 bits; the total is 64-bit.
+      running += std::int64_t{w[idx[p] + 1]} - w[idx[p]];
       ++idx[p];
       for (int q = p + 1; q <= k; ++q) {
-        running += w[idx[q - 1] + 1] - w[idx[q]];
+        running += std::int64_t{w[idx[q - 1] + 1]} - w[idx[q]];
         idx[q] = idx[q - 1] + 1;
       }
     }
