@@ -15,14 +15,25 @@
 
 namespace {
 
+// Windows ends a program on Ctrl+C or Ctrl+Break with STATUS_CONTROL_C_EXIT;
+// Wine's default handler ends it with status 0, as if the run had succeeded.
+// Ending here gives the interrupted status everywhere. At once, as a signal
+// would: the CRT's cleanup could wait for a lock the main thread holds.
+BOOL WINAPI endOnInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
 // The CRT's text mode would turn each "\n" written into CR LF and end the
 // input at a byte 0x1A. The standard streams carry the program's bytes and
 // the user's exactly, as on every other platform; files do their own text mode.
 // Set before main, so nothing has been read or written in the other mode.
-const bool gStandardStreamsBinary = [] {
+const bool gConsolePrepared = [] {
   for (std::FILE* file : {stdin, stdout, stderr}) {
     if (_fileno(file) >= 0) _setmode(_fileno(file), _O_BINARY);
   }
+  SetConsoleCtrlHandler(endOnInterrupt, TRUE);
   return true;
 }();
 
