@@ -73,7 +73,10 @@ trap 'wineserver -k || true' EXIT
 # gives the program a real console, and its key wait would block.
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 
-LOADSPLIT_EXE="$exe" LOADSPLIT_RUNNER=wine timeout 900 \
+# A test that meets an honest difference of the platform (an interrupted run
+# ends with STATUS_CONTROL_C_EXIT, whose low byte 58 Wine reports, not by a
+# signal) consults LOADSPLIT_PLATFORM.
+LOADSPLIT_EXE="$exe" LOADSPLIT_RUNNER=wine LOADSPLIT_PLATFORM=windows timeout 900 \
   "$linux_build/loadsplit_tests" --gtest_filter="$suites" </dev/null
 
 echo "== unit tests, cross-built, under Wine"
