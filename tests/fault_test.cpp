@@ -1,0 +1,409 @@
+// The program against failing files and interrupted runs, end to end: files
+// that cannot be created, read or written, leftovers of an earlier run, and
+// runs killed during the search. Each test checks the message, the exit
+// status and every file left behind. Where permissions matter and the tests
+// run as root, the program runs as an unprivileged user, for whom they hold.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encodings.h"
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrompt = toCp866("Введите имя файла без расширения .txt:  ");
+const std::string kConsoleTime = toCp866("Время выполнения (c) = ");
+const std::string kScratchTime = toCp866("Время выполнения (c) = ");
+const std::string kResultTime = toCp1251("Время выполнения (c) = ");
+// Generous even for a sanitizer build; a run that takes longer hangs.
+constexpr int kBoundMs = 120000;
+
+const char kTask[] =
+    "Имеется  набор  грузов в количестве от 25 до 30 штук включительно,\n"
+    "при этом каждый груз имеет свой порядковый номер и массу от 1 до 900 кг,\n"
+    "заданную  с  точностью  три  знака   после запятой.\n"
+    "Необходимо разделить этот   набор  грузов  на  две  равные  по  массе  части,\n"
+    "а  если  это невозможно, то на две части с минимальной разницей в массе.\n"
+    "Исходные данные содержатся в обыкновенном текстовом файле, \n"
+    "где первая строка - число, содержащее количество грузов,\n"
+    "а последующие строки - массы грузов по возрастанию порядковых номеров.\n";
+
+// The loads most tests use, and what a run over them writes.
+const std::string kLoads = "2\r\n1\r\n2\r\n";
+
+std::string scratchOfKLoads() {
+  return withCrLf(
+      toCp866("Решение 1 : \nПервая часть : \np[ 1] =   1.000\nМасса первой части  m1 =   1.000\n"
+              "Вторая часть : \np [ 2] =   2.000\nМасса второй части  m1 =   2.000\n\n"
+              "Решение 2 : \nПервая часть : \np[ 2] =   2.000\nМасса первой части  m1 =   2.000\n"
+              "Вторая часть : \np [ 1] =   1.000\nМасса второй части  m1 =   1.000\n\n" +
+              std::string(kTask) +
+              "Всего элементов:   2\np[ 1]=   1.000\np[ 2]=   2.000\nНайдено 2 решений.\n"
+              "Просмотрено  4  сочетаний  из   4\nВремя выполнения (c) = #\n"));
+}
+
+std::string summaryOfKLoads() {
+  return toCp866(
+      "Первый алгоритм нахождения сочетаний.\nНайдено 2 решений.\n"
+      "Просмотрено   4  сочетаний  из   4\nВремя выполнения (c) = #\n");
+}
+
+std::string scratchFailure() {
+  return toCp866(
+      "Ошибка: не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.\n");
+}
+
+std::string resultFailure(const std::string& path) {
+  return toCp866("Ошибка: файл \"") + path +
+         toCp866(
+             "\": не удалось создать или записать файл результата; рабочий файл \"outdos\" "
+             "сохранён.\n");
+}
+
+std::string loadsUnreadable(const std::string& path) {
+  return toCp866("Ошибка: файл \"") + path + toCp866("\": не удалось прочитать файл грузов.\n");
+}
+
+// A loads file of `count` masses from 1 to 900 kg with three decimals.
+std::string randomLoads(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text = std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) {
+    int grams = std::uniform_int_distribution<int>(1000, 900000)(random);
+    text +=
+        std::to_string(grams / 1000) + "." + std::to_string(1000 + grams % 1000).substr(1) + "\n";
+  }
+  return text;
+}
+
+// What a folder holds: each path below it, with the bytes of a file, or
+// what else stands there.
+using FolderState = std::map<std::string, std::string>;
+
+constexpr char kFolder[] = "(folder)";
+
+std::string linkTo(const std::string& target) { return "(link to " + target + ")"; }
+
+class FaultTest : public TempDirTest {
+ protected:
+  RunOutcome run(const std::string& input, RunOptions options = {}) {
+    options.timeoutMs = kBoundMs;
+    bool timedOut = false;
+    RunOutcome outcome = runProgramWith(dir(), input, options, &timedOut);
+    EXPECT_FALSE(timedOut);
+    return outcome;
+  }
+
+  FolderState state() {
+    FolderState found;
+    for (auto& entry : fs::recursive_directory_iterator(dir())) {
+      const std::string path = entry.path().lexically_relative(dir()).generic_string();
+      if (entry.is_symlink()) {
+        found[path] = linkTo(fs::read_symlink(entry.path()).string());
+      } else if (entry.is_directory()) {
+        found[path] = kFolder;
+      } else {
+        found[path] = readFile(path);
+      }
+    }
+    return found;
+  }
+
+  void clearFolder() {
+    for (auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+  }
+
+  // The result of a run over `loads` in a folder with nothing else in it,
+  // its running time masked; the folder is left empty.
+  std::string cleanResult(const std::string& loads) {
+    clearFolder();
+    writeFile("clean.txt", loads);
+    EXPECT_EQ(run("clean").status, 0);
+    std::string result = maskAfter(readFile("cleanallold.txt"), kResultTime);
+    clearFolder();
+    return result;
+  }
+};
+
+// Permissions hold for this user; the folder must be handed to it first.
+class UnprivilegedFault : public FaultTest {
+ protected:
+  void SetUp() override {
+    FaultTest::SetUp();
+    const std::string problem = unprivilegedRunProblem();
+    if (!problem.empty()) GTEST_SKIP() << "cannot run the program unprivileged: " << problem;
+  }
+
+  RunOutcome runUnprivileged(const std::string& input) {
+    RunOptions options;
+    options.unprivileged = true;
+    return run(input, options);
+  }
+
+  // Gives the folder and all in it to the unprivileged user, when the tests run as root.
+  void handOver() {
+    if (geteuid() != 0) return;
+    ASSERT_EQ(lchown(dir().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    for (auto& entry : fs::recursive_directory_iterator(dir())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+  }
+};
+
+void setMode(const std::string& path, fs::perms mode) {
+  fs::permissions(path, mode, fs::perm_options::replace);
+}
+
+TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
+  const struct {
+    const char* name;
+    bool readOnlyFolder;  // otherwise a leftover scratch file that cannot be written
+  } cases[] = {{"read-only current folder", true},
+               {"leftover scratch file without write permission", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMode(dir(), fs::perms::owner_all);
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    FolderState expected{{"d.txt", kLoads}};
+    if (!c.readOnlyFolder) {
+      writeFile("outdos", "JUNK\r\n");
+      expected["outdos"] = "JUNK\r\n";
+    }
+    handOver();
+    if (c.readOnlyFolder) {
+      setMode(dir(), fs::perms::owner_read | fs::perms::owner_exec);
+    } else {
+      setMode("outdos", fs::perms::owner_read);
+    }
+    RunOutcome outcome = runUnprivileged("d");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, kPrompt);  // no summary, no closing message
+    EXPECT_EQ(outcome.err, scratchFailure());
+    EXPECT_EQ(state(), expected);
+  }
+}
+
+TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratchFile) {
+  fs::create_directory("data");
+  writeFile("data/d.txt", kLoads);
+  handOver();
+  setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
+  RunOutcome outcome = runUnprivileged("data/d");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(maskAfter(outcome.out, kConsoleTime), kPrompt + summaryOfKLoads());
+  EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt"));
+  FolderState after = state();
+  after["outdos"] = maskAfter(after["outdos"], kScratchTime);
+  EXPECT_EQ(after, (FolderState{
+                       {"data", kFolder}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}}));
+}
+
+TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft) {
+  const struct {
+    const char* name;
+    const char* base;
+    const char* folder;  // the folder that is made read-only
+  } cases[] = {{"its folder is not writable", "data/x", "data"},
+               {"the current folder is read-only", "x", "."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMode(dir(), fs::perms::owner_all);
+    clearFolder();
+    fs::create_directory("data");
+    handOver();
+    setMode(c.folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string path = std::string(c.base) + ".txt";
+    RunOutcome outcome = runUnprivileged(c.base);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out,
+              kPrompt + toCp866("Нет файла с именем ") + path + toCp866(" Файл будет создан"));
+    EXPECT_EQ(outcome.err, toCp866("\nОшибка: файл \"") + path +
+                               toCp866("\": не удалось создать файл грузов.\n"));
+    EXPECT_EQ(state(), (FolderState{{"data", kFolder}}));
+  }
+}
+
+TEST_F(UnprivilegedFault, LoadsPathThatCannotBeReadIsReportedNotReplaced) {
+  const struct {
+    const char* name;
+    const char* base;
+  } cases[] = {{"a file without read permission", "x"},
+               {"a folder", "folder"},
+               {"a file in a folder that cannot be searched", "closed/x"}};
+  fs::create_directory("folder.txt");
+  writeFile("x.txt", kLoads);
+  fs::create_directory("closed");
+  writeFile("closed/x.txt", kLoads);
+  handOver();
+  setMode("x.txt", fs::perms::owner_write);
+  setMode("closed", fs::perms::owner_read | fs::perms::owner_write);
+  const FolderState before = state();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOutcome outcome = runUnprivileged(c.base);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt"));
+    EXPECT_EQ(state(), before);
+  }
+}
+
+TEST_F(FaultTest, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
+  const struct {
+    const char* name;
+    const char* linkTarget;
+    bool linkRemains;  // a result that was begun is removed, which here is the link
+  } cases[] = {
+      {"the result links into a folder that does not exist", "gone/folder/result", true},
+      {"the result links to a full disk", "/dev/full", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.linkRemains && !fs::exists(c.linkTarget)) continue;  // no /dev/full here
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    fs::create_symlink(c.linkTarget, "dallold.txt");
+    RunOutcome outcome = run("d");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(maskAfter(outcome.out, kConsoleTime), kPrompt + summaryOfKLoads());
+    EXPECT_EQ(outcome.err, resultFailure("dallold.txt"));
+    FolderState after = state();
+    after["outdos"] = maskAfter(after["outdos"], kScratchTime);
+    FolderState expected{{"d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
+    if (c.linkRemains) expected["dallold.txt"] = linkTo(c.linkTarget);
+    EXPECT_EQ(after, expected);
+  }
+}
+
+TEST_F(FaultTest, ScratchFileOnAFullDiskStopsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writeFile("d.txt", kLoads);
+  fs::create_symlink("/dev/full", "outdos");
+  RunOutcome outcome = run("d");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(outcome.err, scratchFailure());
+  EXPECT_EQ(state(), (FolderState{{"d.txt", kLoads}, {"outdos", linkTo("/dev/full")}}));
+}
+
+TEST_F(FaultTest, LeftoverScratchFileLeavesNoTraceInTheResult) {
+  // Longer than the run's output, with Cyrillic, line ends of every kind and a 0x1A.
+  std::string junk = toCp866("Решение 1 : \r\nПервая часть : \r\np[ 9] = 999.999\r\n");
+  while (junk.size() < (3u << 20)) junk += "JUNK\r\n\r\x1A\n\xB3\xF0";
+  const struct {
+    const char* name;
+    const char* loads;
+  } cases[] = {
+      {"positive total", "3\n1\n2\n4\n"},
+      {"zero total", "2\n0.0004\n0.0005\n"},
+      {"negative total", "2\n-1\n-2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string clean = cleanResult(c.loads);
+    writeFile("s.txt", c.loads);
+    writeFile("outdos", junk);
+    RunOutcome outcome = run("s");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    FolderState after = state();
+    EXPECT_EQ(after.size(), 2u);
+    EXPECT_EQ(after["s.txt"], c.loads);
+    // The very bytes of a run without the leftover (the name in it differs).
+    EXPECT_EQ(maskAfter(after["sallold.txt"], kResultTime), clean);
+  }
+}
+
+TEST_F(FaultTest, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
+  const std::string big = randomLoads(60, 7);
+  const std::string small = "3\n1\n2\n4\n";
+  const int signals[] = {SIGTERM, SIGINT};
+  for (int signal : signals) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const std::string clean = cleanResult(small);
+    writeFile("big.txt", big);
+    RunOptions options;
+    options.signalAfterMs = 1000;
+    options.signal = signal;
+    RunOutcome killed = run("big", options);
+    EXPECT_EQ(killed.status, 128 + signal);
+    EXPECT_EQ(killed.out, kPrompt);
+    EXPECT_EQ(killed.err, "");
+    FolderState after = state();
+    EXPECT_EQ(after["big.txt"], big);
+    EXPECT_EQ(after.count("outdos"), 1u) << "killed before the search began";
+    EXPECT_EQ(after.size(), 2u);
+
+    writeFile("small.txt", small);
+    RunOutcome next = run("small");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, "");
+    after = state();
+    EXPECT_EQ(maskAfter(after["smallallold.txt"], kResultTime), clean);
+    EXPECT_EQ(after["big.txt"], big);
+    EXPECT_EQ(after.size(), 3u);  // the scratch file is gone
+    clearFolder();
+  }
+}
+
+TEST_F(FaultTest, LoadsFileIsNeverRewritten) {
+  // Every way a run can end, with the loads file given an old modification time.
+  const struct {
+    const char* name;
+    std::string loads;
+    const char* standsInTheWay;  // a folder made where the program writes, or ""
+    int signalAfterMs;
+    int status;
+  } cases[] = {
+      {"a whole run", kLoads, "", 0, 0},
+      {"a run cut short by a zero mass", "3\n1\n0\n2\n", "", 0, 0},
+      {"a count that is no number", "x\n1\n", "", 0, 1},
+      {"no usable load", "1\n0\n", "", 0, 1},
+      {"a mass too large", "1\n1e9\n", "", 0, 1},
+      {"a scratch file that cannot be created", kLoads, "outdos", 0, 1},
+      {"a result that cannot be written", kLoads, "wallold.txt", 0, 1},
+      {"a killed run", randomLoads(60, 3), "", 1000, 128 + SIGTERM},
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("w.txt", c.loads);
+    fs::last_write_time("w.txt", old);
+    if (*c.standsInTheWay) fs::create_directory(c.standsInTheWay);
+    RunOptions options;
+    options.signalAfterMs = c.signalAfterMs;
+    options.signal = SIGTERM;
+    EXPECT_EQ(run("w", options).status, c.status);
+    EXPECT_EQ(readFile("w.txt"), c.loads);
+    EXPECT_TRUE(fs::last_write_time("w.txt") == old);
+  }
+}
+
+TEST_F(FaultTest, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
+  ASSERT_EQ(run("g").status, 0);  // created because it was missing
+  const std::string generated = readFile("g.txt");
+  ASSERT_EQ(generated.rfind("30\r\n", 0), 0u);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time("g.txt", old);
+  RunOutcome again = run("g");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out.find(toCp866("Нет файла")), std::string::npos);
+  EXPECT_EQ(readFile("g.txt"), generated);
+  EXPECT_TRUE(fs::last_write_time("g.txt") == old);
+}
+
+}  // namespace
