@@ -54,7 +54,7 @@ std::string oneHeavyLoad(int count) {
 }
 
 // The largest resident size of any child process ended so far, in KiB.
-long largestChildKilobytes() {
+[[maybe_unused]] long largestChildKilobytes() {
   struct rusage usage {};
   getrusage(RUSAGE_CHILDREN, &usage);
   return usage.ru_maxrss;

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr std::size_t kWriteBufferSize = 1 << 20;
+constexpr std::size_t kDirectWriteSize = 1 << 16;
 }  // namespace
 
 TextFileWriter::~TextFileWriter() { close(); }
@@ -47,8 +48,11 @@ void TextFileWriter::writeVerbatim(std::string_view bytes) {
     failed_ = true;
     return;
   }
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) flushBuffer();
-  if (bytes.size() >= kWriteBufferSize) {
+  // A large piece goes to the file as it is, sparing a copy through the buffer.
+  if (bytes.size() >= kDirectWriteSize || buffer_.size() + bytes.size() > kWriteBufferSize) {
+    flushBuffer();
+  }
+  if (bytes.size() >= kDirectWriteSize) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
     return;
   }

@@ -76,7 +76,9 @@ Status recodeResult(std::string_view resultPath) {
   };
   if (!result.open(resultPath, WriteMode::kCreate)) return resultFailure();
 
-  static char block[1 << 20];
+  // Blocks small enough to stay in the cache, large enough that a block costs
+  // one read and one write call.
+  static char block[1 << 16];
   std::string recoded;
   while (std::size_t got = scratch.read(block, sizeof block)) {
     recoded.clear();

@@ -40,50 +40,43 @@ struct SortedSubsets {
 
 // Lists the subsets of the loads w[first..first+count-1]. Adding one load to
 // a sorted list keeps both the list and its shifted copy sorted, so each load
-// costs one merge rather than a sort.
+// costs one merge rather than a sort. The merge runs from the back, in place:
+// the place it writes lies beyond everything still to be read.
 void listSubsets(const FixedMass* w, int first, int count, SortedSubsets& out) {
   const std::size_t total = std::size_t{1} << count;
-  out.sum.assign(1, 0);
-  out.mask.assign(1, 0);
-  out.size.assign(1, 0);
-  SortedSubsets next;
-  for (auto* list : {&out, &next}) {
-    list->sum.reserve(total);
-    list->mask.reserve(total);
-    list->size.reserve(total);
-  }
+  out.sum.assign(total, 0);
+  out.mask.assign(total, 0);
+  out.size.assign(total, 0);
+  std::int64_t* sum = out.sum.data();
+  std::uint32_t* mask = out.mask.data();
+  std::uint8_t* size = out.size.data();
   for (int i = 0; i < count; ++i) {
     const std::uint32_t bit = std::uint32_t{1} << (count - 1 - i);
     const std::int64_t add = w[first + i];
-    const std::size_t length = out.sum.size();
-    next.sum.clear();
-    next.mask.clear();
-    next.size.clear();
-    std::size_t a = 0, b = 0;
-    while (a < length || b < length) {
-      bool takeA = b == length;
-      if (!takeA && a < length) {
-        const std::int64_t sumB = out.sum[b] + add;
-        const int sizeB = out.size[b] + 1;
-        takeA = out.sum[a] != sumB     ? out.sum[a] < sumB
-                : out.size[a] != sizeB ? out.size[a] < sizeB
-                                       : out.mask[a] > (out.mask[b] | bit);
-      }
-      if (takeA) {
-        next.sum.push_back(out.sum[a]);
-        next.mask.push_back(out.mask[a]);
-        next.size.push_back(out.size[a]);
-        ++a;
-      } else {
-        next.sum.push_back(out.sum[b] + add);
-        next.mask.push_back(out.mask[b] | bit);
-        next.size.push_back(static_cast<std::uint8_t>(out.size[b] + 1));
-        ++b;
-      }
+    const std::size_t length = std::size_t{1} << i;
+    // a and b count what is left of the list and of its shifted copy.
+    std::size_t a = length, b = length;
+    while (a > 0 && b > 0) {
+      const std::int64_t sumA = sum[a - 1], sumB = sum[b - 1] + add;
+      const int sizeA = size[a - 1], sizeB = size[b - 1] + 1;
+      const std::uint32_t maskA = mask[a - 1], maskB = mask[b - 1] | bit;
+      // Without branches on the data: which side comes next is unpredictable.
+      const bool takeA = sumA != sumB     ? sumA > sumB
+                         : sizeA != sizeB ? sizeA > sizeB
+                                          : maskA < maskB;
+      const std::size_t to = a + b - 1;
+      sum[to] = takeA ? sumA : sumB;
+      mask[to] = takeA ? maskA : maskB;
+      size[to] = static_cast<std::uint8_t>(takeA ? sizeA : sizeB);
+      a -= takeA;
+      b -= !takeA;
     }
-    out.sum.swap(next.sum);
-    out.mask.swap(next.mask);
-    out.size.swap(next.size);
+    // What is left of the list already stands where it belongs.
+    for (; b > 0; --b) {
+      sum[b - 1] += add;
+      mask[b - 1] |= bit;
+      ++size[b - 1];
+    }
   }
   out.emptyAt =
       static_cast<std::size_t>(std::find(out.mask.begin(), out.mask.end(), 0u) - out.mask.begin());
@@ -177,7 +170,7 @@ constexpr int kRememberedOuterLoads = 20;
 // Blocks are assembled from whole pieces: per group of up to kChunkLoads
 // consecutive loads, the lines it gives for each mask of the group are
 // formatted once.
-constexpr int kChunkLoads = 11;
+constexpr int kChunkLoads = 8;
 
 // One group of loads within a run: bits shift..shift+width-1 of the run's
 // mask. For group mask m, text[at[2m], at[2m+1]) holds the first-part lines
@@ -190,20 +183,24 @@ struct ChunkLines {
   std::vector<std::uint32_t> at;
 };
 
-void addChunks(const LoadLines& lines, int from, int count, std::vector<ChunkLines>& chunks) {
+// Adds the groups of the loads from..from+count-1, whose lines on disk are
+// first[load] and second[load].
+void addChunks(const std::vector<std::string>& first, const std::vector<std::string>& second,
+               int from, int count, std::vector<ChunkLines>& chunks) {
   for (int start = 0; start < count; start += kChunkLoads) {
     ChunkLines chunk;
     const int width = std::min(kChunkLoads, count - start);
     chunk.shift = count - start - width;
     chunk.bits = (std::uint64_t{1} << width) - 1;
+    chunk.at.reserve(2 * (chunk.bits + 1) + 1);
     for (std::uint32_t m = 0; m <= chunk.bits; ++m) {
       for (int part = 0; part < 2; ++part) {
         chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
         for (int i = 0; i < width; ++i) {
           const bool chosen = (m >> (width - 1 - i)) & 1;
           const int load = from + start + i;
-          if (part == 0 && chosen) chunk.text += onDisk(lines.first[load]);
-          if (part == 1 && !chosen) chunk.text += onDisk(lines.second[load]);
+          if (part == 0 && chosen) chunk.text += first[load];
+          if (part == 1 && !chosen) chunk.text += second[load];
         }
       }
     }
@@ -213,8 +210,8 @@ void addChunks(const LoadLines& lines, int from, int count, std::vector<ChunkLin
 }
 
 // Where blocks are assembled: a batch of about kBatchBytes, handed to the
-// scratch file whole.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+// scratch file whole; small enough to stay in the cache.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 16;
 
 // Everything a block is made of, formatted before the first block.
 struct BlockPieces {
@@ -246,11 +243,16 @@ void preparePieces(const FixedMass* w, int n, const int from[3], const int count
                         pieces.secondHeading.size() +
                         std::max(pieces.firstMass[0].size(), pieces.firstMass[1].size()) +
                         std::max(pieces.secondMass[0].size(), pieces.secondMass[1].size());
+  std::vector<std::string> first(static_cast<std::size_t>(n) + 1), second(first.size());
   for (int i = 1; i <= n; ++i) {
-    longest += std::max(lines.first[i].size(), lines.second[i].size()) + 1;
+    first[i] = onDisk(lines.first[i]);
+    second[i] = onDisk(lines.second[i]);
+    longest += std::max(first[i].size(), second[i].size());
   }
   pieces.longest = longest;
-  for (int run = 0; run < 3; ++run) addChunks(lines, from[run], count[run], pieces.chunks[run]);
+  for (int run = 0; run < 3; ++run) {
+    addChunks(first, second, from[run], count[run], pieces.chunks[run]);
+  }
 }
 
 char* appendPiece(char* out, std::string_view piece) {

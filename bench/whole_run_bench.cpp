@@ -1,0 +1,219 @@
+// Times whole runs of the program, start to exit, as a user starts it: the
+// base name on standard input, no terminal (so no key wait and no progress
+// line), in a folder of its own. Loads are drawn as the program's generator
+// draws them (three decimals, 1 to 900 kg) from a fixed seed.
+//
+// For each number of loads it reports the median wall time of the program as
+// built and, where that is bearable, of loadsplit_reference (the same program
+// with the straightforward enumeration), their ratio, the size of the result,
+// the peak memory, and the run's time as a multiple of an I/O floor measured
+// in the same run: writing the result's bytes twice and reading them once,
+// as the scratch file and the result file need.
+//
+//   whole_run_bench [--loads 20,25,30,35,40,44] [--reference-up-to 30]
+//                   [--repeats 3] [--seed 1] [--folder /tmp]
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "input/loads_file.h"
+
+namespace {
+
+struct Timing {
+  double seconds = 0;
+  long peakKilobytes = 0;
+  bool ok = false;
+};
+
+// One whole run of `program` in `folder` reading the base name "bench".
+Timing runOnce(const std::string& program, const std::string& folder) {
+  Timing timing;
+  const std::string input = folder + "/stdin";
+  { std::ofstream(input) << "bench\n"; }
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open(input.c_str(), O_RDONLY);
+    int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    setsid();  // no controlling terminal: the key wait ends at once
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return timing;
+  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.peakKilobytes = usage.ru_maxrss;
+  timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return timing;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The result without its running-time line, which is all two runs may differ in.
+std::string withoutTime(const std::string& path) {
+  std::string text = slurp(path);
+  if (text.size() < 3) return text;
+  std::size_t line = text.rfind("\r\n", text.size() - 3);  // the end of the line before it
+  return line == std::string::npos ? text : text.substr(0, line);
+}
+
+// Median of the runs' times and the largest peak; not ok if any run failed.
+Timing timeRuns(const std::string& program, const std::string& folder, int repeats) {
+  std::vector<double> seconds;
+  Timing all;
+  all.ok = true;
+  for (int i = 0; i < repeats; ++i) {
+    Timing one = runOnce(program, folder);
+    all.ok = all.ok && one.ok;
+    all.peakKilobytes = std::max(all.peakKilobytes, one.peakKilobytes);
+    seconds.push_back(one.seconds);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  all.seconds = seconds[seconds.size() / 2];
+  return all;
+}
+
+// Writes `bytes` bytes twice and reads one copy back, in 1 MiB blocks.
+double ioFloorSeconds(const std::string& folder, std::uintmax_t bytes) {
+  std::vector<char> block(1 << 20, 'x');
+  auto start = std::chrono::steady_clock::now();
+  const std::string paths[2] = {folder + "/floor-a", folder + "/floor-b"};
+  for (const std::string& path : paths) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    for (std::uintmax_t left = bytes; left > 0;) {
+      std::size_t now = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
+      std::fwrite(block.data(), 1, now, file);
+      left -= now;
+    }
+    std::fclose(file);
+    if (&path == &paths[0]) {
+      file = std::fopen(path.c_str(), "rb");
+      while (file != nullptr && std::fread(block.data(), 1, block.size(), file) > 0) {
+      }
+      if (file != nullptr) std::fclose(file);
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const std::string& path : paths) std::remove(path.c_str());
+  return seconds;
+}
+
+void writeLoads(const std::string& path, int count, std::uint32_t seed) {
+  RandomState random{seed};
+  std::string text;
+  appendDecimal(text, count);
+  text += '\n';
+  for (int i = 0; i < count; ++i) {
+    appendFixed(text, nextRandom(random) * 899.0 / 32767.0 + 1.0, 1, 3);
+    text += '\n';
+  }
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<int> parseList(const char* text) {
+  std::vector<int> values;
+  for (const char* p = text; *p;) {
+    values.push_back(std::atoi(p));
+    p = std::strchr(p, ',');
+    if (p == nullptr) break;
+    ++p;
+  }
+  return values;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> loads = {20, 25, 30, 35, 40, 44};
+  int referenceUpTo = 30, repeats = 3;
+  std::uint32_t seed = 1;
+  std::string base = std::filesystem::temp_directory_path().string();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string option = argv[i];
+    if (option == "--loads") {
+      loads = parseList(argv[i + 1]);
+    } else if (option == "--reference-up-to") {
+      referenceUpTo = std::atoi(argv[i + 1]);
+    } else if (option == "--repeats") {
+      repeats = std::max(1, std::atoi(argv[i + 1]));
+    } else if (option == "--seed") {
+      seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+    } else if (option == "--folder") {
+      base = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  std::string pattern = base + "/loadsplit-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string folder = pattern;
+
+  // Process start and a tiny run: what no search can save.
+  writeLoads(folder + "/bench.txt", 1, seed);
+  const Timing startup = timeRuns(FAST_BINARY, folder, 5);
+  std::printf("seed %u; start-up (1 load): %.4f s\n\n", seed, startup.seconds);
+  std::printf("%5s %12s %10s %10s %11s %10s %10s %9s %s\n", "loads", "reference s", "fast s",
+              "ref/fast", "result MB", "peak MB", "I/O floor", "fast/I/O", "");
+  bool allOk = startup.ok;
+  for (int n : loads) {
+    writeLoads(folder + "/bench.txt", n, seed);
+    const std::string result = folder + "/benchallold.txt";
+    const int runs = n >= 40 ? 1 : repeats;
+    const Timing fast = timeRuns(FAST_BINARY, folder, runs);
+    const std::uintmax_t bytes = std::filesystem::file_size(result);
+    std::string note = fast.ok ? "" : "fast run failed";
+    Timing reference;
+    if (n <= referenceUpTo) {
+      const std::string fastResult = withoutTime(result);
+      reference = timeRuns(REFERENCE_BINARY, folder, n >= 30 ? 1 : repeats);
+      if (!reference.ok) note += " reference run failed";
+      if (withoutTime(result) != fastResult)
+        note += " RESULTS DIFFER";
+      else
+        note += " results identical";
+    }
+    std::remove(result.c_str());
+    const double floor = ioFloorSeconds(folder, bytes);
+    allOk =
+        allOk && note.find("fail") == std::string::npos && note.find("DIFFER") == std::string::npos;
+    char referenceText[32] = "-", ratioText[32] = "-";
+    if (n <= referenceUpTo) {
+      std::snprintf(referenceText, sizeof referenceText, "%.3f", reference.seconds);
+      std::snprintf(ratioText, sizeof ratioText, "%.0f", reference.seconds / fast.seconds);
+    }
+    std::printf("%5d %12s %10.3f %10s %11.1f %10.1f %10.3f %9.2f %s\n", n, referenceText,
+                fast.seconds, ratioText, static_cast<double>(bytes) / 1e6,
+                fast.peakKilobytes / 1024.0, floor, fast.seconds / floor, note.c_str());
+    std::fflush(stdout);
+  }
+  std::filesystem::remove_all(folder);
+  return allOk ? 0 : 1;
+}
