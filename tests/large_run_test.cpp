@@ -153,6 +153,13 @@ TEST_F(LargeRun, LongRunOnATerminalShowsProgressInPlaceAndErasesIt) {
   TerminalRun run = runWithTerminalStandardError(dir(), "big\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find(toCp866("Найдено 2 решений.")), std::string::npos);
+  // The line waits for a second of searching; a machine fast enough to
+  // finish sooner leaves nothing to check.
+  const std::string timeLabel = toCp866("Время выполнения (c) = ");
+  const std::size_t timeAt = run.out.find(timeLabel);
+  ASSERT_NE(timeAt, std::string::npos);
+  const double seconds = std::atof(run.out.c_str() + timeAt + timeLabel.size());
+  if (seconds < 1.5) GTEST_SKIP() << "the search took only " << seconds << " s";
 
   // "\r" and a line, as often as it is refreshed; then "\r", blanks over the
   // widest line, "\r".

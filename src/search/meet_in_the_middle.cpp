@@ -353,12 +353,21 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
 
   for (int k = 1; k <= n; ++k) {
     for (std::uint64_t o = outerSubsets; o-- > 0;) {
+      // Sizes are about equally costly to look through, whatever they write.
+      // Finding hits is costly, so it is always followed by a look at the clock.
+      auto tick = [&](bool now) {
+        if ((++steps & 0xFFF) != 0 && !now) return;
+        double inSize = static_cast<double>(outerSubsets - o) / static_cast<double>(outerSubsets);
+        updateProgress(progress, ProgressStage::kWritingSolutions, (k - 1 + inSize) / n);
+      };
+      tick(false);
       const int outerSize = std::popcount(o);
       if (outerSize > k || k - outerSize > firstCount + secondCount) continue;
       if (remember && leastSize[o] != kUnknown && (k < leastSize[o] || k > mostSize[o])) continue;
       if (hitsOuter != o) {
         findHits(first, second, outerSum(o), targets, targetCount, hits);
         hitsOuter = o;
+        tick(true);
         if (remember) {
           int least = kNone, most = 0;
           for (const Hit& hit : hits) {
@@ -370,15 +379,9 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
           if (k < least || k > most) continue;
         }
       }
-      // Sizes are about equally costly to look through, whatever they write.
-      auto tick = [&] {
-        if ((++steps & 0xFFF) != 0) return;
-        double inSize = static_cast<double>(outerSubsets - o) / static_cast<double>(outerSubsets);
-        updateProgress(progress, ProgressStage::kWritingSolutions, (k - 1 + inSize) / n);
-      };
       std::uint64_t masks[3] = {o, 0, 0};
       for (const Hit& hit : hits) {
-        tick();
+        tick(false);
         const int secondSize = k - outerSize - hit.firstSize;
         if (secondSize < hit.leastSecondSize || secondSize > hit.mostSecondSize) continue;
         std::uint32_t begin[2], end[2];
@@ -402,7 +405,7 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
           }
           masks[2] = second.mask[begin[t]];
           ++begin[t];
-          tick();
+          tick(false);
           ++counts.solutions;
           next = appendBlock(next, pieces, counts.solutions, masks, t);
           if (static_cast<std::size_t>(next - batchStart) >= kBatchBytes) {
