@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -29,6 +31,31 @@ bool dropPrivileges() {
 std::string programPath() {
   const char* exe = std::getenv("LOADSPLIT_EXE");
   return exe && *exe ? exe : LOADSPLIT_BINARY;
+}
+
+std::string programCopyFolder;
+
+void removeProgramCopy() {
+  std::error_code ignored;
+  std::filesystem::remove_all(programCopyFolder, ignored);
+}
+
+// The program as the unprivileged user starts it: a copy in a folder of the
+// system's temporary folder, since the build may lie below a home folder
+// closed to others. Made once per process; empty when it cannot be made.
+const std::string& unprivilegedProgramPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/loadsplit-bin-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return std::string();
+    programCopyFolder = pattern;
+    std::atexit(removeProgramCopy);
+    const std::string copy = programCopyFolder + "/loadsplit";
+    std::error_code error;
+    std::filesystem::copy_file(programPath(), copy, error);
+    if (error || chmod(pattern, 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return std::string();
+    return copy;
+  }();
+  return path;
 }
 
 }  // namespace
@@ -60,7 +87,8 @@ RunOutcome runProgramWith(const std::string& folder, const std::string& input,
   if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
     args.push_back(runner);
   }
-  args.push_back(programPath());
+  const bool dropping = options.unprivileged && geteuid() == 0;
+  args.push_back(dropping ? unprivilegedProgramPath() : programPath());
 
   pid_t child = fork();
   if (child == 0) {
@@ -69,7 +97,7 @@ RunOutcome runProgramWith(const std::string& folder, const std::string& input,
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
-    if (options.unprivileged && geteuid() == 0 && !dropPrivileges()) _exit(126);
+    if (dropping && !dropPrivileges()) _exit(126);
     if (chdir(folder.c_str()) != 0) _exit(126);
     // A test runner that ignores or blocks the signal must not shield the program from it.
     if (options.signal != 0) {
@@ -126,11 +154,13 @@ std::string unprivilegedRunProblem() {
     return "the program runs through " + std::string(runner) + ", which keeps state of the user's";
   }
   if (geteuid() != 0) return "";
+  const std::string& program = unprivilegedProgramPath();
+  if (program.empty()) return "the program cannot be copied where that user can reach it";
   // Ask a child that has given up root whether it can start the program.
   pid_t child = fork();
   if (child == 0) {
     if (!dropPrivileges()) _exit(2);
-    _exit(access(programPath().c_str(), X_OK) == 0 ? 0 : 3);
+    _exit(access(program.c_str(), X_OK) == 0 ? 0 : 3);
   }
   int raw = 0;
   if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) {
@@ -142,6 +172,6 @@ std::string unprivilegedRunProblem() {
     case 2:
       return "root cannot change to user " + std::to_string(kUnprivilegedId);
     default:
-      return "user " + std::to_string(kUnprivilegedId) + " cannot reach " + programPath();
+      return "user " + std::to_string(kUnprivilegedId) + " cannot reach " + program;
   }
 }
