@@ -10,7 +10,7 @@
 # runs that many fuzzers side by side on the same corpus copy.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-/tmp/loadsplit-fuzz}
+build=$(mkdir -p "${1:-/tmp/loadsplit-fuzz}" && cd "${1:-/tmp/loadsplit-fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 
@@ -44,7 +44,7 @@ echo "== fuzzing for ${seconds} s on $(ls "$corpus" | wc -l) seeds"
 status=0
 (cd "$work" && TMPDIR="$work" \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$build/fuzz/loads_fuzzer" -max_total_time="$seconds" -max_len=8192 -timeout=20 \
+  "$build/fuzz/loads_fuzzer" -max_total_time="$seconds" -max_len=8192 -timeout=20 -dict="$repo/fuzz/loads.dict" \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" \
     $([ "$jobs" -gt 1 ] && echo "-fork=$jobs") "$corpus") >"$log" 2>&1 || status=$?
 rm -rf "$work"
