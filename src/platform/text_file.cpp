@@ -166,6 +166,13 @@ std::size_t TextFileReader::read(char* out, std::size_t capacity) {
   return failed_ ? 0 : produced;
 }
 
+std::size_t TextFileReader::readVerbatim(char* out, std::size_t capacity) {
+  if (file_ == nullptr || failed_) return 0;
+  std::size_t got = std::fread(out, 1, capacity, file_);
+  if (got == 0 && std::ferror(file_)) failed_ = true;
+  return failed_ ? 0 : got;
+}
+
 OpenResult readTextFile(std::string_view path, std::string& text) {
   text.clear();
   TextFileReader reader;

@@ -53,6 +53,10 @@ class TextFileReader {
   // Fills out[0..capacity) with the next bytes of text and returns how many;
   // 0 at the end of the text or after a read error (see failed()).
   std::size_t read(char* out, std::size_t capacity);
+  // Fills out[0..capacity) with the next bytes as they stand on disk (no line
+  // end converted, a 0x1A kept) and returns how many; 0 at the end of the
+  // file or after a read error. A file is read with one of the two only.
+  std::size_t readVerbatim(char* out, std::size_t capacity);
   bool failed() const { return failed_; }
   void close();
 

@@ -1,6 +1,9 @@
 #include "report/result_recoding.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/text_file.h"
 
@@ -45,17 +48,61 @@ void appendRecoded(std::string& out, std::string_view text) {
 
 namespace {
 
-// As appendRecoded, with each line end already the CR LF it becomes on disk:
-// one pass over the text instead of a second one to find its line ends.
-void appendRecodedOnDisk(std::string& out, std::string_view text) {
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each of the eight bytes of `word` that equals `byte`.
+std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs;
+}
+
+// Recodes bytes as they stand in the scratch file straight into the bytes of
+// the result file, as reading in text mode, the table and writing in text
+// mode would one after the other: every byte goes through the table, except
+// that an LF not preceded by a CR (which reading leaves alone and writing
+// turns into CR LF) gains a CR. A CR LF stays as it is, so eight bytes
+// without a lone LF, all of a block but for rare texts, go through the table
+// together, and when they are ASCII are copied whole. `afterCr` carries
+// whether the byte before `bytes` was a CR. The caller stops at a 0x1A.
+void appendRecodedFromDisk(std::string& out, std::string_view bytes, bool& afterCr) {
+  // The lanes of a word are its bytes in memory order only on little-endian
+  // machines; elsewhere every byte takes the slow way.
+  constexpr bool kWholeWords = std::endian::native == std::endian::little;
   std::size_t start = out.size();
-  out.resize(start + 2 * text.size());
+  out.resize(start + 2 * bytes.size());
   char* next = out.data() + start;
-  for (char c : text) {
-    short mapped = kTable[static_cast<unsigned char>(c)];
-    if (mapped == '\n') *next++ = '\r';
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  while (from < end) {
+    if (kWholeWords && end - from >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      // Each byte's lane gets the CR flag of the byte before it.
+      const std::uint64_t crBefore =
+          (bytesEqualTo(word, '\r') << 8) | (afterCr ? std::uint64_t{0x80} : 0);
+      if ((bytesEqualTo(word, '\n') & ~crBefore) == 0) {
+        if ((word & kHighs) == 0) {
+          std::memcpy(next, &word, 8);
+          next += 8;
+        } else {
+          for (int i = 0; i < 8; ++i) {
+            const short mapped = kTable[static_cast<unsigned char>(from[i])];
+            *next = static_cast<char>(mapped);
+            next += mapped >= 0;
+          }
+        }
+        from += 8;
+        afterCr = from[-1] == '\r';
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(*from++);
+    if (c == '\n' && !afterCr) *next++ = '\r';
+    const short mapped = kTable[c];
     *next = static_cast<char>(mapped);
     next += mapped >= 0;
+    afterCr = c == '\r';
   }
   out.resize(static_cast<std::size_t>(next - out.data()));
 }
@@ -80,9 +127,17 @@ Status recodeResult(std::string_view resultPath) {
   // one read and one write call.
   static char block[1 << 16];
   std::string recoded;
-  while (std::size_t got = scratch.read(block, sizeof block)) {
+  bool afterCr = false;
+  for (bool atEnd = false; !atEnd;) {
+    std::size_t got = scratch.readVerbatim(block, sizeof block);
+    if (got == 0) break;
+    // The text ends at a 0x1A, as reading in text mode would have it.
+    if (const void* stop = std::memchr(block, 0x1A, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(stop) - block);
+      atEnd = true;
+    }
     recoded.clear();
-    appendRecodedOnDisk(recoded, std::string_view(block, got));
+    appendRecodedFromDisk(recoded, std::string_view(block, got), afterCr);
     result.writeVerbatim(recoded);
   }
   // A partial result file is worse than none: the scratch file still has it all.

@@ -56,4 +56,23 @@ TEST_F(ResultRecodingModel, ResultFollowsTheRulesForAnyScratchBytes) {
   }
 }
 
+TEST_F(ResultRecodingModel, LineEndsAcrossBlockBoundariesFollowTheRules) {
+  // The recoder and the streams under it work in blocks of 64 KiB or 1 MiB;
+  // a line end, a dropped byte or a 0x1A falls on each side of a boundary.
+  const std::string pieces[] = {"\r\n", "\n", "\r", "\r\xB3\n", "\x1A", "\x90\n"};
+  for (std::size_t boundary : {std::size_t{1} << 16, std::size_t{1} << 20}) {
+    for (const std::string& piece : pieces) {
+      for (std::size_t before = 0; before < piece.size() + 1; ++before) {
+        std::string scratch(boundary - before, 'a');
+        scratch += piece + "b\r\nc\n";
+        SCOPED_TRACE("boundary " + std::to_string(boundary) + ", " + std::to_string(before) +
+                     " bytes of piece " + std::to_string(&piece - pieces) + " before it");
+        writeFile("outdos", scratch);
+        ASSERT_TRUE(recodeResult("rallold.txt").ok);
+        EXPECT_TRUE(readFile("rallold.txt") == expectedResult(scratch));
+      }
+    }
+  }
+}
+
 }  // namespace
