@@ -139,29 +139,14 @@ std::size_t TextFileReader::read(char* out, std::size_t capacity) {
       out[produced++] = raw_[rawPos_++];
       continue;
     }
-    // Copy a stretch at once, dropping each CR that precedes an LF. It ends
-    // before a 0x1A, and before a CR that ends the block, whose partner is
-    // still in the file.
+    // Copy a run of ordinary bytes at once.
     std::size_t limit = rawEnd_ - rawPos_;
     if (limit > capacity - produced) limit = capacity - produced;
-    const char* from = raw_ + rawPos_;
-    if (const void* stop = std::memchr(from, 0x1A, limit)) {
-      limit = static_cast<std::size_t>(static_cast<const char*>(stop) - from);
-    }
-    // The stretch starts with neither, so it keeps at least one byte.
-    if (rawPos_ + limit == rawEnd_ && from[limit - 1] == '\r') --limit;
-    char* to = out + produced;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i + 1 < limit; ++i) {
-      to[kept] = from[i];
-      kept += !(from[i] == '\r' && from[i + 1] == '\n');
-    }
-    // The last byte: a CR here has its successor in the block, outside the stretch.
-    const std::size_t last = limit - 1;
-    to[kept] = from[last];
-    kept += !(from[last] == '\r' && from[last + 1] == '\n');
-    produced += kept;
-    rawPos_ += limit;
+    std::size_t run = 0;
+    while (run < limit && raw_[rawPos_ + run] != '\r' && raw_[rawPos_ + run] != 0x1A) ++run;
+    std::memcpy(out + produced, raw_ + rawPos_, run);
+    produced += run;
+    rawPos_ += run;
   }
   return failed_ ? 0 : produced;
 }

@@ -1,6 +1,7 @@
 // The text files against their rules applied one byte at a time: whatever
 // the sizes of the reads and writes, and wherever a CR LF or a 0x1A falls
-// relative to the blocks the streams work in, the bytes are the same.
+// relative to the blocks the streams work in, the bytes are the same; the
+// verbatim reads and writes pass the bytes on disk through untouched.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,24 @@ TEST_F(TextFileModel, ReadsTheSameTextWhateverTheReadSizes) {
             << "got " << text.size() << " bytes, expected " << textOf(disk).size();
       }
     }
+  }
+}
+
+TEST_F(TextFileModel, VerbatimReadingGivesTheBytesOnDisk) {
+  std::mt19937 random(11);
+  const std::string disk = randomDisk(random, 200000) + "\x1A\r\n\x1A";
+  writeFile("f", disk);
+  for (std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+    SCOPED_TRACE("reads of " + std::to_string(capacity));
+    TextFileReader reader;
+    ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
+    std::vector<char> block(capacity);
+    std::string bytes;
+    while (std::size_t got = reader.readVerbatim(block.data(), capacity)) {
+      bytes.append(block.data(), got);
+    }
+    EXPECT_FALSE(reader.failed());
+    EXPECT_TRUE(bytes == disk);
   }
 }
 
