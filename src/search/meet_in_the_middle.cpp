@@ -124,19 +124,22 @@ void findHits(const SortedSubsets& first, const SortedSubsets& second, std::int6
               const std::int64_t targets[2], int targetCount, std::vector<Hit>& hits) {
   hits.clear();
   const std::size_t size = second.sum.size();
-  std::size_t from[2] = {size, size}, to[2] = {size, size};
+  const std::int64_t* sums = second.sum.data();
+  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
   for (std::size_t i = 0; i < first.sum.size(); ++i) {
     Hit hit{first.mask[i], {0, 0}, {0, 0}, first.size[i], 255, 0};
     for (int t = 0; t < targetCount; ++t) {
       const std::int64_t want = targets[t] - outer - first.sum[i];
-      while (to[t] > 0 && second.sum[to[t] - 1] > want) --to[t];
-      if (from[t] > to[t]) from[t] = to[t];
-      while (from[t] > 0 && second.sum[from[t] - 1] >= want) --from[t];
-      if (from[t] == to[t]) continue;
-      hit.begin[t] = static_cast<std::uint32_t>(from[t]);
-      hit.end[t] = static_cast<std::uint32_t>(to[t]);
-      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[from[t]]);
-      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[to[t] - 1]);
+      std::size_t at = from[t];
+      while (at > 0 && sums[at - 1] >= want) --at;
+      from[t] = at;
+      if (at == size || sums[at] != want) continue;
+      std::size_t end = at + 1;
+      while (end < size && sums[end] == want) ++end;
+      hit.begin[t] = static_cast<std::uint32_t>(at);
+      hit.end[t] = static_cast<std::uint32_t>(end);
+      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[at]);
+      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[end - 1]);
     }
     if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
   }
