@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/text_file.h"
+#include "search/progress.h"
 
 namespace {
 
@@ -128,9 +130,18 @@ Status recodeResult(std::string_view resultPath) {
   static char block[1 << 16];
   std::string recoded;
   bool afterCr = false;
+  // A result of gigabytes takes a while: a terminal is shown how far it is.
+  std::error_code unknownSize;
+  const std::uintmax_t total = std::filesystem::file_size(kScratchFileName, unknownSize);
+  std::uintmax_t done = 0;
+  ProgressLine progress;
+  startProgress(progress);
   for (bool atEnd = false; !atEnd;) {
     std::size_t got = scratch.readVerbatim(block, sizeof block);
     if (got == 0) break;
+    done += got;
+    updateProgress(progress, ProgressStage::kWritingResult,
+                   unknownSize || total == 0 ? 0.0 : static_cast<double>(done) / total);
     // The text ends at a 0x1A, as reading in text mode would have it.
     if (const void* stop = std::memchr(block, 0x1A, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(stop) - block);
@@ -140,6 +151,7 @@ Status recodeResult(std::string_view resultPath) {
     appendRecodedFromDisk(recoded, std::string_view(block, got), afterCr);
     result.writeVerbatim(recoded);
   }
+  finishProgress(progress);
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {
     result.close();

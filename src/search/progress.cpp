@@ -13,6 +13,7 @@ constexpr double kRefreshMs = 250;
 
 constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");
 constexpr auto kWritingSolutions = CP866("Запись решений: ");
+constexpr auto kWritingResult = CP866("Запись файла результата: ");
 constexpr auto kElapsedBefore = CP866("%, прошло ");
 constexpr auto kElapsedAfter = CP866(" с");
 
@@ -21,8 +22,9 @@ constexpr auto kElapsedAfter = CP866(" с");
 std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds) {
   if (!(fraction >= 0)) fraction = 0;  // also NaN
   if (fraction > 1) fraction = 1;
-  std::string text(stage == ProgressStage::kLeastDifference ? kLeastDifference.view()
-                                                            : kWritingSolutions.view());
+  std::string text(stage == ProgressStage::kLeastDifference    ? kLeastDifference.view()
+                   : stage == ProgressStage::kWritingSolutions ? kWritingSolutions.view()
+                                                               : kWritingResult.view());
   appendFixed(text, fraction * 100.0, 0, 1);
   text += kElapsedBefore.view();
   appendDecimal(text, static_cast<std::int64_t>(elapsedSeconds));

@@ -1,7 +1,8 @@
-// The progress line of a long run: once a run has lasted about a second, one
-// line on standard error tells which stage is working and how far it has got,
-// rewritten in place and erased when the run ends. It appears only when
-// standard error is a terminal; otherwise nothing at all is written.
+// The progress line of a long search or of writing a large result file: once
+// either has lasted about a second, one line on standard error tells which
+// stage is working and how far it has got, rewritten in place and erased when
+// it ends. It appears only when standard error is a terminal; otherwise
+// nothing at all is written.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +16,9 @@ struct ProgressLine {
 };
 
 // The stages a progress line can name.
-enum class ProgressStage { kLeastDifference, kWritingSolutions };
+enum class ProgressStage { kLeastDifference, kWritingSolutions, kWritingResult };
 
-// Starts timing a run; nothing is shown yet.
+// Starts timing a search or a result file; nothing is shown yet.
 void startProgress(ProgressLine& line);
 
 // Shows `stage` with `fraction` (0..1) done, when the run has lasted long
