@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/text_file.h"
 #include "search/progress.h"
@@ -67,13 +68,11 @@ std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char byte) {
 // without a lone LF, all of a block but for rare texts, go through the table
 // together, and when they are ASCII are copied whole. `afterCr` carries
 // whether the byte before `bytes` was a CR. The caller stops at a 0x1A.
-void appendRecodedFromDisk(std::string& out, std::string_view bytes, bool& afterCr) {
+// Writes from `next`, which has room for twice the bytes, and returns the end.
+char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
   // The lanes of a word are its bytes in memory order only on little-endian
   // machines; elsewhere every byte takes the slow way.
   constexpr bool kWholeWords = std::endian::native == std::endian::little;
-  std::size_t start = out.size();
-  out.resize(start + 2 * bytes.size());
-  char* next = out.data() + start;
   const char* from = bytes.data();
   const char* const end = from + bytes.size();
   while (from < end) {
@@ -106,7 +105,7 @@ void appendRecodedFromDisk(std::string& out, std::string_view bytes, bool& after
     next += mapped >= 0;
     afterCr = c == '\r';
   }
-  out.resize(static_cast<std::size_t>(next - out.data()));
+  return next;
 }
 
 }  // namespace
@@ -125,31 +124,34 @@ Status recodeResult(std::string_view resultPath) {
   };
   if (!result.open(resultPath, WriteMode::kCreate)) return resultFailure();
 
-  // Blocks small enough to stay in the cache, large enough that a block costs
-  // one read and one write call.
-  static char block[1 << 16];
-  std::string recoded;
-  bool afterCr = false;
   // A result of gigabytes takes a while: a terminal is shown how far it is.
   std::error_code unknownSize;
   const std::uintmax_t total = std::filesystem::file_size(kScratchFileName, unknownSize);
+  // The system takes large reads and writes at less cost, but fresh memory
+  // costs too: a small file goes through small blocks, a large one through
+  // large blocks.
+  const std::size_t blockSize = !unknownSize && total > (std::uintmax_t{4} << 20)
+                                    ? std::size_t{1} << 20
+                                    : std::size_t{1} << 16;
+  std::unique_ptr<char[]> block(new char[blockSize]);
+  std::unique_ptr<char[]> recoded(new char[2 * blockSize]);
+  bool afterCr = false;
   std::uintmax_t done = 0;
   ProgressLine progress;
   startProgress(progress);
   for (bool atEnd = false; !atEnd;) {
-    std::size_t got = scratch.readVerbatim(block, sizeof block);
+    std::size_t got = scratch.readVerbatim(block.get(), blockSize);
     if (got == 0) break;
     done += got;
     updateProgress(progress, ProgressStage::kWritingResult,
                    unknownSize || total == 0 ? 0.0 : static_cast<double>(done) / total);
     // The text ends at a 0x1A, as reading in text mode would have it.
-    if (const void* stop = std::memchr(block, 0x1A, got)) {
-      got = static_cast<std::size_t>(static_cast<const char*>(stop) - block);
+    if (const void* stop = std::memchr(block.get(), 0x1A, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(stop) - block.get());
       atEnd = true;
     }
-    recoded.clear();
-    appendRecodedFromDisk(recoded, std::string_view(block, got), afterCr);
-    result.writeVerbatim(recoded);
+    char* end = recodeFromDisk(recoded.get(), std::string_view(block.get(), got), afterCr);
+    result.writeVerbatim(std::string_view(recoded.get(), end - recoded.get()));
   }
   finishProgress(progress);
   // A partial result file is worse than none: the scratch file still has it all.

@@ -33,7 +33,8 @@ std::string expectedResult(const std::string& scratch) {
 
 TEST_F(ResultRecodingModel, ResultFollowsTheRulesForAnyScratchBytes) {
   std::mt19937 random(3);
-  const std::size_t sizes[] = {0, 1, 2, 100, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, 5 << 19};
+  const std::size_t sizes[] = {0,       1,      2, 100, (1 << 20) - 1, 1 << 20, (1 << 20) + 1,
+                               5 << 19, 9 << 19};
   for (std::size_t size : sizes) {
     for (int repeat = 0; repeat < 2; ++repeat) {
       std::string scratch(size, 'x');
@@ -57,19 +58,23 @@ TEST_F(ResultRecodingModel, ResultFollowsTheRulesForAnyScratchBytes) {
 }
 
 TEST_F(ResultRecodingModel, LineEndsAcrossBlockBoundariesFollowTheRules) {
-  // The recoder and the streams under it work in blocks of 64 KiB or 1 MiB;
-  // a line end, a dropped byte or a 0x1A falls on each side of a boundary.
+  // The recoder works in blocks of 64 KiB for a small file and of 1 MiB for
+  // one of more than 4 MiB; a line end, a dropped byte or a 0x1A falls on
+  // each side of a boundary.
   const std::string pieces[] = {"\r\n", "\n", "\r", "\r\xB3\n", "\x1A", "\x90\n"};
   for (std::size_t boundary : {std::size_t{1} << 16, std::size_t{1} << 20}) {
-    for (const std::string& piece : pieces) {
-      for (std::size_t before = 0; before < piece.size() + 1; ++before) {
-        std::string scratch(boundary - before, 'a');
-        scratch += piece + "b\r\nc\n";
-        SCOPED_TRACE("boundary " + std::to_string(boundary) + ", " + std::to_string(before) +
-                     " bytes of piece " + std::to_string(&piece - pieces) + " before it");
-        writeFile("outdos", scratch);
-        ASSERT_TRUE(recodeResult("rallold.txt").ok);
-        EXPECT_TRUE(readFile("rallold.txt") == expectedResult(scratch));
+    for (std::size_t tail : {std::size_t{0}, std::size_t{5} << 20}) {
+      for (const std::string& piece : pieces) {
+        for (std::size_t before = 0; before < piece.size() + 1; ++before) {
+          std::string scratch(boundary - before, 'a');
+          scratch += piece + "b\r\nc\n" + std::string(tail, 'd');
+          SCOPED_TRACE("boundary " + std::to_string(boundary) + ", tail " + std::to_string(tail) +
+                       ", " + std::to_string(before) + " bytes of piece " +
+                       std::to_string(&piece - pieces) + " before it");
+          writeFile("outdos", scratch);
+          ASSERT_TRUE(recodeResult("rallold.txt").ok);
+          EXPECT_TRUE(readFile("rallold.txt") == expectedResult(scratch));
+        }
       }
     }
   }

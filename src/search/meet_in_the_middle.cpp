@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,9 +213,13 @@ void addChunks(const std::vector<std::string>& first, const std::vector<std::str
   }
 }
 
-// Where blocks are assembled: a batch of about kBatchBytes, handed to the
-// scratch file whole; small enough to stay in the cache.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 16;
+// Where blocks are assembled: a batch handed to the scratch file whole. The
+// system takes large writes at less cost, but fresh memory costs too: the
+// first batches are small and reuse their memory, and only a large output
+// moves on to batches of kBatchBytes.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBatchBytes = std::size_t{1} << 16;
+constexpr int kFirstBatches = 64;
 
 // Everything a block is made of, formatted before the first block.
 struct BlockPieces {
@@ -341,8 +346,11 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
   const int targetCount = least == 0 ? 1 : 2;
   BlockPieces pieces;
   preparePieces(w, n, from, count, targets, 2 * half, pieces);
-  std::vector<char> batch(kBatchBytes + pieces.longest);
-  char* const batchStart = batch.data();
+  // Left uninitialised: a small run touches only the memory it writes.
+  std::unique_ptr<char[]> batch(new char[kBatchBytes + pieces.longest]);
+  char* const batchStart = batch.get();
+  std::size_t batchBytes = kFirstBatchBytes;
+  int batches = 0;
   char* next = batchStart;
   std::vector<Hit> hits;
   std::uint64_t hitsOuter = outerSubsets;  // the outer subset `hits` belong to; none yet
@@ -411,9 +419,10 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
           tick(false);
           ++counts.solutions;
           next = appendBlock(next, pieces, counts.solutions, masks, t);
-          if (static_cast<std::size_t>(next - batchStart) >= kBatchBytes) {
+          if (static_cast<std::size_t>(next - batchStart) >= batchBytes) {
             scratch.writeVerbatim(std::string_view(batchStart, next - batchStart));
             next = batchStart;
+            if (++batches == kFirstBatches) batchBytes = kBatchBytes;
           }
         }
       }
