@@ -14,12 +14,17 @@ build=$(mkdir -p "${1:-/tmp/loadsplit-fuzz}" && cd "${1:-/tmp/loadsplit-fuzz}" &
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 
+# libFuzzer's runtime comes in a package of its own, one per clang version.
+has_fuzzer_runtime() {
+  [ -f "$(clang++ -print-runtime-dir 2>/dev/null)/libclang_rt.fuzzer-x86_64.a" ]
+}
 packages=()
 command -v cmake >/dev/null || packages+=(cmake)
-command -v clang++ >/dev/null || packages+=(clang)
-# libFuzzer's runtime comes in a package of its own.
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-  packages+=(libclang-rt-14-dev)
+if ! command -v clang++ >/dev/null; then
+  packages+=(clang libclang-rt-14-dev)
+elif ! has_fuzzer_runtime; then
+  packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+fi
 if [ ${#packages[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
