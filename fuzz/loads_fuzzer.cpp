@@ -1,12 +1,11 @@
 // libFuzzer target for the loads file: any bytes, as the file's content, go
 // through reading and the conversion to FixedMass; when a dozen loads or fewer
-// come out, also through both searches, the report and the recoding, in a
-// temporary folder of the fuzzer's own. Besides crashes and undefined
-// behaviour, a broken promise of any of these steps stops the fuzzer: the
-// abort names the check that failed.
+// come out, also through the program's search (held to the reference
+// enumeration), the report and the recoding, in a temporary folder of the
+// fuzzer's own. Besides crashes, leaks and undefined behaviour, a broken
+// promise of any of these steps stops the fuzzer: the abort names the check.
 
 #include <stdlib.h>  // mkdtemp
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -36,7 +35,7 @@ namespace {
     }                                                                                     \
   } while (0)
 
-// Bigger searches would make each input cost seconds instead of microseconds.
+// The reference enumeration doubles its work with every load; a dozen keep each input quick.
 constexpr int kMaxSearchedLoads = 12;
 
 constexpr char kLoadsPath[] = "fuzz.txt";
