@@ -380,14 +380,14 @@ SearchCounts meetInTheMiddle(const FixedMass* w, int n, TextFileWriter& scratch,
         hitsOuter = o;
         tick(true);
         if (remember) {
-          int least = kNone, most = 0;
+          int smallest = kNone, largest = 0;
           for (const Hit& hit : hits) {
-            least = std::min(least, outerSize + hit.firstSize + hit.leastSecondSize);
-            most = std::max(most, outerSize + hit.firstSize + hit.mostSecondSize);
+            smallest = std::min(smallest, outerSize + hit.firstSize + hit.leastSecondSize);
+            largest = std::max(largest, outerSize + hit.firstSize + hit.mostSecondSize);
           }
-          leastSize[o] = static_cast<std::uint8_t>(least);
-          mostSize[o] = static_cast<std::uint8_t>(most);
-          if (k < least || k > most) continue;
+          leastSize[o] = static_cast<std::uint8_t>(smallest);
+          mostSize[o] = static_cast<std::uint8_t>(largest);
+          if (k < smallest || k > largest) continue;
         }
       }
       std::uint64_t masks[3] = {o, 0, 0};
