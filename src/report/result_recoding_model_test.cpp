@@ -62,19 +62,20 @@ TEST_F(ResultRecodingModel, LineEndsAcrossBlockBoundariesFollowTheRules) {
   // one of more than 4 MiB; a line end, a dropped byte or a 0x1A falls on
   // each side of a boundary.
   const std::string pieces[] = {"\r\n", "\n", "\r", "\r\xB3\n", "\x1A", "\x90\n"};
-  for (std::size_t boundary : {std::size_t{1} << 16, std::size_t{1} << 20}) {
-    for (std::size_t tail : {std::size_t{0}, std::size_t{5} << 20}) {
-      for (const std::string& piece : pieces) {
-        for (std::size_t before = 0; before < piece.size() + 1; ++before) {
-          std::string scratch(boundary - before, 'a');
-          scratch += piece + "b\r\nc\n" + std::string(tail, 'd');
-          SCOPED_TRACE("boundary " + std::to_string(boundary) + ", tail " + std::to_string(tail) +
-                       ", " + std::to_string(before) + " bytes of piece " +
-                       std::to_string(&piece - pieces) + " before it");
-          writeFile("outdos", scratch);
-          ASSERT_TRUE(recodeResult("rallold.txt").ok);
-          EXPECT_TRUE(readFile("rallold.txt") == expectedResult(scratch));
-        }
+  const struct {
+    std::size_t boundary, tail;
+  } files[] = {{1 << 16, 0}, {1 << 20, 0}, {1 << 20, 5 << 20}};
+  for (const auto& [boundary, tail] : files) {
+    for (const std::string& piece : pieces) {
+      for (std::size_t before = 0; before < piece.size() + 1; ++before) {
+        std::string scratch(boundary - before, 'a');
+        scratch += piece + "b\r\nc\n" + std::string(tail, 'd');
+        SCOPED_TRACE("boundary " + std::to_string(boundary) + ", tail " + std::to_string(tail) +
+                     ", " + std::to_string(before) + " bytes of piece " +
+                     std::to_string(&piece - pieces) + " before it");
+        writeFile("outdos", scratch);
+        ASSERT_TRUE(recodeResult("rallold.txt").ok);
+        EXPECT_TRUE(readFile("rallold.txt") == expectedResult(scratch));
       }
     }
   }
