@@ -184,10 +184,8 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
       {"thirteen equal loads", std::vector<FixedMass>(13, 10000)},
       {"one heavy load", {9000000, 10, 20, 30, 40, 50}},
       {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
-      {"the most negative masses", {kLeast, kLeast, kLeast, kLeast + 10}},
-      // The enumeration steps its total by the difference of two masses in 32
-      // bits, so the extremes here stay within 2^31 of each other.
-      {"large masses that cancel", {kHuge / 2, -(kHuge / 2), 1, 0, 2}},
+      {"the most negative masses", {kLeast, kLeast, kLeast, 10}},
+      {"extremes that cancel", {kHuge, kLeast, 1, 0, 2}},
   };
   for (const auto& c : cases) {
     std::vector<FixedMass> w(1, 0);
