@@ -59,6 +59,8 @@ grep -E '^#[0-9]+' "$log" | tail -n 1 || true
 grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
 cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
 execs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+# Side by side (FUZZ_JOBS > 1) there are no final statistics; the status lines count instead.
+[ -n "$execs" ] || execs=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#' || true)
 echo "fuzzer: ${execs:-?} executions in ${seconds} s, coverage ${cov:-?} (edges, features)"
 
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$artifacts")" ]; then
