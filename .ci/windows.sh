@@ -22,7 +22,7 @@ if [ -n "$windows_build" ]; then
 fi
 cd "$(dirname "$0")/.."
 windows_build=${windows_build:-$PWD/build-windows}
-suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*'}
+suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*:HostileInput.*:LargeRun.*'}
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

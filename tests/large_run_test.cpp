@@ -75,7 +75,11 @@ TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
     SCOPED_TRACE(c.name);
     writeFile(dir() + "/big.txt", c.loads);
     RunOutcome run = runProgramIn(dir(), "big\n", 1500, SIGINT);
-    EXPECT_EQ(run.status, 128 + SIGINT);
+    // Windows has no signals: Ctrl+C ends a console program with
+    // STATUS_CONTROL_C_EXIT, of which an exit status keeps the low byte.
+    const char* platform = std::getenv("LOADSPLIT_PLATFORM");
+    const bool windows = platform != nullptr && std::string(platform) == "windows";
+    EXPECT_EQ(run.status, windows ? 0x3A : 128 + SIGINT);
     EXPECT_EQ(run.out, kPrompt);
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(fileExists(dir() + "/bigallold.txt"));
