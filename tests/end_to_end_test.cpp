@@ -137,15 +137,31 @@ TEST_F(EndToEnd, WorkedExamples) {
       {"masses below a gram", "2\n0.0004\n0.0005\n", 3, "4", {{1}, {2}, {1, 2}}, ""},
       {"negative total", "2\n-1\n-2\n", 0, "4", {}, ""},
       {"a negative load lets the full set tie",
-       "3\n-1\n1\n1\n", 5, "8", {{2}, {3}, {1, 2}, {1, 3}, {1, 2, 3}}, ""},
-      {"cut at a zero mass", "3\n1.5\n0\n2.5\n", 1, "2", {{1}},
+       "3\n-1\n1\n1\n",
+       5,
+       "8",
+       {{2}, {3}, {1, 2}, {1, 3}, {1, 2, 3}},
+       ""},
+      {"cut at a zero mass",
+       "3\n1.5\n0\n2.5\n",
+       1,
+       "2",
+       {{1}},
        "Предупреждение: файл \"w.txt\": масса груза 2 отсутствует, не читается как число или "
        "равна нулю; используются грузов: 1 из 3\n"},
-      {"short file", "5 1 2 3", 2, "8", {{3}, {1, 2}},
+      {"short file",
+       "5 1 2 3",
+       2,
+       "8",
+       {{3}, {1, 2}},
        "Предупреждение: файл \"w.txt\": масса груза 4 отсутствует, не читается как число или "
        "равна нулю; используются грузов: 3 из 5\n"},
       {"masses after the count are never read", "2\n1\n2\n3\n", 2, "4", {{1}, {2}}, ""},
-      {"a comma ends the number", "2\n12,345\n7\n", 1, "2", {{1}},
+      {"a comma ends the number",
+       "2\n12,345\n7\n",
+       1,
+       "2",
+       {{1}},
        "Предупреждение: файл \"w.txt\": масса груза 2 отсутствует, не читается как число или "
        "равна нулю; используются грузов: 1 из 2\n"},
   };
@@ -189,8 +205,8 @@ TEST_F(EndToEnd, CommaCutKeepsTheNumberReadSoFar) {
 TEST_F(EndToEnd, MissingLoadsFileIsGeneratedUsedAndKept) {
   RunOutcome outcome = run("test\n");
   EXPECT_EQ(outcome.status, 0);
-  const std::string missing = toCp866("Нет файла с именем ") + "test.txt" +
-                              toCp866(" Файл будет создан");
+  const std::string missing =
+      toCp866("Нет файла с именем ") + "test.txt" + toCp866(" Файл будет создан");
   ASSERT_EQ(outcome.out.rfind(kPrompt + missing + toCp866("Первый алгоритм"), 0), 0u);
   EXPECT_NE(outcome.out.find(toCp866("Просмотрено   1073741824  сочетаний  из   1073741824\n")),
             std::string::npos);
@@ -231,7 +247,8 @@ TEST_F(EndToEnd, EndOfInputGivesAnEmptyBaseName) {
 }
 
 TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
-  const std::string longName(240, 'a');  // with "allold.txt", near the 255-byte limit of a file name
+  const std::string longName(240,
+                             'a');  // with "allold.txt", near the 255-byte limit of a file name
   std::filesystem::create_directory("sub");
   const struct {
     const char* name;
@@ -300,7 +317,8 @@ TEST_F(EndToEnd, LeftoverScratchFileNeverReachesTheResult) {
     EXPECT_EQ(outcome.status, 0);
     const std::string result = readFile("sallold.txt");
     EXPECT_EQ(result.find("JUNK"), std::string::npos);
-    EXPECT_TRUE(result.rfind(toCp1251("Решение 1"), 0) == 0 || result.rfind(toCp1251("Имеется"), 0) == 0);
+    EXPECT_TRUE(result.rfind(toCp1251("Решение 1"), 0) == 0 ||
+                result.rfind(toCp1251("Имеется"), 0) == 0);
     EXPECT_FALSE(fileExists("outdos"));
   }
 }
@@ -342,8 +360,7 @@ TEST_F(EndToEnd, LoadsPathThatIsAFolderIsReportedNotReplaced) {
   RunOutcome outcome = run("f");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, kPrompt);
-  EXPECT_EQ(outcome.err,
-            toCp866("Ошибка: файл \"f.txt\": не удалось прочитать файл грузов.\n"));
+  EXPECT_EQ(outcome.err, toCp866("Ошибка: файл \"f.txt\": не удалось прочитать файл грузов.\n"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
+#include "common/common.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-#include "common/common.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST(Cp866, EveryByteShowsAsUtf8) {
 }
 
 TEST(Format, FixedMatchesPrintf) {
-  const double values[] = {0.0, 0.016, 0.25, 12.5, 1.0005, 2.0015, 899.99949, 0.0004, -0.0004,
-                           -5.5, 1e6, 214748.3647, 123.4565};
+  const double values[] = {0.0,    0.016,   0.25, 12.5, 1.0005,      2.0015,  899.99949,
+                           0.0004, -0.0004, -5.5, 1e6,  214748.3647, 123.4565};
   for (double value : values) {
     for (int width : {1, 5, 7}) {
       char expected[64];

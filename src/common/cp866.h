@@ -25,10 +25,14 @@ constexpr int byteOf(char32_t c) {
   if (c >= 0x410 && c <= 0x43F) return static_cast<int>(c - 0x410 + 0x80);  // А..Я, а..п
   if (c >= 0x440 && c <= 0x44F) return static_cast<int>(c - 0x440 + 0xE0);  // р..я
   switch (c) {
-    case 0x401: return 0xF0;   // Ё
-    case 0x451: return 0xF1;   // ё
-    case 0x2116: return 0xFC;  // №
-    default: return -1;
+    case 0x401:
+      return 0xF0;  // Ё
+    case 0x451:
+      return 0xF1;  // ё
+    case 0x2116:
+      return 0xFC;  // №
+    default:
+      return -1;
   }
 }
 

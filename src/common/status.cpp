@@ -32,9 +32,9 @@ Status failure(std::string_view cp866Text) {
 }
 
 void printMessage(MessageKind kind, const Status& message) {
-  writeConsoleText(ConsoleStream::kError,
-                   kind == MessageKind::kError ? texts::kErrorPrefix.view()
-                                               : texts::kWarningPrefix.view());
+  writeConsoleText(ConsoleStream::kError, kind == MessageKind::kError
+                                              ? texts::kErrorPrefix.view()
+                                              : texts::kWarningPrefix.view());
   for (const MessagePart& part : message.parts) {
     if (part.raw) {
       writeConsoleRaw(ConsoleStream::kError, part.bytes);

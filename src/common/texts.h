@@ -51,22 +51,22 @@ inline constexpr auto kQuoteEnd = CP866("\": ");
 inline constexpr auto kCannotCreateLoads = CP866("не удалось создать файл грузов.");
 inline constexpr auto kCannotOpenLoads = CP866("не удалось прочитать файл грузов.");
 inline constexpr auto kEmptyLoads = CP866("файл пуст.");
-inline constexpr auto kBadCount = CP866(
-    "первое значение должно быть целым числом грузов от 1 до 100.");
+inline constexpr auto kBadCount =
+    CP866("первое значение должно быть целым числом грузов от 1 до 100.");
 inline constexpr auto kCountTooLarge = CP866("число грузов больше 100.");
 inline constexpr auto kNegativeCount = CP866("число грузов отрицательно.");
 inline constexpr auto kNoUsableLoad = CP866("в файле нет ни одного пригодного груза.");
 inline constexpr auto kStoppedAtLoad = CP866("масса груза ");
-inline constexpr auto kStoppedReason = CP866(
-    " отсутствует, не читается как число или равна нулю; используются грузов: ");
+inline constexpr auto kStoppedReason =
+    CP866(" отсутствует, не читается как число или равна нулю; используются грузов: ");
 inline constexpr auto kStoppedOf = CP866(" из ");
-inline constexpr auto kMassTooLarge = CP866(
-    "масса слишком велика (допустимо не более 214748.364 кг по модулю): груз ");
-inline constexpr auto kCannotCreateScratch = CP866(
-    "не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.");
-inline constexpr auto kCannotReadScratch = CP866(
-    "не удалось прочитать рабочий файл \"outdos\" в текущем каталоге.");
-inline constexpr auto kCannotWriteResult = CP866(
-    "не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
+inline constexpr auto kMassTooLarge =
+    CP866("масса слишком велика (допустимо не более 214748.364 кг по модулю): груз ");
+inline constexpr auto kCannotCreateScratch =
+    CP866("не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.");
+inline constexpr auto kCannotReadScratch =
+    CP866("не удалось прочитать рабочий файл \"outdos\" в текущем каталоге.");
+inline constexpr auto kCannotWriteResult =
+    CP866("не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
 
 }  // namespace texts

@@ -99,8 +99,10 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     written = file.close();
   }
   if (!written) {
-    return failure(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(
-        texts::kCannotCreateLoads);
+    return failure(texts::kFileQuoted)
+        .raw(path)
+        .text(texts::kQuoteEnd)
+        .text(texts::kCannotCreateLoads);
   }
   return success();
 }

@@ -11,20 +11,20 @@
 
 enum class LoadsProblem {
   kNone,
-  kMissing,       // no file of that name: the caller may generate one
-  kUnreadable,    // it exists but cannot be opened or read (a folder, no permission)
-  kEmpty,         // nothing but white space
-  kBadCount,      // the first token is not a whole 32-bit integer
+  kMissing,     // no file of that name: the caller may generate one
+  kUnreadable,  // it exists but cannot be opened or read (a folder, no permission)
+  kEmpty,       // nothing but white space
+  kBadCount,    // the first token is not a whole 32-bit integer
   kNegativeCount,
-  kCountTooLarge, // above kMaxLoads
-  kNoUsableLoad,  // a count of 0, or the first mass is missing, unreadable or zero
+  kCountTooLarge,  // above kMaxLoads
+  kNoUsableLoad,   // a count of 0, or the first mass is missing, unreadable or zero
 };
 
 struct LoadsReadResult {
-  int n = 0;                  // the usable loads, m[1..n] of the table
+  int n = 0;  // the usable loads, m[1..n] of the table
   LoadsProblem problem = LoadsProblem::kNone;
-  int declared = 0;           // the count the file gives, when it gave one
-  int stoppedAt = 0;          // the load whose mass ended reading early, or 0
+  int declared = 0;   // the count the file gives, when it gave one
+  int stoppedAt = 0;  // the load whose mass ended reading early, or 0
 };
 
 // Reads the loads file at `path` into `table` and returns how many loads are

@@ -34,14 +34,23 @@ TEST_F(LoadsFile, ReadsTheUsableLoads) {
       {"large but a double", "1\n1e300\n", LoadsProblem::kNone, {kBig}, 1, 0},
       {"0x1A ends the file", "3\n1\n2\x1A\n3\n", LoadsProblem::kNone, {1, 2}, 3, 3},
       {"inf is no number", "2\n1\ninf\n", LoadsProblem::kNone, {1}, 2, 2},
-      {"a hundred loads", "100" + std::string(100 * 2, ' ') + [] {
-         std::string s;
-         for (int i = 0; i < 100; ++i) s += " 1";
-         return s;
-       }(), LoadsProblem::kNone, std::vector<double>(100, 1.0), 100, 0},
+      {"a hundred loads",
+       "100" + std::string(100 * 2, ' ') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i) s += " 1";
+             return s;
+           }(),
+       LoadsProblem::kNone, std::vector<double>(100, 1.0), 100, 0},
       {"empty", "", LoadsProblem::kEmpty, {}, 0, 0},
       {"white space only", "\r\n \t", LoadsProblem::kEmpty, {}, 0, 0},
-      {"byte-order mark", "\xEF\xBB\xBF" "2\n1\n2\n", LoadsProblem::kBadCount, {}, 0, 0},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "2\n1\n2\n",
+       LoadsProblem::kBadCount,
+       {},
+       0,
+       0},
       {"fraction in the count", "30.5\n1\n", LoadsProblem::kBadCount, {}, 0, 0},
       {"letters after the count", "3kg\n1\n", LoadsProblem::kBadCount, {}, 0, 0},
       {"count beyond 32 bits", "2147483648\n1\n", LoadsProblem::kBadCount, {}, 0, 0},

@@ -1,6 +1,6 @@
-#include "platform/clock.h"
-
 #include <chrono>
+
+#include "platform/clock.h"
 
 namespace {
 // Taken while the program starts, before main.
@@ -9,5 +9,6 @@ const std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_
 
 double millisecondsSinceStart() {
   auto elapsed = std::chrono::steady_clock::now() - gProcessStart;
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }

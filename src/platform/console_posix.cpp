@@ -44,9 +44,7 @@ bool localeIsUtf8() {
   return utf8;
 }
 
-bool showsUtf8(ConsoleStream stream) {
-  return consoleIsTerminal(stream) && localeIsUtf8();
-}
+bool showsUtf8(ConsoleStream stream) { return consoleIsTerminal(stream) && localeIsUtf8(); }
 
 void writeBytes(ConsoleStream stream, std::string_view bytes) {
   std::FILE* file = fileOf(stream);

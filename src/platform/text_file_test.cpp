@@ -55,8 +55,7 @@ TEST_F(TextFile, ReadingUndoesCrLfAndStopsAtCtrlZ) {
       {"0x1A ends the text", std::string("12\r\n\x1A", 5) + "34\r\n", "12\n"},
       {"NUL bytes are text", std::string("a\0b", 3), std::string("a\0b", 3)},
       // A CR LF split across the reader's 64 KiB blocks is still one line end.
-      {"CR LF across blocks", std::string(65535, 'x') + "\r\ny",
-       std::string(65535, 'x') + "\ny"},
+      {"CR LF across blocks", std::string(65535, 'x') + "\r\ny", std::string(65535, 'x') + "\ny"},
       {"CR at a block's end before the file's", std::string(65535, 'x') + "\r",
        std::string(65535, 'x') + "\r"},
       {"empty", "", ""},

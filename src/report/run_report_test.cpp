@@ -33,8 +33,9 @@ TEST(RunReport, CountsBeyondThirtyTwoBitsAreExact) {
 TEST(RunReport, NoLoadsGiveNoListing) {
   std::string out;
   appendReport(out, nullptr, 0, 1, "1", 0, 0.0);
-  EXPECT_NE(out.find(std::string(texts::kElementsBefore) + "0\n" + std::string(texts::kFoundBefore)),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(std::string(texts::kElementsBefore) + "0\n" + std::string(texts::kFoundBefore)),
+      std::string::npos);
   EXPECT_NE(out.find(std::string(texts::kTimeBefore) + "0.000\n"), std::string::npos);
 }
 
@@ -42,8 +43,8 @@ TEST(RunReport, ConsoleTimeIsInDefaultNotation) {
   const struct {
     double seconds;
     const char* shown;
-  } cases[] = {{0.0, "0"}, {0.25, "0.25"}, {12.5, "12.5"}, {0.016, "0.016"}, {4.872, "4.872"},
-               {1234567.0, "1.23457e+06"}};
+  } cases[] = {{0.0, "0"},       {0.25, "0.25"},   {12.5, "12.5"},
+               {0.016, "0.016"}, {4.872, "4.872"}, {1234567.0, "1.23457e+06"}};
   for (const auto& c : cases) {
     std::string out;
     appendSummary(out, 16, "16", 2, c.seconds);
@@ -56,9 +57,11 @@ TEST(RunReport, ConsoleTimeIsInDefaultNotation) {
 
 TEST(ResultRecoding, MapsEveryByteByTheTable) {
   for (int b = 0; b < 0x80; ++b) EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b);
-  for (int b = 0x80; b < 0xB0; ++b) EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b + 0x40);
+  for (int b = 0x80; b < 0xB0; ++b)
+    EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b + 0x40);
   for (int b = 0xB0; b < 0xE0; ++b) EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), -1);
-  for (int b = 0xE0; b < 0xF0; ++b) EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b + 0x10);
+  for (int b = 0xE0; b < 0xF0; ++b)
+    EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b + 0x10);
   const int rest[16] = {0xA8, 0xB8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0xB9, -1, -1, -1};
   for (int b = 0xF0; b <= 0xFF; ++b) {
     EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), rest[b - 0xF0]) << b;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "search/solution_block.h"
 #include "encodings.h"
+#include "search/solution_block.h"
 #include "temp_dir.h"
 
 namespace {
