@@ -11,24 +11,15 @@
 #include <vector>
 
 #include "encodings.h"
+#include "fixtures.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
 namespace {
 
-const std::string kPrompt = toCp866("Введите имя файла без расширения .txt:  ");
+const std::string kPrompt = toCp866(kPromptUtf8);
 const std::string kConsoleTime = toCp866("Время выполнения (c) = ");
 const std::string kFileTime = toCp1251("Время выполнения (c) = ");
-
-const char kTask[] =
-    "Имеется  набор  грузов в количестве от 25 до 30 штук включительно,\n"
-    "при этом каждый груз имеет свой порядковый номер и массу от 1 до 900 кг,\n"
-    "заданную  с  точностью  три  знака   после запятой.\n"
-    "Необходимо разделить этот   набор  грузов  на  две  равные  по  массе  части,\n"
-    "а  если  это невозможно, то на две части с минимальной разницей в массе.\n"
-    "Исходные данные содержатся в обыкновенном текстовом файле, \n"
-    "где первая строка - число, содержащее количество грузов,\n"
-    "а последующие строки - массы грузов по возрастанию порядковых номеров.\n";
 
 std::string summary(int found, const std::string& viewed, const std::string& of) {
   return toCp866("Первый алгоритм нахождения сочетаний.\nНайдено " + std::to_string(found) +
@@ -101,7 +92,7 @@ TEST_F(EndToEnd, FourLoadsGiveTheWholeResultByteForByte) {
       "Решение 2 : \nПервая часть : \np[ 2] =   2.000\np[ 3] =   3.000\n"
       "Масса первой части  m1 =   5.000\nВторая часть : \np [ 1] =   1.000\np [ 4] =   4.000\n"
       "Масса второй части  m1 =   5.000\n\n";
-  const std::string report = std::string(kTask) +
+  const std::string report = std::string(kTaskStatementUtf8) +
                              "Всего элементов:   4\np[ 1]=   1.000\np[ 2]=   2.000\n"
                              "p[ 3]=   3.000\np[ 4]=   4.000\nНайдено 2 решений.\n"
                              "Просмотрено  16  сочетаний  из   16\nВремя выполнения (c) = #\n";

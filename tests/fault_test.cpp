@@ -11,11 +11,11 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "encodings.h"
+#include "fixtures.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -23,22 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPrompt = toCp866("Введите имя файла без расширения .txt:  ");
+const std::string kPrompt = toCp866(kPromptUtf8);
 const std::string kConsoleTime = toCp866("Время выполнения (c) = ");
 const std::string kScratchTime = toCp866("Время выполнения (c) = ");
 const std::string kResultTime = toCp1251("Время выполнения (c) = ");
 // Generous even for a sanitizer build; a run that takes longer hangs.
 constexpr int kBoundMs = 120000;
-
-const char kTask[] =
-    "Имеется  набор  грузов в количестве от 25 до 30 штук включительно,\n"
-    "при этом каждый груз имеет свой порядковый номер и массу от 1 до 900 кг,\n"
-    "заданную  с  точностью  три  знака   после запятой.\n"
-    "Необходимо разделить этот   набор  грузов  на  две  равные  по  массе  части,\n"
-    "а  если  это невозможно, то на две части с минимальной разницей в массе.\n"
-    "Исходные данные содержатся в обыкновенном текстовом файле, \n"
-    "где первая строка - число, содержащее количество грузов,\n"
-    "а последующие строки - массы грузов по возрастанию порядковых номеров.\n";
 
 // The loads most tests use, and what a run over them writes.
 const std::string kLoads = "2\r\n1\r\n2\r\n";
@@ -49,7 +39,7 @@ std::string scratchOfKLoads() {
               "Вторая часть : \np [ 2] =   2.000\nМасса второй части  m1 =   2.000\n\n"
               "Решение 2 : \nПервая часть : \np[ 2] =   2.000\nМасса первой части  m1 =   2.000\n"
               "Вторая часть : \np [ 1] =   1.000\nМасса второй части  m1 =   1.000\n\n" +
-              std::string(kTask) +
+              std::string(kTaskStatementUtf8) +
               "Всего элементов:   2\np[ 1]=   1.000\np[ 2]=   2.000\nНайдено 2 решений.\n"
               "Просмотрено  4  сочетаний  из   4\nВремя выполнения (c) = #\n"));
 }
@@ -74,18 +64,6 @@ std::string resultFailure(const std::string& path) {
 
 std::string loadsUnreadable(const std::string& path) {
   return toCp866("Ошибка: файл \"") + path + toCp866("\": не удалось прочитать файл грузов.\n");
-}
-
-// A loads file of `count` masses from 1 to 900 kg with three decimals.
-std::string randomLoads(int count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string text = std::to_string(count) + "\n";
-  for (int i = 0; i < count; ++i) {
-    int grams = std::uniform_int_distribution<int>(1000, 900000)(random);
-    text +=
-        std::to_string(grams / 1000) + "." + std::to_string(1000 + grams % 1000).substr(1) + "\n";
-  }
-  return text;
 }
 
 // What a folder holds: each path below it, with the bytes of a file, or

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "encodings.h"
+#include "fixtures.h"
 #include "run_binary.h"
 #include "search/partition_search.h"
 #include "temp_dir.h"
 
 namespace {
 
-const std::string kPrompt = toCp866("Введите имя файла без расширения .txt:  ");
+const std::string kPrompt = toCp866(kPromptUtf8);
 const std::string kSavedIn = toCp866("\nРезультат сохранён в файле ") + "hallold.txt";
 // Generous even for a sanitizer build; a run that takes longer hangs.
 constexpr int kBoundMs = 120000;

@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "encodings.h"
+#include "fixtures.h"
 #include "run_binary.h"
 #include "temp_dir.h"
 
@@ -25,19 +25,7 @@ namespace {
 
 using LargeRun = TempDirTest;
 
-const std::string kPrompt = toCp866("Введите имя файла без расширения .txt:  ");
-
-// A loads file of `count` masses from 1 to 900 kg with three decimals.
-std::string randomLoads(int count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string text = std::to_string(count) + "\n";
-  for (int i = 0; i < count; ++i) {
-    int grams = std::uniform_int_distribution<int>(1000, 900000)(random);
-    text +=
-        std::to_string(grams / 1000) + "." + std::to_string(1000 + grams % 1000).substr(1) + "\n";
-  }
-  return text;
-}
+const std::string kPrompt = toCp866(kPromptUtf8);
 
 std::string repeatedLoads(int count, const std::string& mass) {
   std::string text = std::to_string(count) + "\n";
