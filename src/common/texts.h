@@ -69,4 +69,11 @@ inline constexpr auto kCannotReadScratch =
 inline constexpr auto kCannotWriteResult =
     CP866("не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
 
+// The progress line of a long run, on a terminal only.
+inline constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");
+inline constexpr auto kWritingSolutions = CP866("Запись решений: ");
+inline constexpr auto kWritingResult = CP866("Запись файла результата: ");
+inline constexpr auto kElapsedBefore = CP866("%, прошло ");
+inline constexpr auto kElapsedAfter = CP866(" с");
+
 }  // namespace texts

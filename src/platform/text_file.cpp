@@ -28,19 +28,8 @@ void TextFileWriter::write(std::string_view text) {
     failed_ = true;
     return;
   }
-  while (!text.empty()) {
-    const void* found = std::memchr(text.data(), '\n', text.size());
-    std::size_t chunk =
-        found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-              : text.size();
-    buffer_.append(text.data(), chunk);
-    if (found) {
-      buffer_.append("\r\n", 2);
-      ++chunk;
-    }
-    text.remove_prefix(chunk);
-    if (buffer_.size() >= kWriteBufferSize) flushBuffer();
-  }
+  appendOnDisk(buffer_, text);
+  if (buffer_.size() >= kWriteBufferSize) flushBuffer();
 }
 
 void TextFileWriter::writeVerbatim(std::string_view bytes) {
@@ -166,6 +155,21 @@ OpenResult readTextFile(std::string_view path, std::string& text) {
   char block[1 << 16];
   while (std::size_t got = reader.read(block, sizeof block)) text.append(block, got);
   return reader.failed() ? OpenResult::kFailed : OpenResult::kOpened;
+}
+
+void appendOnDisk(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const void* found = std::memchr(text.data(), '\n', text.size());
+    std::size_t chunk =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+              : text.size();
+    out.append(text.data(), chunk);
+    if (found) {
+      out.append("\r\n", 2);
+      ++chunk;
+    }
+    text.remove_prefix(chunk);
+  }
 }
 
 bool removeFile(std::string_view path) { return std::remove(std::string(path).c_str()) == 0; }

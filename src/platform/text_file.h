@@ -75,5 +75,8 @@ class TextFileReader {
 // kFailed when reading failed after the file opened.
 OpenResult readTextFile(std::string_view path, std::string& text);
 
+// Appends `text` to `out` in its on-disk form: each "\n" as CR LF.
+void appendOnDisk(std::string& out, std::string_view text);
+
 // Deletes the file; returns false when it could not be deleted.
 bool removeFile(std::string_view path);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/text_file.h"
-#include "search/progress.h"
+#include "common/progress.h"
 
 namespace {
 

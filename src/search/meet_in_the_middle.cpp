@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/progress.h"
 #include "search/partition_search.h"
-#include "search/progress.h"
 #include "search/solution_block.h"
 
 namespace {
@@ -161,10 +161,7 @@ void narrowToSize(const SortedSubsets& second, std::uint32_t& begin, std::uint32
 // assembled in that form and handed to the scratch file verbatim.
 std::string onDisk(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
+  appendOnDisk(out, text);
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "search/progress.h"
+#include "common/progress.h"
 
 #include "common/common.h"
 #include "platform/clock.h"
@@ -11,24 +11,18 @@ namespace {
 constexpr double kFirstShowMs = 1000;
 constexpr double kRefreshMs = 250;
 
-constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");
-constexpr auto kWritingSolutions = CP866("Запись решений: ");
-constexpr auto kWritingResult = CP866("Запись файла результата: ");
-constexpr auto kElapsedBefore = CP866("%, прошло ");
-constexpr auto kElapsedAfter = CP866(" с");
-
 }  // namespace
 
 std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds) {
   if (!(fraction >= 0)) fraction = 0;  // also NaN
   if (fraction > 1) fraction = 1;
-  std::string text(stage == ProgressStage::kLeastDifference    ? kLeastDifference.view()
-                   : stage == ProgressStage::kWritingSolutions ? kWritingSolutions.view()
-                                                               : kWritingResult.view());
+  std::string text(stage == ProgressStage::kLeastDifference    ? texts::kLeastDifference.view()
+                   : stage == ProgressStage::kWritingSolutions ? texts::kWritingSolutions.view()
+                                                               : texts::kWritingResult.view());
   appendFixed(text, fraction * 100.0, 0, 1);
-  text += kElapsedBefore.view();
+  text += texts::kElapsedBefore.view();
   appendDecimal(text, static_cast<std::int64_t>(elapsedSeconds));
-  text += kElapsedAfter.view();
+  text += texts::kElapsedAfter.view();
   return text;
 }
 
