@@ -43,7 +43,7 @@ fi
 
 echo "== Windows build (MinGW-w64, static, 32-bit)"
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DLOADSPLIT_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DLOADSPLIT_WERROR=ON
 cmake --build "$windows_build" -j"$(nproc)"
 exe=$windows_build/loadsplit.exe
 
@@ -87,7 +87,7 @@ cmake -S /usr/src/googletest -B "$windows_build/googletest" "${posix_cxx[@]}" \
   -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
 cmake --build "$windows_build/googletest" -j"$(nproc)" >/dev/null
 cmake --install "$windows_build/googletest" --prefix "$windows_build/googletest-install" >/dev/null
-cmake -S . -B "$windows_build/unit-tests" "${posix_cxx[@]}" \
+cmake -S . -B "$windows_build/unit-tests" "${posix_cxx[@]}" -DLOADSPLIT_TESTS=ON -DLOADSPLIT_WERROR=ON \
   -DGTest_DIR="$windows_build/googletest-install/lib/cmake/GTest"
 cmake --build "$windows_build/unit-tests" -j"$(nproc)"
 (cd "$windows_build/unit-tests" && timeout 900 wine ./loadsplit_tests.exe </dev/null)

@@ -1,6 +1,7 @@
 # Cross-compiles the program into a 32-bit Windows console executable with
 # MinGW-w64 (Debian: g++-mingw-w64-i686):
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DLOADSPLIT_TESTS=OFF
+#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+# The tests are off by default there: they need GoogleTest built for Windows.
 # The executable is linked statically, so it needs only the DLLs every Windows
 # (and Wine) has; with MinGW's own runtime DLLs missing it would not start.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,45 +1,21 @@
-// libFuzzer target for the loads file: any bytes, as the file's content, go
-// through reading and the conversion to FixedMass; when a dozen loads or fewer
-// come out, also through the program's search (held to the reference
-// enumeration), the report and the recoding, in a temporary folder of the
-// fuzzer's own. Besides crashes, leaks and undefined behaviour, a broken
-// promise of any of these steps stops the fuzzer: the abort names the check.
+// libFuzzer target for the loads file: each input, as the file's content,
+// goes through checkLoadsFileContent in a temporary folder of the fuzzer's own.
+// Besides crashes, leaks and undefined behaviour, a broken promise of any step
+// stops the fuzzer: the abort names the check.
 
 #include <stdlib.h>  // mkdtemp
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "common/common.h"
-#include "driver/driver.h"
-#include "input/loads_file.h"
-#include "report/result_recoding.h"
-#include "search/partition_search.h"
+#include "loads_checks.h"
 
 namespace {
-
-#define CHECK(condition)                                                                  \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (0)
-
-// The reference enumeration doubles its work with every load; a dozen keep each input quick.
-constexpr int kMaxSearchedLoads = 12;
-
-constexpr char kLoadsPath[] = "fuzz.txt";
-constexpr char kResultPath[] = "fuzzallold.txt";
 
 std::string folder;
 
@@ -50,187 +26,21 @@ void removeFolder() {
   std::filesystem::remove_all(folder, ignored);
 }
 
-std::string readBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool isSpace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// What the count token should give, worked out apart from the reader: the
-// text ends at a byte 0x1A; the count is the first white-space-delimited token
-// when it is an optionally signed run of digits within 32 bits.
-struct ExpectedCount {
-  bool empty = false;
-  bool valid = false;
-  std::int64_t value = 0;
-};
-
-ExpectedCount expectedCount(std::string_view bytes) {
-  ExpectedCount expected;
-  std::size_t end = bytes.find('\x1A');
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-  std::size_t at = 0;
-  while (at < bytes.size() && isSpace(static_cast<unsigned char>(bytes[at]))) ++at;
-  if (at == bytes.size()) {
-    expected.empty = true;
-    return expected;
-  }
-  std::size_t stop = at;
-  while (stop < bytes.size() && !isSpace(static_cast<unsigned char>(bytes[stop]))) ++stop;
-  std::string_view token = bytes.substr(at, stop - at);
-  bool negative = false;
-  if (token[0] == '+' || token[0] == '-') {
-    negative = token[0] == '-';
-    token.remove_prefix(1);
-  }
-  if (token.empty()) return expected;
-  std::int64_t magnitude = 0;
-  for (char c : token) {
-    if (c < '0' || c > '9') return expected;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > std::int64_t{INT32_MAX} + 1) return expected;
-  }
-  std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > INT32_MAX || value < INT32_MIN) return expected;
-  expected.valid = true;
-  expected.value = value;
-  return expected;
-}
-
-void checkRead(std::string_view bytes, const LoadsReadResult& read, const LoadTable& table) {
-  CHECK(read.problem != LoadsProblem::kMissing);
-  CHECK(read.problem != LoadsProblem::kUnreadable);
-  const ExpectedCount count = expectedCount(bytes);
-  CHECK(count.empty == (read.problem == LoadsProblem::kEmpty));
-  if (count.empty) return;
-  CHECK(count.valid == (read.problem != LoadsProblem::kBadCount));
-  if (!count.valid) return;
-  CHECK(read.declared == count.value);
-  CHECK((count.value < 0) == (read.problem == LoadsProblem::kNegativeCount));
-  CHECK((count.value > kMaxLoads) == (read.problem == LoadsProblem::kCountTooLarge));
-  if (count.value < 0 || count.value > kMaxLoads) return;
-
-  CHECK(table.m[0] == 0.0);
-  CHECK(read.n >= 0 && read.n <= read.declared);
-  CHECK(table.n == read.n);
-  CHECK((read.n == 0) == (read.problem == LoadsProblem::kNoUsableLoad));
-  if (read.stoppedAt == 0) {
-    CHECK(read.n == read.declared);
-  } else {
-    CHECK(read.stoppedAt == read.n + 1 && read.stoppedAt <= read.declared);
-  }
-  for (int i = 1; i <= read.n; ++i) CHECK(table.m[i] != 0.0 && std::isfinite(table.m[i]));
-}
-
-void checkConversion(const LoadTable& table, const Status& converted,
-                     const std::vector<FixedMass>& w) {
-  // Every mass below this fits in a FixedMass; only one at or above it may be refused.
-  constexpr double kFits = 214748.364;
-  if (!converted.ok) {
-    CHECK(!converted.parts.empty());
-    const std::string& load = converted.parts.back().bytes;
-    int i = std::atoi(load.c_str());
-    CHECK(i >= 1 && i <= table.n && std::to_string(i) == load);
-    CHECK(std::fabs(table.m[i]) >= kFits);
-    return;
-  }
-  CHECK(w.size() == static_cast<std::size_t>(table.n) + 1);
-  CHECK(w[0] == 0);
-  for (int i = 1; i <= table.n; ++i) {
-    const double m = table.m[i];
-    CHECK(w[i] % 10 == 0);
-    // Cut toward zero to whole grams: never more than the mass, and less by under a gram.
-    const double units = m * 10000.0;
-    const double slack = 1e-9 * std::fabs(units);
-    CHECK(m > 0 ? w[i] >= 0 && w[i] <= units + slack && w[i] > units - 10 - slack
-                : w[i] <= 0 && w[i] >= units - slack && w[i] < units + 10 + slack);
-  }
-}
-
-// The reference enumeration's scratch text for w[1..n], and its counts.
-struct Reference {
-  SearchCounts counts;
-  std::string scratch;
-};
-
-Reference enumerate(const std::vector<FixedMass>& w, int n) {
-  constexpr char kPath[] = "reference";
-  Reference reference;
-  TextFileWriter scratch;
-  CHECK(scratch.open(kPath, WriteMode::kCreate));
-  reference.counts = enumeratePartitions(w.data(), n, scratch);
-  CHECK(scratch.close());
-  reference.scratch = readBytes(kPath);
-  std::remove(kPath);
-  return reference;
-}
-
-// The program's own search and recoding must give the reference's blocks,
-// then the report with the reference's counts.
-void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
-  const Reference reference = enumerate(w, n);
-  CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
-
-  CHECK(searchPartitions(w.data(), n).ok);
-  CHECK(recodeResult(kResultPath).ok);
-  CHECK(!std::filesystem::exists(kScratchFileName));
-  const std::string result = readBytes(kResultPath);
-  std::remove(kResultPath);
-
-  std::string blocks;
-  appendRecoded(blocks, reference.scratch);
-  CHECK(result.compare(0, blocks.size(), blocks) == 0);
-  // "Имеется" in CP1251: the report follows the blocks at once.
-  CHECK(result.compare(blocks.size(), 7, "\xC8\xEC\xE5\xE5\xF2\xF1\xFF") == 0);
-  CHECK(result.size() >= 2 && result.compare(result.size() - 2, 2, "\r\n") == 0);
-  // "Найдено F решений." and "Просмотрено  V  сочетаний  из   T" in CP1251.
-  const std::string found = "\xCD\xE0\xE9\xE4\xE5\xED\xEE " +
-                            std::to_string(reference.counts.solutions) +
-                            " \xF0\xE5\xF8\xE5\xED\xE8\xE9.\r\n";
-  CHECK(result.find(found, blocks.size()) != std::string::npos);
-  const std::string subsets = std::to_string(std::uint64_t{1} << n);
-  const std::string viewed = "\xCF\xF0\xEE\xF1\xEC\xEE\xF2\xF0\xE5\xED\xEE  " + subsets +
-                             "  \xF1\xEE\xF7\xE5\xF2\xE0\xED\xE8\xE9  \xE8\xE7   " + subsets +
-                             "\r\n";
-  CHECK(result.find(viewed, blocks.size()) != std::string::npos);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string pattern = (std::filesystem::temp_directory_path() / "loads-fuzz-XXXXXX").string();
-  CHECK(mkdtemp(pattern.data()) != nullptr);
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
   folder = pattern;
   std::filesystem::current_path(folder);
   std::atexit(removeFolder);
   // The run summary of every input would drown libFuzzer's own lines, which go to standard error.
   std::FILE* null = std::freopen("/dev/null", "w", stdout);
-  CHECK(null != nullptr);
+  if (null == nullptr) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  {
-    std::FILE* file = std::fopen(kLoadsPath, "wb");
-    CHECK(file != nullptr);
-    CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-    CHECK(std::fclose(file) == 0);
-  }
-
-  LoadTable table;
-  const LoadsReadResult read = readLoads(kLoadsPath, table);
-  checkRead(bytes, read, table);
-  // Reading never changes the loads file.
-  CHECK(readBytes(kLoadsPath) == bytes);
-  if (read.problem != LoadsProblem::kNone) return 0;
-
-  std::vector<FixedMass> w;
-  const Status converted = toFixedMasses(table, w);
-  checkConversion(table, converted, w);
-  if (converted.ok && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
+  checkLoadsFileContent(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -32,7 +32,7 @@ fi
 
 echo "== fuzzer build (clang, libFuzzer, address and undefined-behaviour sanitizers)"
 cmake -S "$repo" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLOADSPLIT_SANITIZE=ON -DLOADSPLIT_FUZZ=ON -DLOADSPLIT_TESTS=OFF >/dev/null
+  -DLOADSPLIT_SANITIZE=ON -DLOADSPLIT_FUZZ=ON -DLOADSPLIT_TESTS=OFF -DLOADSPLIT_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target loads_fuzzer
 
 # New inputs go to a copy, so the repository's corpus stays as it is; the

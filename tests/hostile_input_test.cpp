@@ -15,7 +15,6 @@
 #include "encodings.h"
 #include "fixtures.h"
 #include "run_binary.h"
-#include "search/partition_search.h"
 #include "temp_dir.h"
 
 namespace {
@@ -267,33 +266,6 @@ TEST_F(HostileInput, TenMegabyteFilesEndWithinTheBound) {
       {"white space, then the loads", std::string(kSize, ' ') + "1\n5\n", 0, "", {"  5.000"}},
       {"the loads, then garbage never read", garbage("1\n5\n", kSize), 0, "", {"  5.000"}},
   });
-}
-
-// The search itself, at the limits of a FixedMass, where the difference of
-// two masses leaves 32 bits: the enumeration and the fast search agree.
-TEST_F(HostileInput, SearchesAgreeOnMassesAtTheFixedMassLimit) {
-  const std::vector<std::vector<FixedMass>> cases = {
-      {0, 2147483640, -21470000},
-      {0, -2147483640, 2147483640, -2147483640, 2147483640},
-      {0, 2147483640, 2147483640, 2147483640, -2147483640, 10, -10},
-  };
-  for (const auto& w : cases) {
-    SCOPED_TRACE(::testing::PrintToString(w));
-    const int n = static_cast<int>(w.size()) - 1;
-    std::string scratch[2];
-    SearchCounts counts[2];
-    for (int fast = 0; fast < 2; ++fast) {
-      TextFileWriter writer;
-      ASSERT_TRUE(writer.open("scratch", WriteMode::kCreate));
-      counts[fast] =
-          fast ? meetInTheMiddle(w.data(), n, writer) : enumeratePartitions(w.data(), n, writer);
-      ASSERT_TRUE(writer.close());
-      scratch[fast] = readFile("scratch");
-    }
-    EXPECT_EQ(counts[0].viewed, counts[1].viewed);
-    EXPECT_EQ(counts[0].solutions, counts[1].solutions);
-    EXPECT_EQ(scratch[0], scratch[1]);
-  }
 }
 
 }  // namespace

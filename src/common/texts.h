@@ -3,7 +3,7 @@
 // Texts that surround a number are split into the parts before and after it.
 #pragma once
 
-#include "common/cp866.h"
+#include "charset/cp866.h"
 
 namespace texts {
 

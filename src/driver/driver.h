@@ -5,10 +5,10 @@
 #pragma once
 
 #include <istream>
-#include <string>
 #include <vector>
 
 #include "common/common.h"
+#include "search/partition_search.h"
 
 // Converts the masses m[1..n] to FixedMass: whole grams, cut toward zero from
 // the mass as written with at most three decimals exact (1.001 kg is 10010),
@@ -16,5 +16,10 @@
 // not fit in a FixedMass.
 Status toFixedMasses(const LoadTable& table, std::vector<FixedMass>& w);
 
+struct RunOptions {
+  // The search the run uses; the plain enumeration serves as a reference.
+  SearchFunction search = meetInTheMiddle;
+};
+
 // Runs the program once, reading the base name from `input`. Returns the exit status.
-int runProgram(std::istream& input);
+int runProgram(std::istream& input, const RunOptions& options = {});

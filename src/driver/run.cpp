@@ -5,7 +5,7 @@
 #include "input/loads_file.h"
 #include "platform/console.h"
 #include "report/result_recoding.h"
-#include "search/partition_search.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int failRun(const Status& status, bool afterMissingMessage = false) {
 
 }  // namespace
 
-int runProgram(std::istream& input) {
+int runProgram(std::istream& input, const RunOptions& options) {
   writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
   std::string baseName;
   input >> baseName;
@@ -81,8 +81,13 @@ int runProgram(std::istream& input) {
   Status converted = toFixedMasses(table, w);
   if (!converted.ok) return failRun(aboutFile(loadsPath, "").append(converted), afterMissing);
 
-  Status searched = searchPartitions(w.data(), table.n);
-  if (!searched.ok) return failRun(searched, afterMissing);
+  SearchOutcome searched;
+  Status status = searchPartitions(w.data(), table.n, searched, options.search);
+  if (status.ok) {
+    status = writeReport(w.data(), table.n, searched.counts.viewed, powerOfTwoText(table.n),
+                         searched.counts.solutions, searched.seconds);
+  }
+  if (!status.ok) return failRun(status, afterMissing);
   Status recoded = recodeResult(resultPath);
   if (!recoded.ok) return failRun(recoded, afterMissing);
 

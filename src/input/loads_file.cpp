@@ -92,13 +92,7 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     appendFixed(text, mass, 1, 3);
     text += '\n';
   }
-  TextFileWriter file;
-  bool written = file.open(path, WriteMode::kCreate);
-  if (written) {
-    file.write(text);
-    written = file.close();
-  }
-  if (!written) {
+  if (!writeTextFile(path, text, WriteMode::kCreate)) {
     return failure(texts::kFileQuoted)
         .raw(path)
         .text(texts::kQuoteEnd)

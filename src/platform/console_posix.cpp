@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/cp866.h"
+#include "charset/cp866.h"
 #include "platform/console.h"
 
 namespace {

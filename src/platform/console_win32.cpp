@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/cp866.h"
+#include "charset/cp866.h"
 #include "platform/console.h"
 
 namespace {

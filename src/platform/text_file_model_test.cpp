@@ -1,7 +1,7 @@
-// The text files against their rules applied one byte at a time: whatever
-// the sizes of the reads and writes, and wherever a CR LF or a 0x1A falls
-// relative to the blocks the streams work in, the bytes are the same; the
-// verbatim reads and writes pass the bytes on disk through untouched.
+// Text mode and the files below it against their rules applied one byte at a
+// time: whatever the sizes of the reads and writes, and wherever a CR LF or a
+// 0x1A falls relative to the blocks the streams work in, the bytes are the
+// same; bytes read and written as bytes pass through untouched.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST_F(TextFileModel, ReadsTheSameTextWhateverTheReadSizes) {
       for (std::size_t capacity : capacities) {
         SCOPED_TRACE("size " + std::to_string(size) + ", repeat " + std::to_string(repeat) +
                      ", reads of " + std::to_string(capacity));
-        TextFileReader reader;
+        TextReader reader;
         ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
         std::vector<char> block(capacity);
         std::string text;
@@ -68,17 +68,18 @@ TEST_F(TextFileModel, ReadsTheSameTextWhateverTheReadSizes) {
   }
 }
 
-TEST_F(TextFileModel, VerbatimReadingGivesTheBytesOnDisk) {
+TEST_F(TextFileModel, ReadingBytesGivesTheBytesOnDisk) {
   std::mt19937 random(11);
   const std::string disk = randomDisk(random, 200000) + "\x1A\r\n\x1A";
   writeFile("f", disk);
   for (std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
     SCOPED_TRACE("reads of " + std::to_string(capacity));
-    TextFileReader reader;
+    FileReader reader;
     ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
+    EXPECT_EQ(reader.size(), static_cast<std::int64_t>(disk.size()));
     std::vector<char> block(capacity);
     std::string bytes;
-    while (std::size_t got = reader.readVerbatim(block.data(), capacity)) {
+    while (std::size_t got = reader.read(block.data(), capacity)) {
       bytes.append(block.data(), got);
     }
     EXPECT_FALSE(reader.failed());
@@ -86,19 +87,19 @@ TEST_F(TextFileModel, VerbatimReadingGivesTheBytesOnDisk) {
   }
 }
 
-TEST_F(TextFileModel, VerbatimBytesReachTheDiskUnchangedBetweenTexts) {
+TEST_F(TextFileModel, BytesReachTheDiskUnchangedBetweenTexts) {
   std::mt19937 random(9);
   const std::size_t sizes[] = {0, 1, 5, 4096, (1 << 20) - 1, 1 << 20, (1 << 20) + 3};
-  TextFileWriter writer;
+  FileWriter writer;
   ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
   std::string expected;
   for (int step = 0; step < 40; ++step) {
     const std::string piece = randomDisk(random, sizes[random() % std::size(sizes)]);
     if (random() % 2) {
-      writer.writeVerbatim(piece);
+      writer.write(piece);
       expected += piece;
     } else {
-      writer.write(piece);
+      writer.write(onDisk(piece));
       for (char c : piece) {
         if (c == '\n') expected += '\r';
         expected += c;
@@ -109,12 +110,6 @@ TEST_F(TextFileModel, VerbatimBytesReachTheDiskUnchangedBetweenTexts) {
   const std::string disk = readFile("f");
   EXPECT_EQ(disk.size(), expected.size());
   EXPECT_TRUE(disk == expected);
-}
-
-TEST_F(TextFileModel, VerbatimWriteToAClosedWriterIsReported) {
-  TextFileWriter writer;
-  writer.writeVerbatim("lost\r\n");
-  EXPECT_FALSE(writer.close());
 }
 
 }  // namespace

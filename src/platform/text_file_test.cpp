@@ -11,36 +11,17 @@ namespace {
 using TextFile = TempDirTest;
 
 TEST_F(TextFile, LineEndsReachTheDiskAsCrLf) {
-  TextFileWriter writer;
-  ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
-  writer.write("a\nb");
-  writer.write("\n\n");
-  ASSERT_TRUE(writer.close());
+  ASSERT_TRUE(writeTextFile("f", "a\nb\n\n", WriteMode::kCreate));
   EXPECT_EQ(readFile("f"), "a\r\nb\r\n\r\n");
-
-  ASSERT_TRUE(writer.open("f", WriteMode::kAppend));
-  writer.write("c\n");
-  ASSERT_TRUE(writer.close());
+  ASSERT_TRUE(writeTextFile("f", "c\n", WriteMode::kAppend));
   EXPECT_EQ(readFile("f"), "a\r\nb\r\n\r\nc\r\n");
+  EXPECT_EQ(onDisk("\r\n\n"), "\r\r\n\r\n");
 }
 
-TEST_F(TextFile, RestartEmptiesTheFile) {
-  writeFile("f", "old contents\r\n");
-  TextFileWriter writer;
-  ASSERT_TRUE(writer.open("f", WriteMode::kAppend));
-  writer.write(std::string(3 << 20, 'x'));  // more than one buffer reaches the disk
-  ASSERT_TRUE(writer.restart());
-  writer.write("new\n");
-  ASSERT_TRUE(writer.close());
-  EXPECT_EQ(readFile("f"), "new\r\n");
-}
-
-TEST_F(TextFile, WriterReportsAFileThatCannotBeCreated) {
+TEST_F(TextFile, WritingAFileThatCannotBeCreatedIsReported) {
   std::filesystem::create_directory("folder");
-  TextFileWriter writer;
-  EXPECT_FALSE(writer.open("folder", WriteMode::kCreate));
-  writer.write("lost\n");
-  EXPECT_FALSE(writer.close());
+  EXPECT_FALSE(writeTextFile("folder", "lost\n", WriteMode::kCreate));
+  EXPECT_FALSE(writeTextFile("no/such/folder", "lost\n", WriteMode::kAppend));
 }
 
 TEST_F(TextFile, ReadingUndoesCrLfAndStopsAtCtrlZ) {

@@ -4,50 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include "platform/text_file.h"
+#include "charset/cp1251.h"
 #include "common/progress.h"
-
-namespace {
-
-constexpr std::array<short, 256> makeTable() {
-  std::array<short, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    if (b < 0x80) {
-      table[b] = static_cast<short>(b);
-    } else if (b < 0xB0) {
-      table[b] = static_cast<short>(b + 0x40);  // А..Я, а..п
-    } else if (b >= 0xE0 && b < 0xF0) {
-      table[b] = static_cast<short>(b + 0x10);  // р..я
-    } else {
-      table[b] = -1;
-    }
-  }
-  table[0xF0] = 0xA8;  // Ё
-  table[0xF1] = 0xB8;  // ё
-  table[0xFC] = 0xB9;  // №
-  return table;
-}
-
-constexpr std::array<short, 256> kTable = makeTable();
-
-}  // namespace
-
-int cp1251ByteOf(unsigned char cp866Byte) { return kTable[cp866Byte]; }
-
-void appendRecoded(std::string& out, std::string_view text) {
-  std::size_t start = out.size();
-  out.resize(start + text.size());
-  char* next = out.data() + start;
-  for (char c : text) {
-    short mapped = kTable[static_cast<unsigned char>(c)];
-    *next = static_cast<char>(mapped);
-    next += mapped >= 0;  // a dropped byte is overwritten by the next one
-  }
-  out.resize(static_cast<std::size_t>(next - out.data()));
-}
+#include "platform/file.h"
 
 namespace {
 
@@ -88,7 +49,7 @@ char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
           next += 8;
         } else {
           for (int i = 0; i < 8; ++i) {
-            const short mapped = kTable[static_cast<unsigned char>(from[i])];
+            const short mapped = cp1251::kFromCp866[static_cast<unsigned char>(from[i])];
             *next = static_cast<char>(mapped);
             next += mapped >= 0;
           }
@@ -100,7 +61,7 @@ char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
     }
     const unsigned char c = static_cast<unsigned char>(*from++);
     if (c == '\n' && !afterCr) *next++ = '\r';
-    const short mapped = kTable[c];
+    const short mapped = cp1251::kFromCp866[c];
     *next = static_cast<char>(mapped);
     next += mapped >= 0;
     afterCr = c == '\r';
@@ -111,11 +72,11 @@ char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
 }  // namespace
 
 Status recodeResult(std::string_view resultPath) {
-  TextFileReader scratch;
+  FileReader scratch;
   if (scratch.open(kScratchFileName) != OpenResult::kOpened) {
     return failure(texts::kCannotReadScratch);
   }
-  TextFileWriter result;
+  FileWriter result;
   auto resultFailure = [&] {
     return failure(texts::kFileQuoted)
         .raw(resultPath)
@@ -125,33 +86,31 @@ Status recodeResult(std::string_view resultPath) {
   if (!result.open(resultPath, WriteMode::kCreate)) return resultFailure();
 
   // A result of gigabytes takes a while: a terminal is shown how far it is.
-  std::error_code unknownSize;
-  const std::uintmax_t total = std::filesystem::file_size(kScratchFileName, unknownSize);
+  const std::int64_t total = scratch.size();
   // The system takes large reads and writes at less cost, but fresh memory
   // costs too: a small file goes through small blocks, a large one through
   // large blocks.
-  const std::size_t blockSize = !unknownSize && total > (std::uintmax_t{4} << 20)
-                                    ? std::size_t{1} << 20
-                                    : std::size_t{1} << 16;
+  const std::size_t blockSize =
+      total > (std::int64_t{4} << 20) ? std::size_t{1} << 20 : std::size_t{1} << 16;
   std::unique_ptr<char[]> block(new char[blockSize]);
   std::unique_ptr<char[]> recoded(new char[2 * blockSize]);
   bool afterCr = false;
-  std::uintmax_t done = 0;
+  std::int64_t done = 0;
   ProgressLine progress;
   startProgress(progress);
   for (bool atEnd = false; !atEnd;) {
-    std::size_t got = scratch.readVerbatim(block.get(), blockSize);
+    std::size_t got = scratch.read(block.get(), blockSize);
     if (got == 0) break;
-    done += got;
+    done += static_cast<std::int64_t>(got);
     updateProgress(progress, ProgressStage::kWritingResult,
-                   unknownSize || total == 0 ? 0.0 : static_cast<double>(done) / total);
+                   total <= 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total));
     // The text ends at a 0x1A, as reading in text mode would have it.
     if (const void* stop = std::memchr(block.get(), 0x1A, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(stop) - block.get());
       atEnd = true;
     }
     char* end = recodeFromDisk(recoded.get(), std::string_view(block.get(), got), afterCr);
-    result.writeVerbatim(std::string_view(recoded.get(), end - recoded.get()));
+    result.write(std::string_view(recoded.get(), end - recoded.get()));
   }
   finishProgress(progress);
   // A partial result file is worse than none: the scratch file still has it all.

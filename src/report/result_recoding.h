@@ -8,12 +8,6 @@
 
 #include "common/common.h"
 
-// The CP1251 byte for a CP866 byte, or -1 when the byte is dropped.
-int cp1251ByteOf(unsigned char cp866Byte);
-
-// Recodes `text` (CP866) into CP1251, appending to `out`.
-void appendRecoded(std::string& out, std::string_view text);
-
 // Writes the recoded scratch file to `resultPath` and deletes the scratch file.
 // Fails when the scratch file cannot be read or the result cannot be written;
 // the scratch file is then left in place.

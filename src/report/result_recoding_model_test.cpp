@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "charset/cp1251.h"
 #include "report/result_recoding.h"
 #include "temp_dir.h"
 
@@ -23,7 +24,7 @@ std::string expectedResult(const std::string& scratch) {
   }
   std::string result;
   for (char c : text) {
-    int mapped = cp1251ByteOf(static_cast<unsigned char>(c));
+    int mapped = cp1251::byteFromCp866(static_cast<unsigned char>(c));
     if (mapped < 0) continue;
     if (mapped == '\n') result += '\r';
     result += static_cast<char>(mapped);

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/text_file.h"
+#include "search/solution_block.h"
 
 void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t viewed,
                   const std::string& subsets, std::uint64_t solutions, double seconds) {
@@ -11,14 +12,7 @@ void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t vie
   out += texts::kElementsBefore.view();
   appendDecimal(out, n);
   out += '\n';
-  for (int i = 1; i <= n; ++i) {
-    out += "p[";
-    if (i < 10) out += ' ';
-    appendDecimal(out, i);
-    out += "]= ";
-    appendKilograms(out, w[i]);
-    out += '\n';
-  }
+  for (int i = 1; i <= n; ++i) appendLoadLine(out, LoadLineKind::kReport, i, w[i]);
   out += texts::kFoundBefore.view();
   appendDecimal(out, solutions);
   out += texts::kFoundAfter.view();
@@ -56,13 +50,9 @@ Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::s
                    std::uint64_t solutions, double seconds) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, seconds);
-  TextFileWriter scratch;
-  bool written = scratch.open(kScratchFileName, WriteMode::kAppend);
-  if (written) {
-    scratch.write(block);
-    written = scratch.close();
+  if (!writeTextFile(kScratchFileName, block, WriteMode::kAppend)) {
+    return failure(texts::kCannotCreateScratch);
   }
-  if (!written) return failure(texts::kCannotCreateScratch);
 
   std::string summary;
   appendSummary(summary, viewed, subsets, solutions, seconds);

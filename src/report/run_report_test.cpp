@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "report/result_recoding.h"
-#include "temp_dir.h"
-
 namespace {
 
 TEST(RunReport, ListsTheLoadsAndTheCounts) {
@@ -53,39 +50,6 @@ TEST(RunReport, ConsoleTimeIsInDefaultNotation) {
                        "16" + std::string(texts::kViewedConsoleOf) + "16\n" +
                        std::string(texts::kTimeBefore) + c.shown + "\n");
   }
-}
-
-TEST(ResultRecoding, MapsEveryByteByTheTable) {
-  for (int b = 0; b < 0x80; ++b) EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b);
-  for (int b = 0x80; b < 0xB0; ++b)
-    EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b + 0x40);
-  for (int b = 0xB0; b < 0xE0; ++b) EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), -1);
-  for (int b = 0xE0; b < 0xF0; ++b)
-    EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), b + 0x10);
-  const int rest[16] = {0xA8, 0xB8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0xB9, -1, -1, -1};
-  for (int b = 0xF0; b <= 0xFF; ++b) {
-    EXPECT_EQ(cp1251ByteOf(static_cast<unsigned char>(b)), rest[b - 0xF0]) << b;
-  }
-  std::string out;
-  appendRecoded(out, "\x90\xA5\xE8\xA5\xAD\xA8\xA5\xB3!\xFF");
-  EXPECT_EQ(out, "\xD0\xE5\xF8\xE5\xED\xE8\xE5!");
-}
-
-using ResultFile = TempDirTest;
-
-TEST_F(ResultFile, IsTheRecodedScratchFileWhichIsThenDeleted) {
-  std::string scratch = "\x90\xA5\xE8\xA5\xAD\xA8\xA5 1 : \r\n\xB3\xB3x\r\n";
-  scratch += std::string(3 << 20, 'a') + "\r\n\xF0\r\n";  // several blocks of the recoder
-  writeFile("outdos", scratch);
-  ASSERT_TRUE(recodeResult("rallold.txt").ok);
-  EXPECT_EQ(readFile("rallold.txt"), "\xD0\xE5\xF8\xE5\xED\xE8\xE5 1 : \r\nx\r\n" +
-                                         std::string(3 << 20, 'a') + "\r\n\xA8\r\n");
-  EXPECT_FALSE(fileExists("outdos"));
-}
-
-TEST_F(ResultFile, MissingScratchFileIsAFailure) {
-  EXPECT_FALSE(recodeResult("rallold.txt").ok);
-  EXPECT_FALSE(fileExists("rallold.txt"));
 }
 
 }  // namespace

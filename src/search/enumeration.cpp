@@ -1,14 +1,11 @@
-// The reference search: every subset in turn, exactly in the order of
-// examination, so that faster searches can be compared with it byte for byte.
+#include "search/enumeration.h"
 
 #include <cstdlib>
-#include <string>
 #include <vector>
 
-#include "search/partition_search.h"
 #include "search/solution_block.h"
 
-SearchCounts enumeratePartitions(const FixedMass* w, int n, TextFileWriter& scratch) {
+SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch) {
   SearchCounts counts;
   std::int64_t total = 0;
   for (int i = 1; i <= n; ++i) total += w[i];
@@ -19,7 +16,6 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, TextFileWriter& scra
   prepareLoadLines(w, n, lines);
   std::vector<int> idx(static_cast<std::size_t>(n) + 1, 0);
   std::vector<unsigned char> chosen(static_cast<std::size_t>(n) + 1, 0);
-  std::string block;
 
   for (int k = 1; k <= n; ++k) {
     std::int64_t running = 0;
@@ -32,7 +28,7 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, TextFileWriter& scra
       std::int64_t deviation = std::llabs(running - half);
       if (deviation <= best) {
         if (deviation < best) {
-          scratch.restart();
+          scratch.truncate();
           best = deviation;
           counts.solutions = 1;
         } else {
@@ -40,9 +36,7 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, TextFileWriter& scra
         }
         for (int i = 1; i <= n; ++i) chosen[i] = 0;
         for (int t = 1; t <= k; ++t) chosen[idx[t]] = 1;
-        block.clear();
-        appendSolution(block, lines, n, chosen.data(), counts.solutions, running, 2 * half);
-        scratch.write(block);
+        writeSolution(scratch, lines, n, chosen.data(), counts.solutions, running, 2 * half);
       }
       int p = k;
       while (p >= 1 && idx[p] >= n - k + p) --p;

@@ -3,6 +3,8 @@
 // signs, zero and negative totals, odd totals) both write the same scratch
 // bytes and the same counts.
 
+#include "search/meet_in_the_middle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "search/partition_search.h"
+#include "search/enumeration.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,10 +29,10 @@ struct Outcome {
 // Runs one search over w[1..n] into a fresh scratch file and reads it back.
 Outcome run(bool fast, const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   Outcome outcome;
-  TextFileWriter scratch;
+  FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  outcome.counts = fast ? meetInTheMiddle(w.data(), n, scratch, maxHalfLoads)
+  outcome.counts = fast ? meetInTheMiddle(w.data(), n, scratch, splitIntoRuns(n, maxHalfLoads))
                         : enumeratePartitions(w.data(), n, scratch);
   EXPECT_TRUE(scratch.close());
   outcome.scratch = readFile("scratch");
@@ -186,6 +188,11 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
       {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
       {"the most negative masses", {kLeast, kLeast, kLeast, 10}},
       {"extremes that cancel", {kHuge, kLeast, 1, 0, 2}},
+      // Where the difference of two masses leaves 32 bits.
+      {"the largest three-decimal mass and a negative one", {2147483640, -21470000}},
+      {"largest masses of both signs in turn", {-2147483640, 2147483640, -2147483640, 2147483640}},
+      {"largest masses and small ones of both signs",
+       {2147483640, 2147483640, 2147483640, -2147483640, 10, -10}},
   };
   for (const auto& c : cases) {
     std::vector<FixedMass> w(1, 0);

@@ -1,25 +1,85 @@
 #include "search/solution_block.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "platform/text_file.h"
+
 namespace {
 
-std::string loadLine(const char* prefix, int load, FixedMass mass) {
-  std::string line = prefix;
-  if (load < 10) line += ' ';  // "%2d"
-  appendDecimal(line, load);
-  line += "] = ";
-  appendKilograms(line, mass);
-  line += '\n';
-  return line;
+// Per group of up to kChunkLoads consecutive loads, the lines it gives for
+// each mask of the group are formatted once; more would cost memory and
+// time up front for little gain.
+constexpr int kChunkLoads = 8;
+
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBatchBytes = std::size_t{1} << 16;
+constexpr int kFirstBatches = 64;
+
+// Adds the groups of the run's loads, whose lines on disk are first[load] and
+// second[load].
+void addChunks(const std::vector<std::string>& first, const std::vector<std::string>& second,
+               const LoadRun& run, std::vector<ChunkLines>& chunks) {
+  const int count = run.count;
+  for (int start = 0; start < count; start += kChunkLoads) {
+    ChunkLines chunk;
+    const int width = std::min(kChunkLoads, count - start);
+    chunk.shift = count - start - width;
+    chunk.bits = (std::uint64_t{1} << width) - 1;
+    chunk.at.reserve(2 * (chunk.bits + 1) + 1);
+    for (std::uint32_t m = 0; m <= chunk.bits; ++m) {
+      for (int part = 0; part < 2; ++part) {
+        chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+        for (int i = 0; i < width; ++i) {
+          const bool chosen = (m >> (width - 1 - i)) & 1;
+          const int load = run.first + start + i;
+          if (part == 0 && chosen) chunk.text += first[load];
+          if (part == 1 && !chosen) chunk.text += second[load];
+        }
+      }
+    }
+    chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+    chunks.push_back(std::move(chunk));
+  }
+}
+
+char* appendPiece(char* out, std::string_view piece) {
+  std::memcpy(out, piece.data(), piece.size());
+  return out + piece.size();
+}
+
+// The lines of one run's loads for one part of a block: part 0 lists the
+// loads in `mask`, part 1 the others.
+char* appendRunLines(char* out, const std::vector<ChunkLines>& chunks, std::uint64_t mask,
+                     int part) {
+  for (const ChunkLines& chunk : chunks) {
+    const std::uint64_t m = (mask >> chunk.shift) & chunk.bits;
+    const std::uint32_t begin = chunk.at[2 * m + part], end = chunk.at[2 * m + part + 1];
+    std::memcpy(out, chunk.text.data() + begin, end - begin);
+    out += end - begin;
+  }
+  return out;
 }
 
 }  // namespace
+
+void appendLoadLine(std::string& out, LoadLineKind kind, int load, FixedMass mass) {
+  out += kind == LoadLineKind::kSecondPart ? "p [" : "p[";
+  if (load < 10) out += ' ';  // "%2d"
+  appendDecimal(out, load);
+  out += kind == LoadLineKind::kReport ? "]= " : "] = ";
+  appendKilograms(out, mass);
+  out += '\n';
+}
 
 void prepareLoadLines(const FixedMass* w, int n, LoadLines& lines) {
   lines.first.assign(static_cast<std::size_t>(n) + 1, std::string());
   lines.second.assign(static_cast<std::size_t>(n) + 1, std::string());
   for (int i = 1; i <= n; ++i) {
-    lines.first[i] = loadLine("p[", i, w[i]);
-    lines.second[i] = loadLine("p [", i, w[i]);
+    appendLoadLine(lines.first[i], LoadLineKind::kFirstPart, i, w[i]);
+    appendLoadLine(lines.second[i], LoadLineKind::kSecondPart, i, w[i]);
   }
 }
 
@@ -42,4 +102,83 @@ void appendSolution(std::string& out, const LoadLines& lines, int n, const unsig
   out += texts::kSecondMass.view();
   appendKilograms(out, twoHalves - firstMass);
   out += "\n\n";
+}
+
+void writeSolution(FileWriter& scratch, const LoadLines& lines, int n, const unsigned char* inFirst,
+                   std::uint64_t number, std::int64_t firstMass, std::int64_t twoHalves) {
+  std::string block;
+  appendSolution(block, lines, n, inFirst, number, firstMass, twoHalves);
+  scratch.write(onDisk(block));
+}
+
+void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
+                        const std::int64_t firstMasses[2], std::int64_t twoHalves,
+                        BlockPieces& pieces) {
+  LoadLines lines;
+  prepareLoadLines(w, n, lines);
+  pieces.before = onDisk(texts::kSolutionBefore.view());
+  pieces.after = onDisk(texts::kSolutionAfter.view()) + onDisk(texts::kFirstPart.view());
+  pieces.secondHeading = onDisk(texts::kSecondPart.view());
+  for (int t = 0; t < 2; ++t) {
+    std::string line(texts::kFirstMass.view());
+    appendKilograms(line, firstMasses[t]);
+    pieces.firstMass[t] = onDisk(line + "\n");
+    line.assign(texts::kSecondMass.view());
+    appendKilograms(line, twoHalves - firstMasses[t]);
+    pieces.secondMass[t] = onDisk(line + "\n\n");
+  }
+  std::size_t longest = pieces.before.size() + 20 + pieces.after.size() +
+                        pieces.secondHeading.size() +
+                        std::max(pieces.firstMass[0].size(), pieces.firstMass[1].size()) +
+                        std::max(pieces.secondMass[0].size(), pieces.secondMass[1].size());
+  std::vector<std::string> first(static_cast<std::size_t>(n) + 1), second(first.size());
+  for (int i = 1; i <= n; ++i) {
+    first[i] = onDisk(lines.first[i]);
+    second[i] = onDisk(lines.second[i]);
+    longest += std::max(first[i].size(), second[i].size());
+  }
+  pieces.longest = longest;
+  addChunks(first, second, runs.outer, pieces.outer);
+  addChunks(first, second, runs.firstHalf, pieces.firstHalf);
+  addChunks(first, second, runs.secondHalf, pieces.secondHalf);
+}
+
+char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
+                    const RunMasks& masks, int target) {
+  out = appendPiece(out, pieces.before);
+  out = std::to_chars(out, out + 20, number).ptr;
+  out = appendPiece(out, pieces.after);
+  for (int part = 0; part < 2; ++part) {
+    out = appendRunLines(out, pieces.outer, masks.outer, part);
+    out = appendRunLines(out, pieces.firstHalf, masks.firstHalf, part);
+    out = appendRunLines(out, pieces.secondHalf, masks.secondHalf, part);
+    if (part == 0) {
+      out = appendPiece(out, pieces.firstMass[target]);
+      out = appendPiece(out, pieces.secondHeading);
+    }
+  }
+  return appendPiece(out, pieces.secondMass[target]);
+}
+
+void startBatch(BlockBatch& batch, const BlockPieces& pieces) {
+  // Left uninitialised: a small run touches only the memory it writes.
+  batch.memory.reset(new char[kBatchBytes + pieces.longest]);
+  batch.next = batch.memory.get();
+  batch.limit = kFirstBatchBytes;
+  batch.handedOver = 0;
+}
+
+void addBlock(BlockBatch& batch, const BlockPieces& pieces, std::uint64_t number,
+              const RunMasks& masks, int target, FileWriter& scratch) {
+  batch.next = assembleBlock(batch.next, pieces, number, masks, target);
+  if (static_cast<std::size_t>(batch.next - batch.memory.get()) >= batch.limit) {
+    flushBatch(batch, scratch);
+    if (++batch.handedOver == kFirstBatches) batch.limit = kBatchBytes;
+  }
+}
+
+void flushBatch(BlockBatch& batch, FileWriter& scratch) {
+  char* const start = batch.memory.get();
+  scratch.write(std::string_view(start, static_cast<std::size_t>(batch.next - start)));
+  batch.next = start;
 }

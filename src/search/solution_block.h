@@ -1,16 +1,29 @@
-// The solution block: one optimal division as CP866 text, numbered F. The
-// lines that list a load never change during a run, so they are formatted once
-// per load; a block is then assembled from them and its two mass lines.
+// The solution block, one optimal division as CP866 text numbered F, and the
+// lines that list a load, which the run report shares. A block is made in one
+// of two ways with the same bytes: appendSolution formats it from a table of
+// chosen loads; the assembler of the fast search copies it together from
+// pieces formatted once per run, already in their on-disk form (CR LF).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/common.h"
+#include "platform/file.h"
+#include "search/load_runs.h"
 
-// The fixed lines of every load: first[i] is "p[%2d] = %7.3f\n" and second[i]
-// is "p [%2d] = %7.3f\n" for load i; slot 0 is empty.
+// The three ways a load is listed: in a block's first part "p[%2d] = %7.3f",
+// in its second part "p [%2d] = %7.3f", in the report "p[%2d]= %7.3f".
+enum class LoadLineKind { kFirstPart, kSecondPart, kReport };
+
+// Appends the line of load `load` (1..99 as "%2d") of mass `mass`, with its "\n".
+void appendLoadLine(std::string& out, LoadLineKind kind, int load, FixedMass mass);
+
+// The fixed lines of every load in a block: first[i] for the first part and
+// second[i] for the second part; slot 0 is empty.
 struct LoadLines {
   std::vector<std::string> first;
   std::vector<std::string> second;
@@ -24,3 +37,63 @@ void prepareLoadLines(const FixedMass* w, int n, LoadLines& lines);
 // twoHalves - firstMass, where twoHalves is twice the half of the grand total.
 void appendSolution(std::string& out, const LoadLines& lines, int n, const unsigned char* inFirst,
                     std::uint64_t number, std::int64_t firstMass, std::int64_t twoHalves);
+
+// appendSolution's block, in its on-disk form, written to `scratch`.
+void writeSolution(FileWriter& scratch, const LoadLines& lines, int n, const unsigned char* inFirst,
+                   std::uint64_t number, std::int64_t firstMass, std::int64_t twoHalves);
+
+// One group of up to 8 consecutive loads of a run: bits shift..shift+width-1
+// of the run's mask. For group mask m, text[at[2m], at[2m+1]) holds the
+// first-part lines of the loads in m and text[at[2m+1], at[2m+2]) the
+// second-part lines of the others.
+struct ChunkLines {
+  int shift = 0;
+  std::uint64_t bits = 0;
+  std::string text;
+  std::vector<std::uint32_t> at;
+};
+
+// Everything the blocks of one run are made of, on disk, for the two target
+// masses of the first part.
+struct BlockPieces {
+  std::string before;        // "Решение "
+  std::string after;         // " : " and the first heading
+  std::string firstMass[2];  // the first part's mass line, per target
+  std::string secondHeading;
+  std::string secondMass[2];  // the second part's mass line and the empty line
+  std::vector<ChunkLines> outer, firstHalf, secondHalf;
+  std::size_t longest = 0;  // no block is longer
+};
+
+// Formats the pieces for the loads w[1..n] in `runs`, whose first parts weigh
+// firstMasses[0] or firstMasses[1].
+void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
+                        const std::int64_t firstMasses[2], std::int64_t twoHalves,
+                        BlockPieces& pieces);
+
+// Assembles the block numbered `number` of the subset `masks`, whose first part
+// weighs firstMasses[target], at `out` (room for pieces.longest bytes) and
+// returns its end.
+char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
+                    const RunMasks& masks, int target);
+
+// Where assembled blocks wait to be handed to the scratch file in one write.
+// The system takes large writes at less cost, but fresh memory costs too: the
+// first batches are small and reuse their memory, and only a large output
+// moves on to batches of a megabyte.
+struct BlockBatch {
+  std::unique_ptr<char[]> memory;
+  char* next = nullptr;
+  std::size_t limit = 0;  // hand over once this many bytes wait
+  int handedOver = 0;
+};
+
+// Makes room for the blocks of `pieces`.
+void startBatch(BlockBatch& batch, const BlockPieces& pieces);
+
+// Assembles a block into the batch, handing the batch to `scratch` when full.
+void addBlock(BlockBatch& batch, const BlockPieces& pieces, std::uint64_t number,
+              const RunMasks& masks, int target, FileWriter& scratch);
+
+// Hands what waits to `scratch`.
+void flushBatch(BlockBatch& batch, FileWriter& scratch);

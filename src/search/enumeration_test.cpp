@@ -1,4 +1,4 @@
-#include "search/partition_search.h"
+#include "search/enumeration.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +6,17 @@
 #include <vector>
 
 #include "encodings.h"
-#include "search/solution_block.h"
 #include "temp_dir.h"
 
 namespace {
 
-using PartitionSearch = TempDirTest;
+using Enumeration = TempDirTest;
 
 // Runs the enumeration over loads given in kilograms (whole grams) into "scratch".
 SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratchBytes = nullptr) {
   std::vector<FixedMass> w(1, 0);
   for (double kg : kilograms) w.push_back(static_cast<FixedMass>(std::llround(kg * 1000)) * 10);
-  TextFileWriter scratch;
+  FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   SearchCounts counts = enumeratePartitions(w.data(), static_cast<int>(kilograms.size()), scratch);
   EXPECT_TRUE(scratch.close());
@@ -25,7 +24,7 @@ SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratc
   return counts;
 }
 
-TEST_F(PartitionSearch, CountsOfTheWorkedExamples) {
+TEST_F(Enumeration, CountsOfTheWorkedExamples) {
   const struct {
     const char* name;
     std::vector<double> loads;
@@ -48,7 +47,7 @@ TEST_F(PartitionSearch, CountsOfTheWorkedExamples) {
   }
 }
 
-TEST_F(PartitionSearch, BlocksAreNumberedInOrderAfterTheLastImprovement) {
+TEST_F(Enumeration, BlocksAreNumberedInOrderAfterTheLastImprovement) {
   std::string scratch;
   enumerate({1, 2, 3, 4}, &scratch);
   // {1}, {2}, {3}, {4} and {1,3} were written first and must all be gone.
@@ -59,24 +58,10 @@ TEST_F(PartitionSearch, BlocksAreNumberedInOrderAfterTheLastImprovement) {
   EXPECT_EQ(scratch.find(std::string(texts::kSolutionBefore) + "3"), std::string::npos);
 }
 
-TEST_F(PartitionSearch, NothingIsWrittenForANegativeTotal) {
+TEST_F(Enumeration, NothingIsWrittenForANegativeTotal) {
   std::string scratch;
   enumerate({-1, -2}, &scratch);
   EXPECT_EQ(scratch, "");
-}
-
-TEST(SolutionBlock, HasEveryLineInItsFormat) {
-  const FixedMass w[] = {0, 10010, -20000, 5};
-  LoadLines lines;
-  prepareLoadLines(w, 3, lines);
-  const unsigned char inFirst[] = {0, 1, 0, 1};
-  std::string block;
-  appendSolution(block, lines, 3, inFirst, 12, 10015, -9990);
-  EXPECT_EQ(block, std::string(texts::kSolutionBefore) + "12" + std::string(texts::kSolutionAfter) +
-                       std::string(texts::kFirstPart) + "p[ 1] =   1.001\np[ 3] =   0.001\n" +
-                       std::string(texts::kFirstMass) + "  1.002\n" +
-                       std::string(texts::kSecondPart) + "p [ 2] =  -2.000\n" +
-                       std::string(texts::kSecondMass) + " -2.001\n\n");
 }
 
 }  // namespace

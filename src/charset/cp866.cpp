@@ -1,4 +1,4 @@
-#include "common/cp866.h"
+#include "charset/cp866.h"
 
 namespace cp866 {
 namespace {

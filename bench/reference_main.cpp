@@ -1,0 +1,13 @@
+// The program as it was before the fast search: the whole run with the
+// straightforward enumeration, kept only to be timed against.
+
+#include <iostream>
+
+#include "driver/driver.h"
+#include "search/enumeration.h"
+
+int main() {
+  RunOptions options;
+  options.search = enumeratePartitions;
+  return runProgram(std::cin, options);
+}

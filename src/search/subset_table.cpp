@@ -1,0 +1,106 @@
+#include "search/subset_table.h"
+
+#include <algorithm>
+#include <limits>
+
+// Adding one load to a sorted list keeps both the list and its shifted copy
+// sorted, so each load costs one merge rather than a sort. The merge runs from the back, in place:
+// the place it writes lies beyond everything still to be read.
+void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& out) {
+  const int count = run.count;
+  const std::size_t total = std::size_t{1} << count;
+  out.sum.assign(total, 0);
+  out.mask.assign(total, 0);
+  out.size.assign(total, 0);
+  std::int64_t* sum = out.sum.data();
+  std::uint32_t* mask = out.mask.data();
+  std::uint8_t* size = out.size.data();
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t bit = std::uint32_t{1} << (count - 1 - i);
+    const std::int64_t add = w[run.first + i];
+    const std::size_t length = std::size_t{1} << i;
+    // a and b count what is left of the list and of its shifted copy.
+    std::size_t a = length, b = length;
+    while (a > 0 && b > 0) {
+      const std::int64_t sumA = sum[a - 1], sumB = sum[b - 1] + add;
+      const int sizeA = size[a - 1], sizeB = size[b - 1] + 1;
+      const std::uint32_t maskA = mask[a - 1], maskB = mask[b - 1] | bit;
+      // Without branches on the data: which side comes next is unpredictable.
+      const bool takeA = sumA != sumB     ? sumA > sumB
+                         : sizeA != sizeB ? sizeA > sizeB
+                                          : maskA < maskB;
+      const std::size_t to = a + b - 1;
+      sum[to] = takeA ? sumA : sumB;
+      mask[to] = takeA ? maskA : maskB;
+      size[to] = static_cast<std::uint8_t>(takeA ? sizeA : sizeB);
+      a -= takeA;
+      b -= !takeA;
+    }
+    // What is left of the list already stands where it belongs.
+    for (; b > 0; --b) {
+      sum[b - 1] += add;
+      mask[b - 1] |= bit;
+      ++size[b - 1];
+    }
+  }
+  out.emptyAt =
+      static_cast<std::size_t>(std::find(out.mask.begin(), out.mask.end(), 0u) - out.mask.begin());
+}
+
+// Targets for b fall as the first half's sums rise, so one pointer into the
+// second half walks down once.
+std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+                            std::int64_t half, bool skipEmpty) {
+  std::int64_t least = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t size = static_cast<std::int64_t>(second.sum.size());
+  const std::int64_t emptyAt = static_cast<std::int64_t>(second.emptyAt);
+  std::int64_t above = size;  // the first index whose sum is at least the target
+  for (std::size_t i = 0; i < first.sum.size(); ++i) {
+    const std::int64_t target = half - outer - first.sum[i];
+    while (above > 0 && second.sum[above - 1] >= target) --above;
+    std::int64_t up = above, down = above - 1;
+    if (skipEmpty && first.mask[i] == 0) {
+      if (up == emptyAt) ++up;
+      if (down == emptyAt) --down;
+    }
+    if (up < size) least = std::min(least, second.sum[up] - target);
+    if (down >= 0) least = std::min(least, target - second.sum[down]);
+    if (least == 0) break;
+  }
+  return least;
+}
+
+void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+              const Targets& targets, std::vector<Hit>& hits) {
+  hits.clear();
+  const std::size_t size = second.sum.size();
+  const std::int64_t* sums = second.sum.data();
+  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
+  for (std::size_t i = 0; i < first.sum.size(); ++i) {
+    Hit hit{first.mask[i], {0, 0}, {0, 0}, first.size[i], 255, 0};
+    for (int t = 0; t < targets.count; ++t) {
+      const std::int64_t want = targets.sum[t] - outer - first.sum[i];
+      std::size_t at = from[t];
+      while (at > 0 && sums[at - 1] >= want) --at;
+      from[t] = at;
+      if (at == size || sums[at] != want) continue;
+      std::size_t end = at + 1;
+      while (end < size && sums[end] == want) ++end;
+      hit.begin[t] = static_cast<std::uint32_t>(at);
+      hit.end[t] = static_cast<std::uint32_t>(end);
+      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[at]);
+      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[end - 1]);
+    }
+    if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.mask > y.mask; });
+}
+
+void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {
+  const std::uint8_t* sizes = second.size.data();
+  begin = static_cast<std::uint32_t>(
+      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) - sizes);
+  end = static_cast<std::uint32_t>(
+      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
+      sizes);
+}

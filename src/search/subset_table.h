@@ -1,0 +1,55 @@
+// The subset tables of the fast search and the walks over them. A table lists
+// every subset of one half of the loads, sorted by sum, then size, then mask
+// descending, so that the subsets of one sum and one size form a slice in the
+// order of examination. Walks find the least deviation, the first-half subsets
+// whose partners hit a target sum, and a slice's subsets of one size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/common.h"
+#include "search/load_runs.h"
+
+struct SubsetTable {
+  std::vector<std::int64_t> sum;
+  std::vector<std::uint32_t> mask;  // as in a RunMasks
+  std::vector<std::uint8_t> size;   // loads in the subset
+  std::size_t emptyAt = 0;          // where the empty subset stands
+};
+
+// Fills `table` with the 2^count subsets of the run's loads w[first..].
+void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& table);
+
+// The least |outer + a + b - half| over the first-half subsets a and the
+// second-half subsets b, leaving out a and b both empty when `skipEmpty`.
+std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+                            std::int64_t half, bool skipEmpty);
+
+// The target sums of the whole subsets that are written: half - least and,
+// unless least is 0, half + least.
+struct Targets {
+  std::int64_t sum[2] = {0, 0};
+  int count = 0;
+};
+
+// A first-half subset with second-half partners: the slices [begin, end) of
+// the second half whose sums meet each target, and the range of sizes found
+// in them.
+struct Hit {
+  std::uint32_t mask;
+  std::uint32_t begin[2];
+  std::uint32_t end[2];
+  std::uint8_t firstSize;
+  std::uint8_t leastSecondSize;
+  std::uint8_t mostSecondSize;
+};
+
+// Fills `hits` with the first-half subsets that have partners for an outer
+// subset of sum `outer`, in descending mask order.
+void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+              const Targets& targets, std::vector<Hit>& hits);
+
+// Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
+void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);
