@@ -14,7 +14,7 @@
 
 #include "charset/cp1251.h"
 #include "common/common.h"
-#include "driver/driver.h"
+#include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "report/result_recoding.h"
 #include "report/run_report.h"

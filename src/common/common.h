@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/format.h"
 #include "common/status.h"
 #include "common/texts.h"
 
@@ -25,19 +26,3 @@ struct LoadTable {
   int n = 0;
   double m[kMaxLoads + 1] = {};
 };
-
-// Appends `value` in plain decimal.
-void appendDecimal(std::string& out, std::uint64_t value);
-void appendDecimal(std::string& out, std::int64_t value);
-inline void appendDecimal(std::string& out, int value) {
-  appendDecimal(out, static_cast<std::int64_t>(value));
-}
-
-// Appends `value` as printf's "%<width>.<precision>f" would, in the classic locale.
-void appendFixed(std::string& out, double value, int width, int precision);
-
-// Appends a FixedMass as kilograms formatted like "%7.3f" of mass / 10000.0.
-void appendKilograms(std::string& out, std::int64_t mass);
-
-// The number 2 to the power n (n >= 0) in plain decimal, exact for any n.
-std::string powerOfTwoText(int n);

@@ -1,7 +1,7 @@
+#include "common/format.h"
+
 #include <charconv>
 #include <cmath>
-
-#include "common/common.h"
 
 void appendDecimal(std::string& out, std::uint64_t value) {
   char buffer[24];

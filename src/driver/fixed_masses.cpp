@@ -1,8 +1,8 @@
+#include "driver/fixed_masses.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-
-#include "driver/driver.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
+#include "driver/fixed_masses.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "driver/driver.h"
 
 namespace {
 

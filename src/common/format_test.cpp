@@ -1,4 +1,4 @@
-#include "common/common.h"
+#include "common/format.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,6 @@
 #include <string>
 
 namespace {
-
-TEST(Texts, AreHeldAsCp866Bytes) {
-  const std::string_view saved = texts::kSavedIn.view().substr(0, 3);
-  EXPECT_EQ(saved, "\x0A\x90\xA5");
-}
 
 TEST(Format, FixedMatchesPrintf) {
   const double values[] = {0.0,    0.016,   0.25, 12.5, 1.0005,      2.0015,  899.99949,

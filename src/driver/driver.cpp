@@ -1,7 +1,9 @@
+#include "driver/driver.h"
+
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
 #include "report/result_recoding.h"
