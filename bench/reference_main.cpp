@@ -4,10 +4,9 @@
 #include <iostream>
 
 #include "driver/driver.h"
-#include "search/enumeration.h"
 
 int main() {
   RunOptions options;
-  options.search = enumeratePartitions;
+  options.search = SearchMethod::kEnumeration;
   return runProgram(std::cin, options);
 }

@@ -161,8 +161,12 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   const Reference reference = enumerate(w, n);
   CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
 
+  SearchPlan plan;
+  planSearch(w.data(), n, SearchMethod::kMeetInTheMiddle, ~std::uint64_t{0}, plan);
+  const ListingSize size = listingSize(plan);
+  CHECK(size.known && size.complete && size.solutions == reference.counts.solutions);
   SearchOutcome searched;
-  CHECK(searchPartitions(w.data(), n, searched).ok);
+  CHECK(searchPartitions(plan, searched).ok);
   CHECK(writeReport(w.data(), n, searched.counts.viewed, powerOfTwoText(n),
                     searched.counts.solutions, searched.seconds)
             .ok);
@@ -170,6 +174,10 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   CHECK(!std::filesystem::exists(kScratchFileName));
   const std::string result = readBytes(kResultPath);
   std::remove(kResultPath);
+  // The size counted before writing is the size written, byte for byte; the
+  // recoding keeps every byte the program's own texts hold.
+  CHECK(result.size() == size.bytes + reportBytes(w.data(), n, searched.counts.viewed,
+                                                  powerOfTwoText(n), searched.counts.solutions));
 
   std::string blocks;
   cp1251::appendFromCp866(blocks, reference.scratch);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/texts.h"
+
 void appendDecimal(std::string& out, std::uint64_t value) {
   char buffer[24];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -45,4 +47,23 @@ std::string powerOfTwoText(int n) {
     if (carry) reversed.push_back(static_cast<char>('0' + carry));
   }
   return std::string(reversed.rbegin(), reversed.rend());
+}
+
+void appendReadableBytes(std::string& out, std::uint64_t bytes) {
+  if (bytes < 1000) {
+    appendDecimal(out, bytes);
+    out += texts::kBytes.view();
+    return;
+  }
+  const std::string_view units[] = {texts::kKilobytes, texts::kMegabytes, texts::kGigabytes,
+                                    texts::kTerabytes, texts::kPetabytes};
+  double value = static_cast<double>(bytes) / 1000.0;
+  std::size_t unit = 0;
+  // 999.95 would round up to 1000.0 of the smaller unit.
+  while (value >= 999.95 && unit + 1 < std::size(units)) {
+    value /= 1000.0;
+    ++unit;
+  }
+  appendFixed(out, value, 1, 1);
+  out += units[unit];
 }

@@ -21,3 +21,7 @@ void appendKilograms(std::string& out, std::int64_t mass);
 
 // The number 2 to the power n (n >= 0) in plain decimal, exact for any n.
 std::string powerOfTwoText(int n);
+
+// Appends a size in bytes for people to read: "512 байт", "1.6 МБ", "67.0 ТБ"
+// (powers of 1000, one decimal, CP866).
+void appendReadableBytes(std::string& out, std::uint64_t bytes);

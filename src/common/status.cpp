@@ -24,6 +24,37 @@ Status& Status::append(const Status& other) {
   return *this;
 }
 
+namespace {
+
+std::string_view reasonText(FileError error) {
+  switch (error) {
+    case FileError::kNone:
+      return {};
+    case FileError::kNoSpace:
+      return texts::kReasonNoSpace;
+    case FileError::kNoPermission:
+      return texts::kReasonNoPermission;
+    case FileError::kReadOnly:
+      return texts::kReasonReadOnly;
+    case FileError::kMissing:
+      return texts::kReasonMissing;
+    case FileError::kIsFolder:
+      return texts::kReasonIsFolder;
+    case FileError::kNameTooLong:
+      return texts::kReasonNameTooLong;
+    case FileError::kOther:
+      return texts::kReasonOther;
+  }
+  return texts::kReasonOther;
+}
+
+}  // namespace
+
+Status& Status::because(FileError error) {
+  if (error == FileError::kNone) return *this;
+  return text(texts::kReasonBefore).text(reasonText(error)).text(".");
+}
+
 Status failure(std::string_view cp866Text) {
   Status status;
   status.ok = false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 struct MessagePart {
   std::string bytes;
   bool raw = false;  // true: bytes from outside, never recoded
@@ -22,6 +24,8 @@ struct Status {
   Status& number(std::int64_t value);
   // Adds the parts of another message, for context around it.
   Status& append(const Status& other);
+  // Adds " Причина: <reason>." for a file error other than kNone.
+  Status& because(FileError error);
 };
 
 inline Status success() { return Status{}; }

@@ -69,11 +69,38 @@ inline constexpr auto kCannotReadScratch =
 inline constexpr auto kCannotWriteResult =
     CP866("не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
 
+// Why a file operation failed, after the message that names the file.
+inline constexpr auto kReasonBefore = CP866(" Причина: ");
+inline constexpr auto kReasonNoSpace = CP866("нет места на диске");
+inline constexpr auto kReasonNoPermission = CP866("нет прав доступа");
+inline constexpr auto kReasonReadOnly = CP866("файловая система доступна только для чтения");
+inline constexpr auto kReasonMissing = CP866("нет такого файла или каталога");
+inline constexpr auto kReasonIsFolder = CP866("на этом месте каталог");
+inline constexpr auto kReasonNameTooLong = CP866("слишком длинное имя");
+inline constexpr auto kReasonOther = CP866("ошибка ввода-вывода");
+
+// The refusal of a listing the disk cannot hold.
+inline constexpr auto kNoRoomBefore = CP866("решения не поместятся на диске: решений ");
+inline constexpr auto kAtLeast = CP866("не меньше ");
+inline constexpr auto kNoRoomNeeded = CP866(", нужно ");
+inline constexpr auto kNoRoomFree = CP866(", свободно ");
+inline constexpr auto kNoRoomLeast = CP866(". Наименьшая разница масс частей: ");
+inline constexpr auto kKilograms = CP866(" кг");
+inline constexpr auto kNoRoomExample = CP866(". Одно из лучших разбиений, первая часть: грузы ");
+inline constexpr auto kBytes = CP866(" байт");
+inline constexpr auto kKilobytes = CP866(" кБ");
+inline constexpr auto kMegabytes = CP866(" МБ");
+inline constexpr auto kGigabytes = CP866(" ГБ");
+inline constexpr auto kTerabytes = CP866(" ТБ");
+inline constexpr auto kPetabytes = CP866(" ПБ");
+
 // The progress line of a long run, on a terminal only.
 inline constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");
+inline constexpr auto kCounting = CP866("Подсчёт решений: ");
 inline constexpr auto kWritingSolutions = CP866("Запись решений: ");
 inline constexpr auto kWritingResult = CP866("Запись файла результата: ");
 inline constexpr auto kElapsedBefore = CP866("%, прошло ");
 inline constexpr auto kElapsedAfter = CP866(" с");
+inline constexpr auto kLeftBefore = CP866(", осталось ");
 
 }  // namespace texts

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/disk_guard.h"
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
@@ -83,8 +84,22 @@ int runProgram(std::istream& input, const RunOptions& options) {
   Status converted = toFixedMasses(table, w);
   if (!converted.ok) return failRun(aboutFile(loadsPath, "").append(converted), afterMissing);
 
+  // The listing's size is known before its first byte: one that the disk
+  // cannot hold is refused before anything is written.
+  const DiskRoom room = roomForRun(resultPath);
+  SearchPlan plan;
+  planSearch(w.data(), table.n, options.search, countingRoom(room), plan);
+  const ListingSize& size = listingSize(plan);
+  if (size.known) {
+    const std::uint64_t bytes = size.bytes + reportBytes(w.data(), table.n, viewedAfter(table.n),
+                                                         powerOfTwoText(table.n), size.solutions);
+    if (!size.complete || !listingFits(room, bytes)) {
+      abandonSearch(plan);
+      return failRun(noRoomMessage(size, bytes, room), afterMissing);
+    }
+  }
   SearchOutcome searched;
-  Status status = searchPartitions(w.data(), table.n, searched, options.search);
+  Status status = searchPartitions(plan, searched);
   if (status.ok) {
     status = writeReport(w.data(), table.n, searched.counts.viewed, powerOfTwoText(table.n),
                          searched.counts.solutions, searched.seconds);

@@ -11,7 +11,7 @@
 
 struct RunOptions {
   // The search the run uses; the plain enumeration serves as a reference.
-  SearchFunction search = meetInTheMiddle;
+  SearchMethod search = SearchMethod::kMeetInTheMiddle;
 };
 
 // Runs the program once, reading the base name from `input`. Returns the exit status.

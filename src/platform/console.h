@@ -17,6 +17,10 @@ void writeConsoleRaw(ConsoleStream stream, std::string_view bytes);
 // True when the stream is an interactive terminal (progress lines go there only).
 bool consoleIsTerminal(ConsoleStream stream);
 
+// The columns of the terminal the stream shows on, or 0 when it is none or
+// cannot tell.
+int consoleWidth(ConsoleStream stream);
+
 // Waits for one key press on the console, without echo and without Enter. A key
 // that sends several codes (an arrow, a function key) is consumed whole. Returns
 // at once when there is no console to read. Restores the console afterwards.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,12 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
 void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
 
 bool consoleIsTerminal(ConsoleStream stream) { return isatty(descriptorOf(stream)) == 1; }
+
+int consoleWidth(ConsoleStream stream) {
+  struct winsize size {};
+  if (ioctl(descriptorOf(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 void waitForKey() {
   // The controlling terminal, not standard input: the key is wanted even when

@@ -129,6 +129,12 @@ void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(
 
 bool consoleIsTerminal(ConsoleStream stream) { return isConsole(handleOf(stream)); }
 
+int consoleWidth(ConsoleStream stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handleOf(stream), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void waitForKey() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;

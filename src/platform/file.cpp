@@ -17,33 +17,44 @@ bool FileWriter::open(std::string_view path, WriteMode mode) {
   path_.assign(path);
   failed_ = false;
   buffer_.clear();
-  handle_ = openHandle(path_, mode);
+  error_ = FileError::kNone;
+  FileError error = FileError::kNone;
+  handle_ = openHandle(path_, mode, error);
   if (handle_ == -1) {
-    failed_ = true;
+    fail(error);
     return false;
   }
   buffer_.reserve(kBufferSize);
   return true;
 }
 
+void FileWriter::fail(FileError error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
+}
+
 void FileWriter::write(std::string_view bytes) {
-  if (handle_ == -1) {
-    failed_ = true;
+  // After a failure nothing more is written: the first failure is the one to tell.
+  if (handle_ == -1 || failed_) {
+    fail(FileError::kOther);
     return;
   }
   if (bytes.size() >= kDirectWriteSize || buffer_.size() + bytes.size() > kBufferSize) {
     flushBuffer();
   }
   if (bytes.size() >= kDirectWriteSize) {
-    if (!writeAll(handle_, bytes.data(), bytes.size())) failed_ = true;
+    FileError error = FileError::kNone;
+    if (!failed_ && !writeAll(handle_, bytes.data(), bytes.size(), error)) fail(error);
     return;
   }
   buffer_.append(bytes.data(), bytes.size());
 }
 
 void FileWriter::flushBuffer() {
-  if (handle_ != -1 && !buffer_.empty() && !writeAll(handle_, buffer_.data(), buffer_.size())) {
-    failed_ = true;
+  FileError error = FileError::kNone;
+  if (handle_ != -1 && !failed_ && !buffer_.empty() &&
+      !writeAll(handle_, buffer_.data(), buffer_.size(), error)) {
+    fail(error);
   }
   buffer_.clear();
 }
@@ -51,16 +62,18 @@ void FileWriter::flushBuffer() {
 bool FileWriter::truncate() {
   if (handle_ == -1) return false;
   buffer_.clear();
-  if (!closeHandle(handle_)) failed_ = true;
-  handle_ = openHandle(path_, WriteMode::kCreate);
-  if (handle_ == -1) failed_ = true;
-  return handle_ != -1;
+  FileError error = FileError::kNone;
+  if (!closeHandle(handle_, error)) fail(error);
+  handle_ = openHandle(path_, WriteMode::kCreate, error);
+  if (handle_ == -1) fail(error);
+  return handle_ != -1 && !failed_;
 }
 
 bool FileWriter::close() {
   if (handle_ == -1) return !failed_;
   flushBuffer();
-  if (!closeHandle(handle_)) failed_ = true;
+  FileError error = FileError::kNone;
+  if (!closeHandle(handle_, error)) fail(error);
   handle_ = -1;
   return !failed_;
 }

@@ -12,6 +12,18 @@
 
 enum class OpenResult { kOpened, kMissing, kFailed };
 
+// Why an operation on a file failed, in the terms the user is told.
+enum class FileError {
+  kNone,
+  kNoSpace,       // the disk (or the user's quota) is full
+  kNoPermission,  // the user may not do this
+  kReadOnly,      // the file system is mounted read-only
+  kMissing,       // no such file or folder on the path
+  kIsFolder,      // a folder stands where a file is wanted
+  kNameTooLong,
+  kOther,
+};
+
 class FileReader {
  public:
   FileReader() = default;
@@ -29,11 +41,14 @@ class FileReader {
   // (a device, a pipe).
   std::int64_t size() const;
   bool failed() const { return failed_; }
+  // Why open() or read() failed last; kNone when they did not.
+  FileError error() const { return error_; }
   void close();
 
  private:
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE, -1 when closed
   bool failed_ = false;
+  FileError error_ = FileError::kNone;
 };
 
 enum class WriteMode { kCreate, kAppend };
@@ -57,18 +72,25 @@ class FileWriter {
   // Writes out what is queued and closes the file. False when any write failed.
   bool close();
   bool isOpen() const { return handle_ != -1; }
+  // True once anything failed; the writer then drops what it is given.
+  bool failed() const { return failed_; }
+  // Why the first failure happened; kNone while nothing failed.
+  FileError error() const { return error_; }
 
  private:
   void flushBuffer();
-  // The platform's side: open the path, write every byte, close.
-  static std::intptr_t openHandle(const std::string& path, WriteMode mode);
-  static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size);
-  static bool closeHandle(std::intptr_t handle);
+  void fail(FileError error);
+  // The platform's side: open the path, write every byte, close. On failure
+  // they tell why through `error`.
+  static std::intptr_t openHandle(const std::string& path, WriteMode mode, FileError& error);
+  static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size, FileError& error);
+  static bool closeHandle(std::intptr_t handle, FileError& error);
 
   std::intptr_t handle_ = -1;
   std::string path_;
   std::string buffer_;
   bool failed_ = false;
+  FileError error_ = FileError::kNone;
 };
 
 // Deletes the file; returns false when it could not be deleted.
@@ -77,3 +99,14 @@ bool removeFile(std::string_view path);
 // Gives the file `from` the name `to`, replacing a file of that name. Returns
 // false, leaving both as they were, when it cannot.
 bool renameFile(std::string_view from, std::string_view to);
+
+// The room on the file system that holds a folder.
+struct DiskSpace {
+  std::uint64_t available = 0;  // bytes this user may still write
+  std::uint64_t blockSize = 1;  // files take whole blocks of this size
+  std::uint64_t volume = 0;     // equal for folders on the same file system
+};
+
+// Fills `space` for the file system of `folder` ("" is the current folder).
+// False when the system cannot tell.
+bool diskSpaceOf(std::string_view folder, DiskSpace& space);

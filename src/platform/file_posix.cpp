@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,29 @@ namespace {
 
 int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
 
+FileError errorOf(int number) {
+  switch (number) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::kNoSpace;
+    case EACCES:
+    case EPERM:
+      return FileError::kNoPermission;
+    case EROFS:
+      return FileError::kReadOnly;
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::kMissing;
+    case EISDIR:
+      return FileError::kIsFolder;
+    case ENAMETOOLONG:
+      return FileError::kNameTooLong;
+    default:
+      return FileError::kOther;
+  }
+}
+
 }  // namespace
 
 FileReader::~FileReader() { close(); }
@@ -21,6 +45,7 @@ FileReader::~FileReader() { close(); }
 OpenResult FileReader::open(std::string_view path) {
   close();
   failed_ = false;
+  error_ = FileError::kNone;
   const std::string name(path);
   int fd;
   do {
@@ -30,6 +55,7 @@ OpenResult FileReader::open(std::string_view path) {
     handle_ = fd;
     return OpenResult::kOpened;
   }
+  error_ = errorOf(errno);
   return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
 }
 
@@ -40,6 +66,7 @@ std::size_t FileReader::read(char* out, std::size_t capacity) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) {
       failed_ = true;
+      error_ = errorOf(errno);
       return 0;
     }
   }
@@ -58,31 +85,56 @@ void FileReader::close() {
   handle_ = -1;
 }
 
-std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode) {
+std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
   const int flags =
       O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::kCreate ? O_TRUNC : O_APPEND);
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? -1 : fd;
+  if (fd < 0) {
+    error = errorOf(errno);
+    return -1;
+  }
+  return fd;
 }
 
-bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size) {
+bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size,
+                          FileError& error) {
   while (size > 0) {
     const ssize_t done = ::write(descriptorOf(handle), bytes, size);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      error = done < 0 ? errorOf(errno) : FileError::kNoSpace;
+      return false;
+    }
     bytes += done;
     size -= static_cast<std::size_t>(done);
   }
   return true;
 }
 
-bool FileWriter::closeHandle(std::intptr_t handle) { return ::close(descriptorOf(handle)) == 0; }
+bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
+  // A file system that defers its writes may report a full disk only here.
+  if (::close(descriptorOf(handle)) == 0) return true;
+  error = errorOf(errno);
+  return false;
+}
 
 bool removeFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
 
 bool renameFile(std::string_view from, std::string_view to) {
   return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+}
+
+bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
+  const std::string name = folder.empty() ? std::string(".") : std::string(folder);
+  struct statvfs system;
+  struct stat info;
+  if (statvfs(name.c_str(), &system) != 0 || stat(name.c_str(), &info) != 0) return false;
+  const std::uint64_t unit = system.f_frsize != 0 ? system.f_frsize : system.f_bsize;
+  space.available = static_cast<std::uint64_t>(system.f_bavail) * unit;
+  space.blockSize = unit != 0 ? unit : 1;
+  space.volume = static_cast<std::uint64_t>(info.st_dev);
+  return true;
 }

@@ -32,6 +32,26 @@ bool meansMissing(DWORD error) {
   }
 }
 
+FileError errorOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileError::kNoSpace;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FileError::kNoPermission;
+    case ERROR_WRITE_PROTECT:
+      return FileError::kReadOnly;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return FileError::kNameTooLong;
+    case ERROR_DIRECTORY:
+      return FileError::kIsFolder;
+    default:
+      return meansMissing(error) ? FileError::kMissing : FileError::kOther;
+  }
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
@@ -41,6 +61,7 @@ FileReader::~FileReader() { close(); }
 OpenResult FileReader::open(std::string_view path) {
   close();
   failed_ = false;
+  error_ = FileError::kNone;
   const std::string name(path);
   HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -48,7 +69,9 @@ OpenResult FileReader::open(std::string_view path) {
     handle_ = valueOf(file);
     return OpenResult::kOpened;
   }
-  return meansMissing(GetLastError()) ? OpenResult::kMissing : OpenResult::kFailed;
+  const DWORD error = GetLastError();
+  error_ = errorOf(error);
+  return meansMissing(error) ? OpenResult::kMissing : OpenResult::kFailed;
 }
 
 std::size_t FileReader::read(char* out, std::size_t capacity) {
@@ -58,8 +81,10 @@ std::size_t FileReader::read(char* out, std::size_t capacity) {
   DWORD got = 0;
   if (!ReadFile(handleOf(handle_), out, wanted, &got, nullptr)) {
     // A pipe whose writer has gone has simply ended.
-    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) return 0;
     failed_ = true;
+    error_ = errorOf(error);
     return 0;
   }
   return got;
@@ -79,32 +104,67 @@ void FileReader::close() {
   handle_ = -1;
 }
 
-std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode) {
-  if (mode == WriteMode::kCreate) {
-    return valueOf(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
+std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
   // Appending access alone makes every write land at the end, as O_APPEND does.
-  return valueOf(CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HANDLE file = mode == WriteMode::kCreate
+                          ? CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) error = errorOf(GetLastError());
+  return valueOf(file);
 }
 
-bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size) {
+bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size,
+                          FileError& error) {
   while (size > 0) {
     const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD done = 0;
-    if (!WriteFile(handleOf(handle), bytes, piece, &done, nullptr) || done == 0) return false;
+    if (!WriteFile(handleOf(handle), bytes, piece, &done, nullptr)) {
+      error = errorOf(GetLastError());
+      return false;
+    }
+    if (done == 0) {
+      error = FileError::kNoSpace;
+      return false;
+    }
     bytes += done;
     size -= done;
   }
   return true;
 }
 
-bool FileWriter::closeHandle(std::intptr_t handle) { return CloseHandle(handleOf(handle)) != 0; }
+bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
+  if (CloseHandle(handleOf(handle))) return true;
+  error = errorOf(GetLastError());
+  return false;
+}
 
 bool removeFile(std::string_view path) { return DeleteFileA(std::string(path).c_str()) != 0; }
 
 bool renameFile(std::string_view from, std::string_view to) {
   return MoveFileExA(std::string(from).c_str(), std::string(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
+  std::string name = folder.empty() ? std::string(".") : std::string(folder);
+  if (name.back() != '\\' && name.back() != '/') name += '\\';
+  ULARGE_INTEGER available, total, free;
+  if (!GetDiskFreeSpaceExA(name.c_str(), &available, &total, &free)) return false;
+  space.available = available.QuadPart;
+  // The volume's root tells two folders on one volume apart from two volumes.
+  space.volume = 0;
+  space.blockSize = 1;
+  char root[MAX_PATH + 1];
+  if (!GetVolumePathNameA(name.c_str(), root, sizeof root)) return true;
+  DWORD serial = 0, sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (GetVolumeInformationA(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    space.volume = serial;
+  }
+  if (GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+      sectorsPerCluster != 0 && bytesPerSector != 0) {
+    space.blockSize = std::uint64_t{sectorsPerCluster} * bytesPerSector;
+  }
+  return true;
 }

@@ -26,6 +26,13 @@ void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t vie
   out += '\n';
 }
 
+std::uint64_t reportBytes(const FixedMass* w, int n, std::uint64_t viewed,
+                          const std::string& subsets, std::uint64_t solutions) {
+  std::string block;
+  appendReport(block, w, n, viewed, subsets, solutions, 0.0);
+  return onDisk(block).size();
+}
+
 void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds) {
   // The time in the stream's default notation: six significant digits, no trailing zeros.

@@ -13,6 +13,11 @@
 void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t viewed,
                   const std::string& subsets, std::uint64_t solutions, double seconds);
 
+// The bytes the report takes in the scratch file (and so in the result), for
+// a search that took under ten seconds; a longer one prints a wider time.
+std::uint64_t reportBytes(const FixedMass* w, int n, std::uint64_t viewed,
+                          const std::string& subsets, std::uint64_t solutions);
+
 // Appends the console summary of the same counts to `out`.
 void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds);

@@ -24,42 +24,82 @@ namespace {
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
 
-// What the stages share: the loads, their runs and the two subset tables.
-struct HalfTables {
-  const FixedMass* w;
-  int n;
-  LoadRuns runs;
-  std::uint64_t outerSubsets;
-  SubsetTable first, second;
-};
-
-std::int64_t outerSum(const HalfTables& tables, std::uint64_t outer) {
-  const LoadRun& run = tables.runs.outer;
+std::int64_t outerSum(const FastSearch& search, std::uint64_t outer) {
+  const LoadRun& run = search.runs.outer;
   std::int64_t sum = 0;
   for (int i = 0; i < run.count; ++i) {
-    if ((outer >> (run.count - 1 - i)) & 1) sum += tables.w[run.first + i];
+    if ((outer >> (run.count - 1 - i)) & 1) sum += search.w[run.first + i];
   }
   return sum;
 }
 
-std::int64_t findLeastDeviation(const HalfTables& tables, std::int64_t half,
-                                ProgressLine& progress) {
+std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b) {
+  while (b != 0) {
+    const std::int64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a < 0 ? -a : a;
+}
+
+// No deviation can undercut the distance from the half to the nearest multiple
+// of the masses' greatest common divisor, since every sum is such a multiple.
+std::int64_t provenBound(const FixedMass* w, int n, std::int64_t half) {
+  std::int64_t divisor = 0;
+  for (int i = 1; i <= n; ++i) divisor = greatestCommonDivisor(divisor, w[i]);
+  if (divisor == 0) return 0;
+  const std::int64_t rest = ((half % divisor) + divisor) % divisor;
+  return std::min(rest, divisor - rest);
+}
+
+std::int64_t findLeastDeviation(FastSearch& search) {
+  const std::int64_t bound = provenBound(search.w, search.n, search.half);
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
-  for (std::uint64_t outer = 0; outer < tables.outerSubsets && least != 0; ++outer) {
-    least = std::min(least, leastDeviation(tables.first, tables.second, outerSum(tables, outer),
-                                           half, outer == 0));
-    updateProgress(progress, ProgressStage::kLeastDifference,
-                   static_cast<double>(outer + 1) / static_cast<double>(tables.outerSubsets));
+  for (std::uint64_t outer = 0; outer < search.outerSubsets && least > bound; ++outer) {
+    least = std::min(least, leastDeviation(search.first, search.second, outerSum(search, outer),
+                                           search.half, outer == 0, bound));
+    updateProgress(search.progress, ProgressStage::kLeastDifference,
+                   static_cast<double>(outer + 1) / static_cast<double>(search.outerSubsets));
   }
   return least;
 }
 
+// The blocks and bytes of the listing, outer subset by outer subset, until
+// the bytes pass `room`.
+void countListing(FastSearch& search, std::uint64_t room) {
+  addSizeTotals(search.second);
+  BlockSizes sizes;
+  measureBlocks(search.w, search.n, search.targets.sum, 2 * search.half, sizes);
+  PartnerCount count;
+  ListingSize& listing = search.size;
+  listing.complete = true;
+  for (std::uint64_t outer = 0; outer < search.outerSubsets; ++outer) {
+    countPartners(search.first, search.second, outer, outerSum(search, outer), std::popcount(outer),
+                  search.targets, count);
+    listing.solutions = count.subsets[0] + count.subsets[1];
+    listing.bytes = listingBytes(sizes, count.subsets, count.loads);
+    updateProgress(search.progress, ProgressStage::kCounting,
+                   static_cast<double>(outer + 1) / static_cast<double>(search.outerSubsets));
+    if (listing.bytes > room && outer + 1 < search.outerSubsets) {
+      listing.complete = false;
+      break;
+    }
+  }
+  if (!count.found) return;
+  const std::uint64_t masks[3] = {count.example.outer, count.example.firstHalf,
+                                  count.example.secondHalf};
+  const LoadRun* runs[3] = {&search.runs.outer, &search.runs.firstHalf, &search.runs.secondHalf};
+  for (int r = 0; r < 3; ++r) {
+    for (int i = 0; i < runs[r]->count; ++i) {
+      if ((masks[r] >> (runs[r]->count - 1 - i)) & 1) listing.example.push_back(runs[r]->first + i);
+    }
+  }
+}
+
 // The writing stage, from one outer subset to the next.
 struct Writer {
-  const HalfTables& tables;
-  Targets targets;
+  FastSearch& search;
   FileWriter& scratch;
-  ProgressLine& progress;
   BlockPieces pieces{};
   BlockBatch batch{};
   std::uint64_t solutions = 0;
@@ -74,20 +114,20 @@ struct Writer {
 
 constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
 
-// Sizes are about equally costly to look through, whatever they write; a step
-// that found hits is costly and always takes a look at the clock.
-void tick(Writer& writer, int size, std::uint64_t outer, bool costly) {
+// The bytes written tell how far the stage has got, the listing's size being
+// known; a step that found hits is costly and always takes a look at the clock.
+void tick(Writer& writer, bool costly) {
   if ((++writer.steps & 0xFFF) != 0 && !costly) return;
-  const double subsets = static_cast<double>(writer.tables.outerSubsets);
-  const double inSize = static_cast<double>(writer.tables.outerSubsets - outer) / subsets;
-  updateProgress(writer.progress, ProgressStage::kWritingSolutions,
-                 (size - 1 + inSize) / writer.tables.n);
+  const std::uint64_t total = writer.search.size.bytes;
+  const std::uint64_t done = writer.batch.bytesHandedOver;
+  updateProgress(writer.search.progress, ProgressStage::kWritingSolutions,
+                 total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total));
 }
 
-// Writes the blocks of `size` loads that pair the first-half subset of `hit`
-// with second-half subsets; `masks` holds the outer mask.
-void writeHit(Writer& writer, int size, const Hit& hit, int secondSize, RunMasks masks) {
-  const SubsetTable& second = writer.tables.second;
+// Writes the blocks that pair the first-half subset of `hit` with second-half
+// subsets of `secondSize` loads; `masks` holds the outer mask.
+void writeHit(Writer& writer, const Hit& hit, int secondSize, RunMasks masks) {
+  const SubsetTable& second = writer.search.second;
   std::uint32_t begin[2], end[2];
   for (int t = 0; t < 2; ++t) {
     begin[t] = hit.begin[t];
@@ -109,7 +149,7 @@ void writeHit(Writer& writer, int size, const Hit& hit, int secondSize, RunMasks
     }
     masks.secondHalf = second.mask[begin[t]];
     ++begin[t];
-    tick(writer, size, masks.outer, false);
+    tick(writer, false);
     ++writer.solutions;
     addBlock(writer.batch, writer.pieces, writer.solutions, masks, t, writer.scratch);
   }
@@ -119,10 +159,10 @@ void writeHit(Writer& writer, int size, const Hit& hit, int secondSize, RunMasks
 // they can give. False when `size` is not among them.
 bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
   if (writer.hitsOuter == outer) return true;
-  findHits(writer.tables.first, writer.tables.second, outerSum(writer.tables, outer),
-           writer.targets, writer.hits);
+  findHits(writer.search.first, writer.search.second, outerSum(writer.search, outer),
+           writer.search.targets, writer.hits);
   writer.hitsOuter = outer;
-  tick(writer, size, outer, true);
+  tick(writer, true);
   if (writer.leastSize.empty()) return true;
   int smallest = kNoSize, largest = 0;
   for (const Hit& hit : writer.hits) {
@@ -136,9 +176,9 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
 
 // Writes the blocks of `size` loads whose outer mask is `outer`.
 void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
-  tick(writer, size, outer, false);
+  tick(writer, false);
   const int outerSize = std::popcount(outer);
-  const LoadRuns& runs = writer.tables.runs;
+  const LoadRuns& runs = writer.search.runs;
   if (outerSize > size || size - outerSize > runs.firstHalf.count + runs.secondHalf.count) return;
   if (!writer.leastSize.empty() && writer.leastSize[outer] != kUnknown &&
       (size < writer.leastSize[outer] || size > writer.mostSize[outer])) {
@@ -148,59 +188,81 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   RunMasks masks;
   masks.outer = outer;
   for (const Hit& hit : writer.hits) {
-    tick(writer, size, outer, false);
+    if (writer.scratch.failed()) return;
+    tick(writer, false);
     const int secondSize = size - outerSize - hit.firstSize;
     if (secondSize < hit.leastSecondSize || secondSize > hit.mostSecondSize) continue;
-    writeHit(writer, size, hit, secondSize, masks);
+    writeHit(writer, hit, secondSize, masks);
   }
 }
 
-// Writes every block whose deviation is `least`, in the order of examination,
-// and returns how many.
-std::uint64_t writeSolutions(const HalfTables& tables, std::int64_t half, std::int64_t least,
-                             FileWriter& scratch, ProgressLine& progress) {
-  Writer writer{tables, Targets{{half - least, half + least}, least == 0 ? 1 : 2}, scratch,
-                progress};
-  prepareBlockPieces(tables.w, tables.n, tables.runs, writer.targets.sum, 2 * half, writer.pieces);
-  startBatch(writer.batch, writer.pieces);
-  writer.hitsOuter = tables.outerSubsets;  // none yet
-  if (tables.runs.outer.count <= kRememberedOuterLoads) {
-    writer.leastSize.assign(tables.outerSubsets, kUnknown);
-    writer.mostSize.assign(tables.outerSubsets, 0);
+}  // namespace
+
+void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uint64_t room,
+                       FastSearch& search) {
+  search.w = w;
+  search.n = n;
+  search.runs = runs;
+  search.outerSubsets = std::uint64_t{1} << runs.outer.count;
+  search.size = ListingSize();
+  search.size.known = true;
+  search.size.complete = true;
+  search.writes = false;
+  if (n <= 0) return;
+  std::int64_t total = 0;
+  for (int i = 1; i <= n; ++i) total += w[i];
+  search.half = total / 2;
+  // No deviation is negative, so a negative total leaves nothing to write.
+  if (2 * search.half < 0) return;
+
+  startProgress(search.progress);
+  listSubsets(w, runs.firstHalf, search.first);
+  listSubsets(w, runs.secondHalf, search.second);
+  search.least = findLeastDeviation(search);
+  // The best deviation starts at twice the half and only a tie with it is kept.
+  search.writes = search.least <= 2 * search.half;
+  if (search.writes) {
+    search.targets = Targets{{search.half - search.least, search.half + search.least},
+                             search.least == 0 ? 1 : 2};
+    search.size.least = search.least;
+    countListing(search, room);
   }
-  for (int size = 1; size <= tables.n; ++size) {
-    for (std::uint64_t outer = tables.outerSubsets; outer-- > 0;) {
+}
+
+SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch) {
+  SearchCounts counts;
+  if (search.n <= 0) return counts;
+  counts.viewed = viewedAfter(search.n);
+  if (!search.writes) {
+    finishProgress(search.progress);
+    return counts;
+  }
+  Writer writer{search, scratch};
+  prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half,
+                     writer.pieces);
+  startBatch(writer.batch, writer.pieces);
+  writer.hitsOuter = search.outerSubsets;  // none yet
+  if (search.runs.outer.count <= kRememberedOuterLoads) {
+    writer.leastSize.assign(search.outerSubsets, kUnknown);
+    writer.mostSize.assign(search.outerSubsets, 0);
+  }
+  for (int size = 1; size <= search.n && !scratch.failed(); ++size) {
+    for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !scratch.failed();) {
       writeOuterSubset(writer, size, outer);
     }
   }
   flushBatch(writer.batch, scratch);
-  return writer.solutions;
+  finishProgress(search.progress);
+  counts.solutions = writer.solutions;
+  return counts;
 }
-
-}  // namespace
 
 SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch) {
   return meetInTheMiddle(w, n, scratch, splitIntoRuns(n));
 }
 
 SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch, const LoadRuns& runs) {
-  SearchCounts counts;
-  if (n <= 0) return counts;
-  counts.viewed = n < 64 ? std::uint64_t{1} << n : std::numeric_limits<std::uint64_t>::max();
-  std::int64_t total = 0;
-  for (int i = 1; i <= n; ++i) total += w[i];
-  const std::int64_t half = total / 2;
-  // No deviation is negative, so a negative total leaves nothing to write.
-  if (2 * half < 0) return counts;
-
-  ProgressLine progress;
-  startProgress(progress);
-  HalfTables tables{w, n, runs, std::uint64_t{1} << runs.outer.count, {}, {}};
-  listSubsets(w, runs.firstHalf, tables.first);
-  listSubsets(w, runs.secondHalf, tables.second);
-  const std::int64_t least = findLeastDeviation(tables, half, progress);
-  // The best deviation starts at twice the half and only a tie with it is kept.
-  if (least <= 2 * half) counts.solutions = writeSolutions(tables, half, least, scratch, progress);
-  finishProgress(progress);
-  return counts;
+  FastSearch search;
+  prepareFastSearch(w, n, runs, std::numeric_limits<std::uint64_t>::max(), search);
+  return writeFastSearch(search, scratch);
 }

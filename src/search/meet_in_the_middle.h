@@ -1,17 +1,49 @@
 // The fast search, by meeting in the middle: the same blocks in the same
 // order and the same counts as the enumeration for any masses, in time that
-// grows with about 2^(n/2) plus the output. Memory stays bounded for any n up
-// to kMaxLoads: beyond 44 loads the outer loads are enumerated instead of
-// growing the tables. On a terminal a run longer than about a second shows a
+// grows with about 2^(n/2) plus the output. It works in stages: list the two
+// halves, find the least deviation, count the listing (so its size is known
+// before its first byte), then write it. Memory stays bounded for any n up to
+// kMaxLoads: beyond 44 loads the outer loads are enumerated instead of growing
+// the tables. On a terminal a stage longer than about a second shows a
 // progress line on standard error.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "common/progress.h"
 #include "search/load_runs.h"
 #include "search/search_counts.h"
+#include "search/subset_table.h"
 
-// Searches w[1..n] with the runs splitIntoRuns(n) gives.
+// A prepared search: its tables, the least deviation and the listing's size.
+struct FastSearch {
+  const FixedMass* w = nullptr;
+  int n = 0;
+  LoadRuns runs;
+  std::uint64_t outerSubsets = 1;
+  std::int64_t half = 0;
+  bool writes = false;  // some subset reaches the best deviation
+  std::int64_t least = 0;
+  Targets targets;
+  SubsetTable first, second;
+  ListingSize size;
+  ProgressLine progress;
+};
+
+// Lists the tables of w[1..n], split into `runs`, finds the least deviation and
+// counts the listing. Counting stops between two outer subsets once the blocks
+// counted pass `room` bytes; size.complete then tells it stopped early.
+void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uint64_t room,
+                       FastSearch& search);
+
+// Writes the blocks of a prepared search to `scratch`, stopping at the first
+// write that fails, and returns the counts.
+SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch);
+
+// Both stages at once, counting in full, with the runs splitIntoRuns(n) gives.
 SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch);
 
-// Searches w[1..n] split into `runs` (from splitIntoRuns(n, cap)), so that the
-// outer loads can be tested on few loads.
+// Both stages at once with the given runs (from splitIntoRuns(n, cap)), so
+// that the outer loads can be tested on few loads.
 SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch, const LoadRuns& runs);

@@ -4,6 +4,7 @@
 // bytes and the same counts.
 
 #include "search/meet_in_the_middle.h"
+#include "search/solution_block.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ using MeetInTheMiddle = TempDirTest;
 struct Outcome {
   SearchCounts counts;
   std::string scratch;
+  ListingSize predicted;  // the fast search's count before writing
 };
 
 // Runs one search over w[1..n] into a fresh scratch file and reads it back.
@@ -32,8 +34,14 @@ Outcome run(bool fast, const std::vector<FixedMass>& w, int maxHalfLoads = kMaxH
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  outcome.counts = fast ? meetInTheMiddle(w.data(), n, scratch, splitIntoRuns(n, maxHalfLoads))
-                        : enumeratePartitions(w.data(), n, scratch);
+  if (fast) {
+    FastSearch search;
+    prepareFastSearch(w.data(), n, splitIntoRuns(n, maxHalfLoads), ~std::uint64_t{0}, search);
+    outcome.predicted = search.size;
+    outcome.counts = writeFastSearch(search, scratch);
+  } else {
+    outcome.counts = enumeratePartitions(w.data(), n, scratch);
+  }
   EXPECT_TRUE(scratch.close());
   outcome.scratch = readFile("scratch");
   return outcome;
@@ -58,6 +66,10 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads =
   EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
   EXPECT_TRUE(actual.scratch == expected.scratch)
       << whereTheyDiffer(expected.scratch, actual.scratch);
+  // The size known before the first block is the size written.
+  EXPECT_TRUE(actual.predicted.known && actual.predicted.complete);
+  EXPECT_EQ(actual.predicted.solutions, expected.counts.solutions);
+  EXPECT_EQ(actual.predicted.bytes, expected.scratch.size());
 }
 
 std::string describe(const std::vector<FixedMass>& w) {
@@ -202,6 +214,39 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
       expectSameAsEnumeration(w, cap);
     }
   }
+}
+
+TEST_F(MeetInTheMiddle, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
+  // Ten outer loads under a cap of 2 per half: the count goes outer subset by
+  // outer subset and stops at the first that passes the room.
+  std::vector<FixedMass> w(15, 10000);
+  w[0] = 0;
+  const int n = 14;
+  FastSearch whole;
+  prepareFastSearch(w.data(), n, splitIntoRuns(n, 2), ~std::uint64_t{0}, whole);
+  ASSERT_TRUE(whole.size.complete);
+  EXPECT_EQ(whole.size.solutions, 3432u);  // 14 choose 7
+  EXPECT_EQ(whole.size.least, 0);
+  FastSearch cut;
+  prepareFastSearch(w.data(), n, splitIntoRuns(n, 2), whole.size.bytes / 10, cut);
+  EXPECT_FALSE(cut.size.complete);
+  EXPECT_GT(cut.size.bytes, whole.size.bytes / 10);
+  EXPECT_LT(cut.size.solutions, whole.size.solutions);
+  // Any optimal first part will do; this one must be one.
+  ASSERT_EQ(cut.size.example.size(), 7u);
+  for (int load : cut.size.example) EXPECT_TRUE(load >= 1 && load <= n) << load;
+}
+
+TEST_F(MeetInTheMiddle, LeastDeviationStopsAtTheProvenBound) {
+  // Masses of 2 kg around an odd half: no sum can come nearer than 1 kg, and
+  // the first outer subset already reaches that.
+  std::vector<FixedMass> w(50, 20000);
+  w[0] = 0;
+  w[49] = 10000;  // the total is 97 kg, the half 48.5 kg
+  FastSearch search;
+  prepareFastSearch(w.data(), 49, splitIntoRuns(49), 1, search);
+  EXPECT_EQ(search.least, 5000);
+  EXPECT_FALSE(search.size.complete);
 }
 
 }  // namespace

@@ -1,15 +1,40 @@
 #include "search/partition_search.h"
 
-#include "platform/clock.h"
+#include <limits>
 
-Status searchPartitions(const FixedMass* w, int n, SearchOutcome& outcome, SearchFunction search) {
-  const double start = millisecondsSinceStart();
+#include "platform/clock.h"
+#include "search/enumeration.h"
+
+void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t room,
+                SearchPlan& plan) {
+  plan.method = method;
+  plan.w = w;
+  plan.n = n;
+  plan.startMs = millisecondsSinceStart();
+  plan.fast.size = ListingSize();
+  if (method == SearchMethod::kMeetInTheMiddle) {
+    prepareFastSearch(w, n, splitIntoRuns(n), room, plan.fast);
+  }
+}
+
+const ListingSize& listingSize(const SearchPlan& plan) { return plan.fast.size; }
+
+Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome) {
   FileWriter scratch;
   if (!scratch.open(kScratchFileName, WriteMode::kCreate)) {
-    return failure(texts::kCannotCreateScratch);
+    abandonSearch(plan);
+    return failure(texts::kCannotCreateScratch).because(scratch.error());
   }
-  outcome.counts = search(w, n, scratch);
-  if (!scratch.close()) return failure(texts::kCannotCreateScratch);
-  outcome.seconds = (millisecondsSinceStart() - start) / 1000.0;
+  outcome.counts = plan.method == SearchMethod::kMeetInTheMiddle
+                       ? writeFastSearch(plan.fast, scratch)
+                       : enumeratePartitions(plan.w, plan.n, scratch);
+  if (!scratch.close()) {
+    // A scratch file cut short is of no use to anyone, and may fill the disk.
+    removeFile(kScratchFileName);
+    return failure(texts::kCannotCreateScratch).because(scratch.error());
+  }
+  outcome.seconds = (millisecondsSinceStart() - plan.startMs) / 1000.0;
   return success();
 }
+
+void abandonSearch(SearchPlan& plan) { finishProgress(plan.fast.progress); }

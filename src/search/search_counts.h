@@ -1,11 +1,11 @@
-// What a search over the loads reports back, and the shape every search has,
-// so that a run can be given the fast search or the plain enumeration. A search
-// writes the solution blocks in their on-disk form to a scratch file that is
-// open and empty, emptying it again at every strict improvement; write
+// What a search over the loads reports back: its counts, and the size of its
+// listing where it knows it before writing. A search writes the solution
+// blocks in their on-disk form to a scratch file that is open and empty; write
 // failures stay in the writer for its close() to report.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/common.h"
 #include "platform/file.h"
@@ -15,5 +15,18 @@ struct SearchCounts {
   std::uint64_t solutions = 0;  // F: the blocks that stand in the scratch file
 };
 
-// A search over the loads w[1..n].
-using SearchFunction = SearchCounts (*)(const FixedMass* w, int n, FileWriter& scratch);
+// How large a listing is, known before its first byte.
+struct ListingSize {
+  bool known = false;           // the search counted before writing
+  bool complete = false;        // counted to the end; otherwise at least this much
+  std::uint64_t solutions = 0;  // F, the blocks
+  std::uint64_t bytes = 0;      // the blocks on disk
+  std::int64_t least = 0;       // the least deviation D
+  std::vector<int> example;     // one optimal first part, as load numbers
+};
+
+// V once every subset of n loads has been examined: 2^n, or the most a
+// counter holds where 2^n does not fit (a run that long never ends anyway).
+inline std::uint64_t viewedAfter(int n) {
+  return n < 64 ? std::uint64_t{1} << n : ~std::uint64_t{0};
+}

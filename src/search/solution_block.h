@@ -42,6 +42,24 @@ void appendSolution(std::string& out, const LoadLines& lines, int n, const unsig
 void writeSolution(FileWriter& scratch, const LoadLines& lines, int n, const unsigned char* inFirst,
                    std::uint64_t number, std::int64_t firstMass, std::int64_t twoHalves);
 
+// The sizes on disk every block of a run shares, without its number: fixed[t]
+// for a block whose first part weighs firstMasses[t] with every load in the
+// second part; each load in the first part makes the block one byte shorter,
+// since "p[" is one byte shorter than "p [".
+struct BlockSizes {
+  std::uint64_t fixed[2] = {0, 0};
+};
+
+// Measures the blocks of the loads w[1..n] for the two first-part masses.
+void measureBlocks(const FixedMass* w, int n, const std::int64_t firstMasses[2],
+                   std::int64_t twoHalves, BlockSizes& sizes);
+
+// The bytes on disk of the blocks numbered 1..F, F = subsets[0] + subsets[1],
+// where subsets[t] blocks weigh firstMasses[t] and their first parts hold
+// loads[t] loads together.
+std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
+                           const std::uint64_t loads[2]);
+
 // One group of up to 8 consecutive loads of a run: bits shift..shift+width-1
 // of the run's mask. For group mask m, text[at[2m], at[2m+1]) holds the
 // first-part lines of the loads in m and text[at[2m+1], at[2m+2]) the
@@ -86,6 +104,7 @@ struct BlockBatch {
   char* next = nullptr;
   std::size_t limit = 0;  // hand over once this many bytes wait
   int handedOver = 0;
+  std::uint64_t bytesHandedOver = 0;
 };
 
 // Makes room for the blocks of `pieces`.

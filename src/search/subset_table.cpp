@@ -49,8 +49,18 @@ void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& out) {
 
 // Targets for b fall as the first half's sums rise, so one pointer into the
 // second half walks down once.
+void addSizeTotals(SubsetTable& table) {
+  table.sizesBefore.resize(table.size.size() + 1);
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < table.size.size(); ++i) {
+    table.sizesBefore[i] = total;
+    total += table.size[i];
+  }
+  table.sizesBefore[table.size.size()] = total;
+}
+
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-                            std::int64_t half, bool skipEmpty) {
+                            std::int64_t half, bool skipEmpty, std::int64_t bound) {
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
   const std::int64_t size = static_cast<std::int64_t>(second.sum.size());
   const std::int64_t emptyAt = static_cast<std::int64_t>(second.emptyAt);
@@ -65,7 +75,7 @@ std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second,
     }
     if (up < size) least = std::min(least, second.sum[up] - target);
     if (down >= 0) least = std::min(least, target - second.sum[down]);
-    if (least == 0) break;
+    if (least <= bound) break;
   }
   return least;
 }
@@ -94,6 +104,57 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
     if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.mask > y.mask; });
+}
+
+namespace {
+
+// The end of the slice of equal sums that starts at `at`: galloping, since a
+// slice is one subset long for distinct masses and thousands for equal ones.
+std::size_t sliceEnd(const std::int64_t* sums, std::size_t size, std::size_t at) {
+  const std::int64_t value = sums[at];
+  std::size_t low = at + 1, step = 1;
+  while (low < size && sums[low] == value) {
+    low += step;
+    step *= 2;
+  }
+  // The slice ends in [low - step/2 .. min(low, size)]; the first of those that differs.
+  std::size_t from = step > 1 ? low - step / 2 : at + 1;
+  std::size_t to = std::min(low, size);
+  return static_cast<std::size_t>(std::upper_bound(sums + from, sums + to, value) - sums);
+}
+
+}  // namespace
+
+void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
+                   std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count) {
+  const std::size_t size = second.sum.size();
+  const std::int64_t* sums = second.sum.data();
+  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
+  for (std::size_t i = 0; i < first.sum.size(); ++i) {
+    for (int t = 0; t < targets.count; ++t) {
+      const std::int64_t want = targets.sum[t] - outer - first.sum[i];
+      std::size_t at = from[t];
+      while (at > 0 && sums[at - 1] >= want) --at;
+      from[t] = at;
+      if (at == size || sums[at] != want) continue;
+      const std::size_t end = sliceEnd(sums, size, at);
+      std::uint64_t subsets = end - at;
+      // The empty subset, the smallest of its slice, is never examined.
+      std::size_t firstNonEmpty = at;
+      if (outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
+        --subsets;
+        ++firstNonEmpty;
+      }
+      if (subsets == 0) continue;
+      count.subsets[t] += subsets;
+      count.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+                        (second.sizesBefore[end] - second.sizesBefore[at]);
+      if (!count.found) {
+        count.found = true;
+        count.example = RunMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
+      }
+    }
+  }
 }
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {

@@ -17,15 +17,21 @@ struct SubsetTable {
   std::vector<std::uint32_t> mask;  // as in a RunMasks
   std::vector<std::uint8_t> size;   // loads in the subset
   std::size_t emptyAt = 0;          // where the empty subset stands
+  // sizesBefore[i]: the loads of the subsets before i, once addSizeTotals ran.
+  std::vector<std::uint32_t> sizesBefore;
 };
 
 // Fills `table` with the 2^count subsets of the run's loads w[first..].
 void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& table);
 
+// Fills table.sizesBefore, so that the loads of a slice are counted at once.
+void addSizeTotals(SubsetTable& table);
+
 // The least |outer + a + b - half| over the first-half subsets a and the
-// second-half subsets b, leaving out a and b both empty when `skipEmpty`.
+// second-half subsets b, leaving out a and b both empty when `skipEmpty`. The
+// walk stops early once it reaches `bound`, which no deviation can undercut.
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-                            std::int64_t half, bool skipEmpty);
+                            std::int64_t half, bool skipEmpty, std::int64_t bound = 0);
 
 // The target sums of the whole subsets that are written: half - least and,
 // unless least is 0, half + least.
@@ -50,6 +56,22 @@ struct Hit {
 // subset of sum `outer`, in descending mask order.
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
               const Targets& targets, std::vector<Hit>& hits);
+
+// The whole subsets that hit the targets, per target: how many, and how many
+// loads their first parts hold together.
+struct PartnerCount {
+  std::uint64_t subsets[2] = {0, 0};
+  std::uint64_t loads[2] = {0, 0};
+  bool found = false;  // `example` holds one of the subsets
+  RunMasks example;
+};
+
+// Adds to `count` the subsets made of an outer subset (mask `outerMask`, sum
+// `outer`, `outerSize` loads), a first-half and a second-half subset, whose
+// sums hit a target; the empty subset never counts. `second` needs its size
+// totals (addSizeTotals).
+void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
+                   std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count);
 
 // Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);

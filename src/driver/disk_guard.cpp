@@ -1,0 +1,88 @@
+#include "driver/disk_guard.h"
+
+#include <limits>
+#include <string>
+
+#include "platform/file.h"
+
+namespace {
+
+std::uint64_t roundUp(std::uint64_t bytes, std::uint64_t block) {
+  if (block <= 1) return bytes;
+  const std::uint64_t blocks = bytes / block + (bytes % block != 0);
+  return blocks > std::numeric_limits<std::uint64_t>::max() / block
+             ? std::numeric_limits<std::uint64_t>::max()
+             : blocks * block;
+}
+
+std::uint64_t doubled(std::uint64_t bytes) {
+  return bytes > std::numeric_limits<std::uint64_t>::max() / 2
+             ? std::numeric_limits<std::uint64_t>::max()
+             : 2 * bytes;
+}
+
+// The folder part of a path, "" for the current folder.
+std::string_view folderOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {};
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string readable(std::uint64_t bytes) {
+  std::string text;
+  appendReadableBytes(text, bytes);
+  return text;
+}
+
+}  // namespace
+
+DiskRoom roomForRun(std::string_view resultPath) {
+  DiskRoom room;
+  DiskSpace scratch, result;
+  if (!diskSpaceOf("", scratch) || !diskSpaceOf(folderOf(resultPath), result)) return room;
+  room.known = true;
+  room.shared = scratch.volume == result.volume;
+  room.scratchFree = scratch.available;
+  room.resultFree = result.available;
+  room.scratchBlock = scratch.blockSize;
+  room.resultBlock = result.blockSize;
+  return room;
+}
+
+std::uint64_t countingRoom(const DiskRoom& room) {
+  if (!room.known) return std::numeric_limits<std::uint64_t>::max();
+  if (room.shared) return room.scratchFree / 2;
+  return std::min(room.scratchFree, room.resultFree);
+}
+
+bool listingFits(const DiskRoom& room, std::uint64_t bytes) {
+  if (!room.known) return true;
+  if (room.shared) return doubled(roundUp(bytes, room.scratchBlock)) <= room.scratchFree;
+  return roundUp(bytes, room.scratchBlock) <= room.scratchFree &&
+         roundUp(bytes, room.resultBlock) <= room.resultFree;
+}
+
+Status noRoomMessage(const ListingSize& size, std::uint64_t bytes, const DiskRoom& room) {
+  const bool atLeast = !size.complete;
+  Status message = failure(texts::kNoRoomBefore);
+  if (atLeast) message.text(texts::kAtLeast);
+  message.text(std::to_string(size.solutions)).text(texts::kNoRoomNeeded);
+  if (atLeast) message.text(texts::kAtLeast);
+  const bool scratchShort = room.shared || roundUp(bytes, room.scratchBlock) > room.scratchFree;
+  message.text(readable(room.shared ? doubled(bytes) : bytes))
+      .text(texts::kNoRoomFree)
+      .text(readable(scratchShort ? room.scratchFree : room.resultFree));
+  // The two parts differ by twice the deviation from the half.
+  std::string least;
+  appendFixed(least, static_cast<double>(2 * size.least) / 10000.0, 1, 3);
+  message.text(texts::kNoRoomLeast).text(least).text(texts::kKilograms);
+  if (!size.example.empty()) {
+    std::string loads;
+    for (std::size_t i = 0; i < size.example.size(); ++i) {
+      if (i > 0) loads += ", ";
+      appendDecimal(loads, size.example[i]);
+    }
+    message.text(texts::kNoRoomExample).text(loads);
+  }
+  return message.text(".");
+}

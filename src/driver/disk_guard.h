@@ -1,0 +1,34 @@
+// The disk guard: before the first byte of a listing, whether the scratch file
+// (in the current folder) and the result (beside the loads file) fit, both at
+// once, as they stand together until the scratch file is deleted. A listing
+// that does not fit is refused with an answer the user can still use.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/common.h"
+#include "search/search_counts.h"
+
+struct DiskRoom {
+  bool known = false;   // both file systems could be asked
+  bool shared = false;  // scratch and result on the same file system
+  std::uint64_t scratchFree = 0, resultFree = 0;
+  std::uint64_t scratchBlock = 1, resultBlock = 1;
+};
+
+// Asks the file systems of the current folder and of the result's folder.
+DiskRoom roomForRun(std::string_view resultPath);
+
+// The most bytes a listing can count to before it surely does not fit: the
+// counting may stop there. Unlimited when the room is not known.
+std::uint64_t countingRoom(const DiskRoom& room);
+
+// True when a scratch file and a result of `bytes` each fit (always, when the
+// room is not known).
+bool listingFits(const DiskRoom& room, std::uint64_t bytes);
+
+// The refusal of a listing of `bytes` (each file) that does not fit: the
+// solutions, the space needed and free, the least difference and one optimal
+// first part.
+Status noRoomMessage(const ListingSize& size, std::uint64_t bytes, const DiskRoom& room);
