@@ -74,14 +74,15 @@ char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
 Status recodeResult(std::string_view resultPath) {
   FileReader scratch;
   if (scratch.open(kScratchFileName) != OpenResult::kOpened) {
-    return failure(texts::kCannotReadScratch);
+    return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   FileWriter result;
   auto resultFailure = [&] {
     return failure(texts::kFileQuoted)
         .raw(resultPath)
         .text(texts::kQuoteEnd)
-        .text(texts::kCannotWriteResult);
+        .text(texts::kCannotWriteResult)
+        .because(result.error());
   };
   if (!result.open(resultPath, WriteMode::kCreate)) return resultFailure();
 
@@ -111,13 +112,14 @@ Status recodeResult(std::string_view resultPath) {
     }
     char* end = recodeFromDisk(recoded.get(), std::string_view(block.get(), got), afterCr);
     result.write(std::string_view(recoded.get(), end - recoded.get()));
+    if (result.failed()) break;  // the first failure is the one to tell
   }
   finishProgress(progress);
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {
     result.close();
     removeFile(resultPath);
-    return failure(texts::kCannotReadScratch);
+    return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   if (!result.close()) {
     removeFile(resultPath);

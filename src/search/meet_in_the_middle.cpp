@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -52,14 +53,43 @@ std::int64_t provenBound(const FixedMass* w, int n, std::int64_t half) {
   return std::min(rest, divisor - rest);
 }
 
+// The outer subset to start looking from: one whose sum, with an average
+// subset of the halves, comes near the half. Beyond 44 loads the sums near
+// the half are reached only by outer subsets of a certain weight, which
+// counting from mask 0 would take ages to get to; subsets that differ from
+// this one in a few of the last outer loads come near it too.
+std::uint64_t startingOuterSubset(const FastSearch& search) {
+  const LoadRun& run = search.runs.outer;
+  if (run.count == 0) return 0;
+  std::int64_t halves = 0;
+  for (int i = search.runs.firstHalf.first; i <= search.n; ++i) halves += search.w[i];
+  const std::int64_t wanted = search.half - halves / 2;
+  std::vector<int> order;
+  for (int i = 0; i < run.count; ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return search.w[run.first + a] > search.w[run.first + b]; });
+  std::uint64_t mask = 0;
+  std::int64_t sum = 0;
+  for (int i : order) {
+    const std::int64_t mass = search.w[run.first + i];
+    if (std::llabs(wanted - sum - mass) < std::llabs(wanted - sum)) {
+      sum += mass;
+      mask |= std::uint64_t{1} << (run.count - 1 - i);
+    }
+  }
+  return mask;
+}
+
 std::int64_t findLeastDeviation(FastSearch& search) {
   const std::int64_t bound = provenBound(search.w, search.n, search.half);
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
-  for (std::uint64_t outer = 0; outer < search.outerSubsets && least > bound; ++outer) {
+  // Every outer subset is visited once, in the order of step ^ start.
+  for (std::uint64_t step = 0; step < search.outerSubsets && least > bound; ++step) {
+    const std::uint64_t outer = step ^ search.startingOuter;
     least = std::min(least, leastDeviation(search.first, search.second, outerSum(search, outer),
                                            search.half, outer == 0, bound));
     updateProgress(search.progress, ProgressStage::kLeastDifference,
-                   static_cast<double>(outer + 1) / static_cast<double>(search.outerSubsets));
+                   static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
   }
   return least;
 }
@@ -73,14 +103,15 @@ void countListing(FastSearch& search, std::uint64_t room) {
   PartnerCount count;
   ListingSize& listing = search.size;
   listing.complete = true;
-  for (std::uint64_t outer = 0; outer < search.outerSubsets; ++outer) {
+  for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
+    const std::uint64_t outer = step ^ search.startingOuter;
     countPartners(search.first, search.second, outer, outerSum(search, outer), std::popcount(outer),
                   search.targets, count);
     listing.solutions = count.subsets[0] + count.subsets[1];
     listing.bytes = listingBytes(sizes, count.subsets, count.loads);
     updateProgress(search.progress, ProgressStage::kCounting,
-                   static_cast<double>(outer + 1) / static_cast<double>(search.outerSubsets));
-    if (listing.bytes > room && outer + 1 < search.outerSubsets) {
+                   static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
+    if (listing.bytes > room && step + 1 < search.outerSubsets) {
       listing.complete = false;
       break;
     }
@@ -218,6 +249,7 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
   startProgress(search.progress);
   listSubsets(w, runs.firstHalf, search.first);
   listSubsets(w, runs.secondHalf, search.second);
+  search.startingOuter = startingOuterSubset(search);
   search.least = findLeastDeviation(search);
   // The best deviation starts at twice the half and only a tie with it is kept.
   search.writes = search.least <= 2 * search.half;

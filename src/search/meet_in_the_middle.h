@@ -22,6 +22,7 @@ struct FastSearch {
   int n = 0;
   LoadRuns runs;
   std::uint64_t outerSubsets = 1;
+  std::uint64_t startingOuter = 0;  // the outer subset the early stages look at first
   std::int64_t half = 0;
   bool writes = false;  // some subset reaches the best deviation
   std::int64_t least = 0;

@@ -4,7 +4,6 @@
 // bytes and the same counts.
 
 #include "search/meet_in_the_middle.h"
-#include "search/solution_block.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "search/enumeration.h"
+#include "search/solution_block.h"
 #include "temp_dir.h"
 
 namespace {
