@@ -42,7 +42,8 @@ LoadsCase LoadsCase::withResultLine(std::string line) const {
 
 RunOutcome ProgramTest::run(const std::string& input, const RunOptions& options) {
   RunOutcome outcome = runProgram(dir(), input, options);
-  EXPECT_FALSE(outcome.timedOut) << "the run was stopped after " << outcome.seconds << " s";
+  EXPECT_FALSE(outcome.timedOut) << "the run hit its time bound and was killed after "
+                                 << outcome.seconds << " s";
   return outcome;
 }
 
