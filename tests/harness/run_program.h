@@ -37,8 +37,9 @@ struct RunOptions {
   bool unprivileged = false;
   // Set in the program's environment, after everything above.
   std::vector<std::pair<std::string, std::string>> environment;
-  // Another program than the one under test (the benchmark's reference);
-  // empty for the program under test.
+  // Another program than the one under test (the benchmark's reference),
+  // started as it is, also when `unprivileged`; empty for the program under
+  // test.
   std::string program;
 };
 
