@@ -22,7 +22,9 @@ if [ -n "$windows_build" ]; then
 fi
 cd "$(dirname "$0")/.."
 windows_build=${windows_build:-$PWD/build-windows}
-suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*:HostileInput.*:LargeRun.*'}
+# Every suite that runs on any platform; PosixFault and UnprivilegedFault need
+# what Wine cannot give the Windows program (links to devices, signals, users).
+suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*:HostileInput.*:LargeRun.*:Fault.*'}
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

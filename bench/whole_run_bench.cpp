@@ -13,11 +13,6 @@
 //   whole_run_bench [--loads 20,25,30,35,40,44] [--reference-up-to 30]
 //                   [--repeats 3] [--seed 1] [--folder /tmp]
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +26,7 @@
 
 #include "common/common.h"
 #include "input/loads_file.h"
+#include "run_program.h"
 
 namespace {
 
@@ -40,30 +36,19 @@ struct Timing {
   bool ok = false;
 };
 
+// A whole run of the largest size takes minutes; one that takes this long hangs.
+constexpr int kRunBoundMs = 60 * 60 * 1000;
+
 // One whole run of `program` in `folder` reading the base name "bench".
 Timing runOnce(const std::string& program, const std::string& folder) {
+  RunOptions options;
+  options.program = program;
+  options.timeBoundMs = kRunBoundMs;
+  const RunOutcome outcome = runProgram(folder, "bench\n", options);
   Timing timing;
-  const std::string input = folder + "/stdin";
-  { std::ofstream(input) << "bench\n"; }
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    int in = open(input.c_str(), O_RDONLY);
-    int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || null < 0 || chdir(folder.c_str()) != 0) _exit(126);
-    setsid();  // no controlling terminal: the key wait ends at once
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return timing;
-  timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  timing.peakKilobytes = usage.ru_maxrss;
-  timing.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  timing.seconds = outcome.seconds;
+  timing.peakKilobytes = outcome.peakKilobytes;
+  timing.ok = outcome.status == 0 && !outcome.timedOut;
   return timing;
 }
 

@@ -1,8 +1,13 @@
 // The program against failing files and interrupted runs, end to end: files
 // that cannot be created, read or written, leftovers of an earlier run, and
 // runs killed during the search. Each test checks the message, the exit
-// status and every file left behind. Where permissions matter and the tests
-// run as root, the program runs as an unprivileged user, for whom they hold.
+// status and every file left behind.
+//
+// The suites say what a test needs of the program's platform: Fault runs
+// anywhere, the Windows program under Wine included; PosixFault needs
+// symbolic links to devices and signals; UnprivilegedFault needs permissions
+// that hold, so when the tests run as root the program runs as an
+// unprivileged user, and the tests are skipped where that is impossible.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,25 +15,16 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "encodings.h"
 #include "fixtures.h"
-#include "run_binary.h"
-#include "temp_dir.h"
+#include "program_runs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kPrompt = toCp866(kPromptUtf8);
-const std::string kConsoleTime = toCp866("Время выполнения (c) = ");
-const std::string kScratchTime = toCp866("Время выполнения (c) = ");
-const std::string kResultTime = toCp1251("Время выполнения (c) = ");
-// Generous even for a sanitizer build; a run that takes longer hangs.
-constexpr int kBoundMs = 120000;
 
 // The loads most tests use, and what a run over them writes.
 const std::string kLoads = "2\r\n1\r\n2\r\n";
@@ -41,85 +37,77 @@ std::string scratchOfKLoads() {
               "Вторая часть : \np [ 1] =   1.000\nМасса второй части  m1 =   1.000\n\n" +
               std::string(kTaskStatementUtf8) +
               "Всего элементов:   2\np[ 1]=   1.000\np[ 2]=   2.000\nНайдено 2 решений.\n"
-              "Просмотрено  4  сочетаний  из   4\nВремя выполнения (c) = #\n"));
+              "Просмотрено  4  сочетаний  из   4\n" +
+              kTimeLabelUtf8 + "#\n"));
 }
 
-std::string summaryOfKLoads() {
-  return toCp866(
-      "Первый алгоритм нахождения сочетаний.\nНайдено 2 решений.\n"
-      "Просмотрено   4  сочетаний  из   4\nВремя выполнения (c) = #\n");
-}
-
-std::string scratchFailure() {
-  return toCp866(
-      "Ошибка: не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.\n");
-}
-
-std::string resultFailure(const std::string& path) {
-  return toCp866("Ошибка: файл \"") + path +
-         toCp866(
-             "\": не удалось создать или записать файл результата; рабочий файл \"outdos\" "
-             "сохранён.\n");
-}
+std::string summaryOfKLoads() { return summary(2, "4", "4"); }
 
 std::string loadsUnreadable(const std::string& path) {
-  return toCp866("Ошибка: файл \"") + path + toCp866("\": не удалось прочитать файл грузов.\n");
+  return errorAbout(path, kCannotReadLoadsUtf8);
 }
 
-// What a folder holds: each path below it, with the bytes of a file, or
-// what else stands there.
-using FolderState = std::map<std::string, std::string>;
+void setMode(const std::string& path, fs::perms mode) {
+  fs::permissions(path, mode, fs::perm_options::replace);
+}
 
-constexpr char kFolder[] = "(folder)";
-
-std::string linkTo(const std::string& target) { return "(link to " + target + ")"; }
-
-class FaultTest : public TempDirTest {
+class Fault : public ProgramTest {
  protected:
-  RunOutcome run(const std::string& input, RunOptions options = {}) {
-    options.timeoutMs = kBoundMs;
-    bool timedOut = false;
-    RunOutcome outcome = runProgramWith(dir(), input, options, &timedOut);
-    EXPECT_FALSE(timedOut);
-    return outcome;
-  }
-
-  FolderState state() {
-    FolderState found;
-    for (auto& entry : fs::recursive_directory_iterator(dir())) {
-      const std::string path = entry.path().lexically_relative(dir()).generic_string();
-      if (entry.is_symlink()) {
-        found[path] = linkTo(fs::read_symlink(entry.path()).string());
-      } else if (entry.is_directory()) {
-        found[path] = kFolder;
-      } else {
-        found[path] = readFile(path);
-      }
-    }
-    return found;
-  }
-
-  void clearFolder() {
-    for (auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
-  }
-
   // The result of a run over `loads` in a folder with nothing else in it,
   // its running time masked; the folder is left empty.
   std::string cleanResult(const std::string& loads) {
     clearFolder();
     writeFile("clean.txt", loads);
     EXPECT_EQ(run("clean").status, 0);
-    std::string result = maskAfter(readFile("cleanallold.txt"), kResultTime);
+    std::string result = maskAfter(readFile("cleanallold.txt"), resultTimeLabel());
     clearFolder();
     return result;
+  }
+
+  // A way a run can end, for checking that the loads file survives it.
+  struct Ending {
+    const char* name;
+    std::string loads;
+    const char* standsInTheWay;  // a folder made where the program writes, or ""
+    int signalAfterMs;           // > 0: SIGTERM after so long
+    int status;
+  };
+
+  // Runs each ending with the loads file given an old modification time;
+  // neither its bytes nor that time may change.
+  void checkLoadsFileSurvives(const std::vector<Ending>& endings) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (const Ending& c : endings) {
+      SCOPED_TRACE(c.name);
+      clearFolder();
+      writeFile("w.txt", c.loads);
+      fs::last_write_time("w.txt", old);
+      if (*c.standsInTheWay) fs::create_directory(c.standsInTheWay);
+      RunOptions options;
+      options.signalAfterMs = c.signalAfterMs;
+      options.signal = SIGTERM;
+      EXPECT_EQ(run("w", options).status, c.status);
+      EXPECT_EQ(readFile("w.txt"), c.loads);
+      EXPECT_TRUE(fs::last_write_time("w.txt") == old);
+    }
+  }
+};
+
+// Symbolic links to devices and signals are the POSIX program's own; Wine
+// gives the Windows program neither.
+class PosixFault : public Fault {
+ protected:
+  void SetUp() override {
+    Fault::SetUp();
+    if (programIsForWindows()) GTEST_SKIP() << "needs the POSIX program";
   }
 };
 
 // Permissions hold for this user; the folder must be handed to it first.
-class UnprivilegedFault : public FaultTest {
+class UnprivilegedFault : public Fault {
  protected:
   void SetUp() override {
-    FaultTest::SetUp();
+    Fault::SetUp();
     const std::string problem = unprivilegedRunProblem();
     if (!problem.empty()) GTEST_SKIP() << "cannot run the program unprivileged: " << problem;
   }
@@ -140,8 +128,158 @@ class UnprivilegedFault : public FaultTest {
   }
 };
 
-void setMode(const std::string& path, fs::perms mode) {
-  fs::permissions(path, mode, fs::perm_options::replace);
+TEST_F(Fault, LeftoverScratchFileLeavesNoTraceInTheResult) {
+  // Longer than the run's output, with Cyrillic, line ends of every kind and a 0x1A.
+  std::string longJunk = toCp866("Решение 1 : \r\nПервая часть : \r\np[ 9] = 999.999\r\n");
+  while (longJunk.size() < (3u << 20)) longJunk += "JUNK\r\n\r\x1A\n\xB3\xF0";
+  const struct {
+    const char* name;
+    std::string junk;
+  } leftovers[] = {
+      {"a short leftover", "JUNK from an interrupted run\r\n"},
+      {"a leftover of 3 MB", longJunk},
+  };
+  const struct {
+    const char* name;
+    const char* loads;
+  } cases[] = {
+      {"positive total, no equal division", "3\n1\n2\n4\n"},
+      {"positive total, two loads", "2\n1\n2\n"},
+      {"zero total", "2\n0.0004\n0.0005\n"},
+      {"negative total", "2\n-1\n-2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string clean = cleanResult(c.loads);
+    for (const auto& leftover : leftovers) {
+      SCOPED_TRACE(leftover.name);
+      clearFolder();
+      writeFile("s.txt", c.loads);
+      writeFile("outdos", leftover.junk);
+      RunOutcome outcome = run("s");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.err, "");
+      FolderState after = folderState();
+      EXPECT_EQ(after.size(), 2u);
+      EXPECT_EQ(after["s.txt"], c.loads);
+      EXPECT_FALSE(fileExists("outdos"));
+      const std::string& result = after["sallold.txt"];
+      EXPECT_EQ(result.find("JUNK"), std::string::npos);
+      EXPECT_TRUE(result.rfind(toCp1251("Решение 1"), 0) == 0 ||
+                  result.rfind(toCp1251("Имеется"), 0) == 0);
+      // The very bytes of a run without the leftover (the name in it differs).
+      EXPECT_EQ(maskAfter(result, resultTimeLabel()), clean);
+    }
+  }
+}
+
+TEST_F(Fault, LoadsPathThatIsAFolderIsReportedNotReplaced) {
+  fs::create_directory("f.txt");
+  const FolderState before = folderState();
+  RunOutcome outcome = run("f");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, prompt());
+  EXPECT_EQ(outcome.err, loadsUnreadable("f.txt"));
+  EXPECT_EQ(folderState(), before);
+}
+
+TEST_F(Fault, LoadsFileIsNeverRewritten) {
+  checkLoadsFileSurvives({
+      {"a whole run", kLoads, "", 0, 0},
+      {"a run cut short by a zero mass", "3\n1\n0\n2\n", "", 0, 0},
+      {"a count that is no number", "x\n1\n", "", 0, 1},
+      {"no usable load", "1\n0\n", "", 0, 1},
+      {"a mass too large", "1\n1e9\n", "", 0, 1},
+      {"a scratch file that cannot be created", kLoads, "outdos", 0, 1},
+      {"a result that cannot be written", kLoads, "wallold.txt", 0, 1},
+  });
+}
+
+TEST_F(Fault, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
+  ASSERT_EQ(run("g").status, 0);  // created because it was missing
+  const std::string generated = readFile("g.txt");
+  ASSERT_EQ(generated.rfind("30\r\n", 0), 0u);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time("g.txt", old);
+  RunOutcome again = run("g");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out.find(toCp866("Нет файла")), std::string::npos);
+  EXPECT_EQ(readFile("g.txt"), generated);
+  EXPECT_TRUE(fs::last_write_time("g.txt") == old);
+}
+
+TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
+  checkLoadsFileSurvives({{"a killed run", randomLoads(60, 3), "", 1000, 128 + SIGTERM}});
+}
+
+TEST_F(PosixFault, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
+  const struct {
+    const char* name;
+    const char* linkTarget;
+    bool linkRemains;  // a result that was begun is removed, which here is the link
+  } cases[] = {
+      {"the result links into a folder that does not exist", "gone/folder/result", true},
+      {"the result links to a full disk", "/dev/full", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.linkRemains && !fs::exists(c.linkTarget)) continue;  // no /dev/full here
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    fs::create_symlink(c.linkTarget, "dallold.txt");
+    RunOutcome outcome = run("d");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
+    EXPECT_EQ(outcome.err, resultFailure("dallold.txt"));
+    FolderState after = folderState();
+    after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
+    FolderState expected{{"d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
+    if (c.linkRemains) expected["dallold.txt"] = linkEntry(c.linkTarget);
+    EXPECT_EQ(after, expected);
+  }
+}
+
+TEST_F(PosixFault, ScratchFileOnAFullDiskStopsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writeFile("d.txt", kLoads);
+  fs::create_symlink("/dev/full", "outdos");
+  RunOutcome outcome = run("d");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, prompt());
+  EXPECT_EQ(outcome.err, scratchFailure());
+  EXPECT_EQ(folderState(), (FolderState{{"d.txt", kLoads}, {"outdos", linkEntry("/dev/full")}}));
+}
+
+TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
+  const std::string big = randomLoads(60, 7);
+  const std::string small = "3\n1\n2\n4\n";
+  const int signals[] = {SIGTERM, SIGINT};
+  for (int signal : signals) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const std::string clean = cleanResult(small);
+    writeFile("big.txt", big);
+    RunOptions options;
+    options.signalAfterMs = 1000;
+    options.signal = signal;
+    RunOutcome killed = run("big", options);
+    EXPECT_EQ(killed.status, 128 + signal);
+    EXPECT_EQ(killed.out, prompt());
+    EXPECT_EQ(killed.err, "");
+    FolderState after = folderState();
+    EXPECT_EQ(after["big.txt"], big);
+    EXPECT_EQ(after.count("outdos"), 1u) << "killed before the search began";
+    EXPECT_EQ(after.size(), 2u);
+
+    writeFile("small.txt", small);
+    RunOutcome next = run("small");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, "");
+    after = folderState();
+    EXPECT_EQ(maskAfter(after["smallallold.txt"], resultTimeLabel()), clean);
+    EXPECT_EQ(after["big.txt"], big);
+    EXPECT_EQ(after.size(), 3u);  // the scratch file is gone
+    clearFolder();
+  }
 }
 
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
@@ -168,9 +306,9 @@ TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSear
     }
     RunOutcome outcome = runUnprivileged("d");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, kPrompt);  // no summary, no closing message
+    EXPECT_EQ(outcome.out, prompt());  // no summary, no closing message
     EXPECT_EQ(outcome.err, scratchFailure());
-    EXPECT_EQ(state(), expected);
+    EXPECT_EQ(folderState(), expected);
   }
 }
 
@@ -181,12 +319,13 @@ TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratch
   setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
   RunOutcome outcome = runUnprivileged("data/d");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(maskAfter(outcome.out, kConsoleTime), kPrompt + summaryOfKLoads());
+  EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
   EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt"));
-  FolderState after = state();
-  after["outdos"] = maskAfter(after["outdos"], kScratchTime);
-  EXPECT_EQ(after, (FolderState{
-                       {"data", kFolder}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}}));
+  FolderState after = folderState();
+  after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
+  EXPECT_EQ(
+      after,
+      (FolderState{{"data", kFolderEntry}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}}));
 }
 
 TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft) {
@@ -206,11 +345,9 @@ TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft
     const std::string path = std::string(c.base) + ".txt";
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out,
-              kPrompt + toCp866("Нет файла с именем ") + path + toCp866(" Файл будет создан"));
-    EXPECT_EQ(outcome.err, toCp866("\nОшибка: файл \"") + path +
-                               toCp866("\": не удалось создать файл грузов.\n"));
-    EXPECT_EQ(state(), (FolderState{{"data", kFolder}}));
+    EXPECT_EQ(outcome.out, prompt() + missingLoadsFile(path));
+    EXPECT_EQ(outcome.err, loadsNotCreated(path));
+    EXPECT_EQ(folderState(), (FolderState{{"data", kFolderEntry}}));
   }
 }
 
@@ -219,169 +356,22 @@ TEST_F(UnprivilegedFault, LoadsPathThatCannotBeReadIsReportedNotReplaced) {
     const char* name;
     const char* base;
   } cases[] = {{"a file without read permission", "x"},
-               {"a folder", "folder"},
                {"a file in a folder that cannot be searched", "closed/x"}};
-  fs::create_directory("folder.txt");
   writeFile("x.txt", kLoads);
   fs::create_directory("closed");
   writeFile("closed/x.txt", kLoads);
   handOver();
   setMode("x.txt", fs::perms::owner_write);
   setMode("closed", fs::perms::owner_read | fs::perms::owner_write);
-  const FolderState before = state();
+  const FolderState before = folderState();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_EQ(outcome.out, prompt());
     EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt"));
-    EXPECT_EQ(state(), before);
+    EXPECT_EQ(folderState(), before);
   }
-}
-
-TEST_F(FaultTest, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
-  const struct {
-    const char* name;
-    const char* linkTarget;
-    bool linkRemains;  // a result that was begun is removed, which here is the link
-  } cases[] = {
-      {"the result links into a folder that does not exist", "gone/folder/result", true},
-      {"the result links to a full disk", "/dev/full", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.linkRemains && !fs::exists(c.linkTarget)) continue;  // no /dev/full here
-    clearFolder();
-    writeFile("d.txt", kLoads);
-    fs::create_symlink(c.linkTarget, "dallold.txt");
-    RunOutcome outcome = run("d");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(maskAfter(outcome.out, kConsoleTime), kPrompt + summaryOfKLoads());
-    EXPECT_EQ(outcome.err, resultFailure("dallold.txt"));
-    FolderState after = state();
-    after["outdos"] = maskAfter(after["outdos"], kScratchTime);
-    FolderState expected{{"d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
-    if (c.linkRemains) expected["dallold.txt"] = linkTo(c.linkTarget);
-    EXPECT_EQ(after, expected);
-  }
-}
-
-TEST_F(FaultTest, ScratchFileOnAFullDiskStopsTheRun) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  writeFile("d.txt", kLoads);
-  fs::create_symlink("/dev/full", "outdos");
-  RunOutcome outcome = run("d");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, kPrompt);
-  EXPECT_EQ(outcome.err, scratchFailure());
-  EXPECT_EQ(state(), (FolderState{{"d.txt", kLoads}, {"outdos", linkTo("/dev/full")}}));
-}
-
-TEST_F(FaultTest, LeftoverScratchFileLeavesNoTraceInTheResult) {
-  // Longer than the run's output, with Cyrillic, line ends of every kind and a 0x1A.
-  std::string junk = toCp866("Решение 1 : \r\nПервая часть : \r\np[ 9] = 999.999\r\n");
-  while (junk.size() < (3u << 20)) junk += "JUNK\r\n\r\x1A\n\xB3\xF0";
-  const struct {
-    const char* name;
-    const char* loads;
-  } cases[] = {
-      {"positive total", "3\n1\n2\n4\n"},
-      {"zero total", "2\n0.0004\n0.0005\n"},
-      {"negative total", "2\n-1\n-2\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string clean = cleanResult(c.loads);
-    writeFile("s.txt", c.loads);
-    writeFile("outdos", junk);
-    RunOutcome outcome = run("s");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "");
-    FolderState after = state();
-    EXPECT_EQ(after.size(), 2u);
-    EXPECT_EQ(after["s.txt"], c.loads);
-    // The very bytes of a run without the leftover (the name in it differs).
-    EXPECT_EQ(maskAfter(after["sallold.txt"], kResultTime), clean);
-  }
-}
-
-TEST_F(FaultTest, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
-  const std::string big = randomLoads(60, 7);
-  const std::string small = "3\n1\n2\n4\n";
-  const int signals[] = {SIGTERM, SIGINT};
-  for (int signal : signals) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    const std::string clean = cleanResult(small);
-    writeFile("big.txt", big);
-    RunOptions options;
-    options.signalAfterMs = 1000;
-    options.signal = signal;
-    RunOutcome killed = run("big", options);
-    EXPECT_EQ(killed.status, 128 + signal);
-    EXPECT_EQ(killed.out, kPrompt);
-    EXPECT_EQ(killed.err, "");
-    FolderState after = state();
-    EXPECT_EQ(after["big.txt"], big);
-    EXPECT_EQ(after.count("outdos"), 1u) << "killed before the search began";
-    EXPECT_EQ(after.size(), 2u);
-
-    writeFile("small.txt", small);
-    RunOutcome next = run("small");
-    EXPECT_EQ(next.status, 0);
-    EXPECT_EQ(next.err, "");
-    after = state();
-    EXPECT_EQ(maskAfter(after["smallallold.txt"], kResultTime), clean);
-    EXPECT_EQ(after["big.txt"], big);
-    EXPECT_EQ(after.size(), 3u);  // the scratch file is gone
-    clearFolder();
-  }
-}
-
-TEST_F(FaultTest, LoadsFileIsNeverRewritten) {
-  // Every way a run can end, with the loads file given an old modification time.
-  const struct {
-    const char* name;
-    std::string loads;
-    const char* standsInTheWay;  // a folder made where the program writes, or ""
-    int signalAfterMs;
-    int status;
-  } cases[] = {
-      {"a whole run", kLoads, "", 0, 0},
-      {"a run cut short by a zero mass", "3\n1\n0\n2\n", "", 0, 0},
-      {"a count that is no number", "x\n1\n", "", 0, 1},
-      {"no usable load", "1\n0\n", "", 0, 1},
-      {"a mass too large", "1\n1e9\n", "", 0, 1},
-      {"a scratch file that cannot be created", kLoads, "outdos", 0, 1},
-      {"a result that cannot be written", kLoads, "wallold.txt", 0, 1},
-      {"a killed run", randomLoads(60, 3), "", 1000, 128 + SIGTERM},
-  };
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    clearFolder();
-    writeFile("w.txt", c.loads);
-    fs::last_write_time("w.txt", old);
-    if (*c.standsInTheWay) fs::create_directory(c.standsInTheWay);
-    RunOptions options;
-    options.signalAfterMs = c.signalAfterMs;
-    options.signal = SIGTERM;
-    EXPECT_EQ(run("w", options).status, c.status);
-    EXPECT_EQ(readFile("w.txt"), c.loads);
-    EXPECT_TRUE(fs::last_write_time("w.txt") == old);
-  }
-}
-
-TEST_F(FaultTest, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
-  ASSERT_EQ(run("g").status, 0);  // created because it was missing
-  const std::string generated = readFile("g.txt");
-  ASSERT_EQ(generated.rfind("30\r\n", 0), 0u);
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-  fs::last_write_time("g.txt", old);
-  RunOutcome again = run("g");
-  EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.out.find(toCp866("Нет файла")), std::string::npos);
-  EXPECT_EQ(readFile("g.txt"), generated);
-  EXPECT_TRUE(fs::last_write_time("g.txt") == old);
 }
 
 }  // namespace

@@ -2,6 +2,63 @@
 
 #include <random>
 
+#include "encodings.h"
+
+std::string prompt() { return toCp866(kPromptUtf8); }
+
+std::string consoleTimeLabel() { return toCp866(kTimeLabelUtf8); }
+
+std::string resultTimeLabel() { return toCp1251(kTimeLabelUtf8); }
+
+std::string summary(int found, const std::string& viewed, const std::string& of) {
+  return toCp866("Первый алгоритм нахождения сочетаний.\nНайдено " + std::to_string(found) +
+                 " решений.\nПросмотрено   " + viewed + "  сочетаний  из   " + of + "\n" +
+                 kTimeLabelUtf8 + "#\n");
+}
+
+std::string savedIn(const std::string& resultPath) {
+  return toCp866("\nРезультат сохранён в файле ") + resultPath;
+}
+
+std::string missingLoadsFile(const std::string& loadsPath) {
+  return toCp866("Нет файла с именем ") + loadsPath + toCp866(" Файл будет создан");
+}
+
+std::string errorAbout(const std::string& path, std::string_view messageUtf8) {
+  return toCp866("Ошибка: файл \"") + path + "\": " + toCp866(messageUtf8) + "\n";
+}
+
+std::string massTooLarge(const std::string& path, int load) {
+  return errorAbout(path,
+                    "масса слишком велика (допустимо не более 214748.364 кг по модулю): груз " +
+                        std::to_string(load));
+}
+
+std::string cutWarning(const std::string& path, int load, int used, int declared) {
+  return toCp866("Предупреждение: файл \"") + path + "\": " +
+         toCp866("масса груза " + std::to_string(load) +
+                 " отсутствует, не читается как число или равна нулю; используются грузов: " +
+                 std::to_string(used) + " из " + std::to_string(declared)) +
+         "\n";
+}
+
+std::string scratchFailure() {
+  return toCp866(
+      "Ошибка: не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.\n");
+}
+
+std::string resultFailure(const std::string& resultPath) {
+  return errorAbout(resultPath,
+                    "не удалось создать или записать файл результата; рабочий файл \"outdos\" "
+                    "сохранён.");
+}
+
+std::string loadsNotCreated(const std::string& loadsPath) {
+  std::string line = "\n";
+  line += errorAbout(loadsPath, kCannotCreateLoadsUtf8);
+  return line;
+}
+
 std::string randomLoads(int count, unsigned seed) {
   std::mt19937 random(seed);
   std::string text = std::to_string(count) + "\n";

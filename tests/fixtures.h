@@ -1,9 +1,12 @@
-// Test support: what the end-to-end tests share. The program's fixed texts
-// as readable UTF-8 (turn them into bytes with toCp866 or toCp1251), and the
-// loads files that the tests run the program on.
+// Test support: what the end-to-end tests expect of the program and what
+// they feed it, in one place. The program's fixed texts are written here as
+// readable UTF-8; the functions turn them into the bytes the program shows
+// (CP866 on the console) with toCp866, independently of the program's own
+// tables. Texts holding a running time have it masked as "#" (see maskAfter).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The prompt, two blanks and no line end.
 inline constexpr char kPromptUtf8[] = "Введите имя файла без расширения .txt:  ";
@@ -18,6 +21,47 @@ inline constexpr char kTaskStatementUtf8[] =
     "Исходные данные содержатся в обыкновенном текстовом файле, \n"
     "где первая строка - число, содержащее количество грузов,\n"
     "а последующие строки - массы грузов по возрастанию порядковых номеров.\n";
+
+// What stands before a running time, on the console and in the scratch file
+// (CP866) and in the result file (CP1251).
+inline constexpr char kTimeLabelUtf8[] = "Время выполнения (c) = ";  // Latin "c"
+
+// The messages that follow "Ошибка: " or "Ошибка: файл "…": ".
+inline constexpr char kEmptyLoadsUtf8[] = "файл пуст.";
+inline constexpr char kBadCountUtf8[] =
+    "первое значение должно быть целым числом грузов от 1 до 100.";
+inline constexpr char kNegativeCountUtf8[] = "число грузов отрицательно.";
+inline constexpr char kCountTooLargeUtf8[] = "число грузов больше 100.";
+inline constexpr char kNoUsableLoadUtf8[] = "в файле нет ни одного пригодного груза.";
+inline constexpr char kCannotReadLoadsUtf8[] = "не удалось прочитать файл грузов.";
+inline constexpr char kCannotCreateLoadsUtf8[] = "не удалось создать файл грузов.";
+
+// The prompt in CP866.
+std::string prompt();
+// The console's time label in CP866, and the result file's in CP1251.
+std::string consoleTimeLabel();
+std::string resultTimeLabel();
+// The console summary of a finished search, its time masked.
+std::string summary(int found, const std::string& viewed, const std::string& of);
+// The closing line, after the summary.
+std::string savedIn(const std::string& resultPath);
+// What the console shows after the prompt when the loads file is missing.
+std::string missingLoadsFile(const std::string& loadsPath);
+
+// Lines on standard error, CP866, each ending in "\n".
+// "Ошибка: файл "<path>": <message>".
+std::string errorAbout(const std::string& path, std::string_view messageUtf8);
+// A mass too large for the program, at load number `load`.
+std::string massTooLarge(const std::string& path, int load);
+// The warning that the loads end before load number `load`.
+std::string cutWarning(const std::string& path, int load, int used, int declared);
+// The scratch file cannot be created or written.
+std::string scratchFailure();
+// The result cannot be written; the scratch file is kept.
+std::string resultFailure(const std::string& resultPath);
+// A missing loads file cannot be created; it follows the console's line
+// about the missing file, which has no line end, so it starts with one.
+std::string loadsNotCreated(const std::string& loadsPath);
 
 // A loads file of `count` masses from 1 to 900 kg with three decimals, the
 // same for the same seed.

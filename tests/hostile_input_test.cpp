@@ -12,116 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "encodings.h"
 #include "fixtures.h"
-#include "run_binary.h"
-#include "temp_dir.h"
+#include "program_runs.h"
 
 namespace {
 
-const std::string kPrompt = toCp866(kPromptUtf8);
-const std::string kSavedIn = toCp866("\nРезультат сохранён в файле ") + "hallold.txt";
-// Generous even for a sanitizer build; a run that takes longer hangs.
-constexpr int kBoundMs = 120000;
-
-std::string noUsableLoad() {
-  return toCp866("Ошибка: файл \"h.txt\": в файле нет ни одного пригодного груза.\n");
-}
-std::string badCount() {
-  return toCp866(
-      "Ошибка: файл \"h.txt\": первое значение должно быть целым числом грузов от 1 до 100.\n");
-}
-std::string tooLarge(int load) {
-  return toCp866(
-      "Ошибка: файл \"h.txt\": масса слишком велика (допустимо не более 214748.364 кг "
-      "по модулю): груз " +
-      std::to_string(load) + "\n");
-}
+std::string noUsableLoad() { return errorAbout(kCaseLoadsFile, kNoUsableLoadUtf8); }
+std::string badCount() { return errorAbout(kCaseLoadsFile, kBadCountUtf8); }
+std::string tooLarge(int load) { return massTooLarge(kCaseLoadsFile, load); }
 std::string cutAt(int load, int used, int declared) {
-  return toCp866("Предупреждение: файл \"h.txt\": масса груза " + std::to_string(load) +
-                 " отсутствует, не читается как число или равна нулю; используются грузов: " +
-                 std::to_string(used) + " из " + std::to_string(declared) + "\n");
+  return cutWarning(kCaseLoadsFile, load, used, declared);
 }
 
-struct HostileCase {
-  std::string name;
-  std::string loads;
-  int status;
-  std::string err;  // exact bytes on standard error
-  // For a run that goes through: the masses of the report's listing, as "%7.3f" prints them.
-  std::vector<std::string> listing;
-};
-
-class HostileInput : public TempDirTest {
- protected:
-  // Runs each case in a clean folder and checks everything it leaves.
-  void runCases(const std::vector<HostileCase>& cases) {
-    for (const HostileCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      clearFolder();
-      writeFile("h.txt", c.loads);
-      RunOptions options;
-      options.timeoutMs = kBoundMs;
-      bool timedOut = false;
-      RunOutcome outcome = runProgramWith(dir(), "h\n", options, &timedOut);
-      ASSERT_FALSE(timedOut);
-      EXPECT_EQ(outcome.status, c.status);
-      EXPECT_EQ(outcome.err, c.err);
-      std::map<std::string, std::string> expectedFiles{{"h.txt", c.loads}};
-      if (c.status != 0) {
-        EXPECT_EQ(outcome.out, kPrompt);
-        EXPECT_EQ(files(), expectedFiles);
-        continue;
-      }
-      EXPECT_EQ(outcome.out.rfind(kPrompt + toCp866("Первый алгоритм"), 0), 0u);
-      EXPECT_EQ(
-          outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), kSavedIn.size())),
-          kSavedIn);
-      const std::string result = readFile("hallold.txt");
-      EXPECT_EQ(listingOf(result), c.listing);
-      expectedFiles["hallold.txt"] = result;
-      EXPECT_EQ(files(), expectedFiles);
-    }
-  }
-
-  // Every file of the folder with its bytes.
-  std::map<std::string, std::string> files() {
-    std::map<std::string, std::string> found;
-    for (auto& entry : std::filesystem::directory_iterator(dir())) {
-      const std::string name = entry.path().filename().string();
-      found[name] = entry.is_regular_file() ? readFile(name) : "(not a file)";
-    }
-    return found;
-  }
-
-  void clearFolder() {
-    for (auto& entry : std::filesystem::directory_iterator(dir())) {
-      std::filesystem::remove_all(entry.path());
-    }
-  }
-
-  // The masses after "Всего элементов:" in a result file: the text after
-  // "p[ i]= " on each line, checked to number the loads 1, 2, ... in turn.
-  static std::vector<std::string> listingOf(const std::string& result) {
-    std::vector<std::string> masses;
-    std::size_t at = result.find(toCp1251("Всего элементов:   "));
-    if (at == std::string::npos) return {"(no listing)"};
-    at = result.find("\r\n", at) + 2;
-    for (;;) {
-      char label[16];
-      std::snprintf(label, sizeof label, "p[%2zu]= ", masses.size() + 1);
-      if (result.compare(at, std::string_view(label).size(), label) != 0) break;
-      at += std::string_view(label).size();
-      std::size_t end = result.find("\r\n", at);
-      masses.push_back(result.substr(at, end - at));
-      at = end + 2;
-    }
-    return masses;
-  }
-};
+using HostileInput = ProgramTest;
 
 TEST_F(HostileInput, MassesThatAreNoNumberCutTheLoadsBeforeThem) {
-  std::vector<HostileCase> cases;
+  std::vector<LoadsCase> cases;
   const char* spellings[] = {"1e999",    "-1e999",   "1e400000000000",
                              "nan",      "NaN",      "-nan",
                              "nan(0x1)", "inf",      "-inf",
@@ -143,11 +49,11 @@ TEST_F(HostileInput, MassesThatAreNoNumberCutTheLoadsBeforeThem) {
   // The spellings of another compiler's library: the number stops at the "#".
   cases.push_back({"1.#INF", "3\n1.#INF\n2\n", 0, cutAt(2, 1, 3), {"  1.000"}});
   cases.push_back({"1.#QNAN", "3\n7\n1.#QNAN\n2\n", 0, cutAt(3, 2, 3), {"  7.000", "  1.000"}});
-  runCases(cases);
+  runLoadsCases(cases);
 }
 
 TEST_F(HostileInput, ZeroOfEitherSignCutsTheLoadsBeforeIt) {
-  std::vector<HostileCase> cases;
+  std::vector<LoadsCase> cases;
   const char* zeros[] = {"0", "-0", "+0", "0.0", "-0.000", "0e10", "-0e-10", "000", "1e-400"};
   for (const char* zero : zeros) {
     cases.push_back({std::string("first mass ") + zero,
@@ -161,11 +67,11 @@ TEST_F(HostileInput, ZeroOfEitherSignCutsTheLoadsBeforeIt) {
                      cutAt(3, 2, 4),
                      {"  1.000", "  2.000"}});
   }
-  runCases(cases);
+  runLoadsCases(cases);
 }
 
 TEST_F(HostileInput, MassesBeyondAFixedMassStopTheRunNamingTheLoad) {
-  runCases({
+  runLoadsCases({
       {"just above the limit", "1\n214748.365\n", 1, tooLarge(1), {}},
       {"just below the negative limit", "2\n1\n-214748.365\n", 1, tooLarge(2), {}},
       {"a mass of 1e300", "3\n1\n2\n1e300\n", 1, tooLarge(3), {}},
@@ -179,7 +85,7 @@ TEST_F(HostileInput, MassesBeyondAFixedMassStopTheRunNamingTheLoad) {
 }
 
 TEST_F(HostileInput, MassesUnderAGramBecomeLoadsOfNoMass) {
-  runCases({
+  runLoadsCases({
       {"below a gram", "3\n0.0009999\n-0.0005\n0.0001\n", 0, "", {"  0.000", "  0.000", "  0.000"}},
       // Once refused as too large: the fixed-point text of so small a mass is very long.
       {"tiny exponents",
@@ -192,7 +98,7 @@ TEST_F(HostileInput, MassesUnderAGramBecomeLoadsOfNoMass) {
 }
 
 TEST_F(HostileInput, LineEndsAndSpecialBytes) {
-  runCases({
+  runLoadsCases({
       {"CR LF", "3\r\n1\r\n2\r\n3\r\n", 0, "", {"  1.000", "  2.000", "  3.000"}},
       {"lone CR", "3\r1\r2\r3\r", 0, "", {"  1.000", "  2.000", "  3.000"}},
       {"CR CR LF and tabs", "3\r\r\n\t1\v2\f3", 0, "", {"  1.000", "  2.000", "  3.000"}},
@@ -213,7 +119,7 @@ TEST_F(HostileInput, LineEndsAndSpecialBytes) {
        "\x1A"
        "2\n1\n2\n",
        1,
-       toCp866("Ошибка: файл \"h.txt\": файл пуст.\n"),
+       errorAbout(kCaseLoadsFile, kEmptyLoadsUtf8),
        {}},
       {"byte-order mark",
        "\xEF\xBB\xBF"
@@ -249,7 +155,7 @@ std::string garbage(const std::string& head, std::size_t size) {
 
 TEST_F(HostileInput, TenMegabyteFilesEndWithinTheBound) {
   constexpr std::size_t kSize = 10 << 20;
-  runCases({
+  runLoadsCases({
       {"garbage", garbage("G", kSize), 1, badCount(), {}},
       {"a count, then garbage", garbage("3\n", kSize), 1, noUsableLoad(), {}},
       {"a count, then a mass of ten million digits",

@@ -1,0 +1,63 @@
+// Starts the built program as a user would: in a given folder, with the given
+// bytes as standard input, in a new session with no controlling terminal (so
+// the closing key wait ends at once), and captures what it shows whole. The
+// end-to-end tests and the whole-run benchmark both start it this way, so it
+// depends on nothing but the C++ and POSIX libraries.
+//
+// The program is LOADSPLIT_BINARY, or the environment's LOADSPLIT_EXE; when
+// LOADSPLIT_RUNNER is set (e.g. "wine"), it is started through that runner.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A run that takes this long hangs, even in a sanitizer build.
+inline constexpr int kDefaultTimeBoundMs = 120000;
+
+// The user and group an unprivileged run gets when the tests run as root
+// (nobody and nogroup on Debian).
+inline constexpr unsigned kUnprivilegedId = 65534;
+
+struct RunOptions {
+  // The run is killed (SIGKILL, its whole session) once it has taken this
+  // long; zero or less stands for kDefaultTimeBoundMs, so no run is unbounded.
+  int timeBoundMs = kDefaultTimeBoundMs;
+  // > 0: send `signal` this many milliseconds after the start. The signal's
+  // default action is restored in the program, whatever the caller ignores.
+  int signalAfterMs = 0;
+  int signal = 0;
+  // Standard error on a pseudo-terminal of the program's own (not its
+  // controlling terminal, so the key wait still ends), in the C locale so
+  // that the terminal receives the program's CP866 bytes, with no output
+  // processing, so they arrive unchanged.
+  bool terminalStandardError = false;
+  // As root, run as kUnprivilegedId, for whom permissions hold; the folder
+  // must then be open to that user. Otherwise the program runs as we do.
+  bool unprivileged = false;
+  // Set in the program's environment, after everything above.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Another program than the one under test (the benchmark's reference),
+  // started as it is, also when `unprivileged`; empty for the program under
+  // test.
+  std::string program;
+};
+
+struct RunOutcome {
+  std::string out;  // standard output, exact bytes
+  // Standard error, exact bytes; with terminalStandardError, what the terminal received.
+  std::string err;
+  int status = -1;         // exit status, or 128 + signal number when killed
+  bool timedOut = false;   // the time bound ended the run
+  double seconds = 0;      // wall time from start to exit
+  long peakKilobytes = 0;  // the largest resident size of the run's processes
+};
+
+// Runs the program in `folder` with `input` on standard input.
+RunOutcome runProgram(const std::string& folder, const std::string& input,
+                      const RunOptions& options = {});
+
+// Why an unprivileged run cannot take place here (root cannot give up its
+// rights, the program lies where that user cannot reach, a runner such as
+// Wine is in use), or an empty string when it can.
+std::string unprivilegedRunProblem();

@@ -1,0 +1,105 @@
+// The harness itself, driving the shell instead of the program: what every
+// end-to-end test relies on it for, that streams arrive whole, that no run
+// outlasts its bound, that signals and the terminal reach the program.
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+class Harness : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
+      GTEST_SKIP() << "the shell cannot be started through " << runner;
+    }
+  }
+
+  // Runs `script` with the shell in dir().
+  RunOutcome shell(const std::string& script, RunOptions options = {}) {
+    options.program = "/bin/sh";
+    return runProgram(dir(), script, options);
+  }
+};
+
+TEST_F(Harness, CapturesBothStreamsExactlyWithTheStatusInTheFolder) {
+  RunOutcome outcome =
+      shell("printf 'a\\0b\\r\\n'; pwd >&2; printf '\\377' >&2; touch made; exit 3\n");
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.out, std::string("a\0b\r\n", 5));
+  EXPECT_EQ(outcome.err, dir() + "\n\xFF");
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_TRUE(fileExists("made"));
+}
+
+TEST_F(Harness, RunThatOutlastsItsBoundIsKilledAndSaysSo) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"a busy shell", "while :; do :; done\n"},
+      {"a shell waiting for a child", "sleep 30\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.timeBoundMs = 300;
+    RunOutcome outcome = shell(c.script, options);
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, 128 + SIGKILL);
+    EXPECT_GE(outcome.seconds, 0.3);
+    EXPECT_LT(outcome.seconds, 10.0);
+  }
+}
+
+TEST_F(Harness, UnboundedRunStillGetsTheDefaultBound) {
+  RunOptions options;
+  options.timeBoundMs = 0;
+  RunOutcome outcome = shell("exit 0\n", options);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_FALSE(outcome.timedOut);
+}
+
+TEST_F(Harness, SignalReachesTheProgramEvenWhenWeIgnoreIt) {
+  // The program must meet the signal's default action, whatever the test
+  // runner's own disposition of it.
+  auto previous = std::signal(SIGTERM, SIG_IGN);
+  RunOptions options;
+  options.signalAfterMs = 200;
+  options.signal = SIGTERM;
+  options.timeBoundMs = 5000;
+  RunOutcome outcome = shell("while :; do :; done\n", options);
+  std::signal(SIGTERM, previous);
+  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_FALSE(outcome.timedOut);
+}
+
+TEST_F(Harness, TerminalAndEnvironmentReachTheProgram) {
+  const char* script =
+      "printf '%s|%s|' \"$LC_ALL\" \"$EXTRA\" >&2; "
+      "if [ -t 2 ]; then printf 'terminal\\n' >&2; else printf 'file\\n' >&2; fi; "
+      "if [ -t 1 ]; then echo out-terminal; else echo out-file; fi\n";
+  RunOptions options;
+  options.environment = {{"EXTRA", "x y"}, {"LC_ALL", "ru_RU.UTF-8"}};
+  RunOutcome plain = shell(script, options);
+  EXPECT_EQ(plain.err, "ru_RU.UTF-8|x y|file\n");
+  EXPECT_EQ(plain.out, "out-file\n");
+
+  // The line end arrives as it was written: the terminal does no output processing.
+  options.environment = {{"EXTRA", "z"}};
+  options.terminalStandardError = true;
+  RunOutcome terminal = shell(script, options);
+  EXPECT_EQ(terminal.status, 0);
+  EXPECT_EQ(terminal.err, "C|z|terminal\n");
+  EXPECT_EQ(terminal.out, "out-file\n");
+}
+
+}  // namespace
