@@ -208,7 +208,7 @@ TEST_F(EndToEnd, ScratchFileThatCannotBeCreatedStopsTheRun) {
   RunOutcome outcome = run("d");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt());  // no summary, no closing message
-  EXPECT_EQ(outcome.err, scratchFailure());
+  EXPECT_EQ(outcome.err, scratchFailure(kIsFolderUtf8));
   EXPECT_FALSE(fileExists("dallold.txt"));
 }
 
@@ -218,7 +218,7 @@ TEST_F(EndToEnd, ResultThatCannotBeWrittenKeepsTheScratchFile) {
   RunOutcome outcome = run("d");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summary(2, "4", "4"));
-  EXPECT_EQ(outcome.err, resultFailure("dallold.txt"));
+  EXPECT_EQ(outcome.err, resultFailure("dallold.txt", kIsFolderUtf8));
   EXPECT_EQ(readFile("outdos").rfind(toCp866("Решение 1 : \r\n"), 0), 0u);
 }
 

@@ -209,7 +209,7 @@ TEST_F(Fault, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
 }
 
 TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
-  checkLoadsFileSurvives({{"a killed run", randomLoads(60, 3), "", 1000, 128 + SIGTERM}});
+  checkLoadsFileSurvives({{"a killed run", oneHeavyLoad(60), "", 1000, 128 + SIGTERM}});
 }
 
 TEST_F(PosixFault, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
@@ -221,6 +221,7 @@ TEST_F(PosixFault, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
       {"the result links into a folder that does not exist", "gone/folder/result", true},
       {"the result links to a full disk", "/dev/full", false},
   };
+  const char* reasons[] = {kMissingUtf8, kNoSpaceUtf8};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.linkRemains && !fs::exists(c.linkTarget)) continue;  // no /dev/full here
@@ -230,7 +231,7 @@ TEST_F(PosixFault, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
     RunOutcome outcome = run("d");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-    EXPECT_EQ(outcome.err, resultFailure("dallold.txt"));
+    EXPECT_EQ(outcome.err, resultFailure("dallold.txt", reasons[&c - cases]));
     FolderState after = folderState();
     after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
     FolderState expected{{"d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
@@ -246,12 +247,14 @@ TEST_F(PosixFault, ScratchFileOnAFullDiskStopsTheRun) {
   RunOutcome outcome = run("d");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt());
-  EXPECT_EQ(outcome.err, scratchFailure());
-  EXPECT_EQ(folderState(), (FolderState{{"d.txt", kLoads}, {"outdos", linkEntry("/dev/full")}}));
+  EXPECT_EQ(outcome.err, scratchFailure(kNoSpaceUtf8));
+  // The scratch file begun (here its name, a link) is removed: a partial one
+  // is of no use and may fill the disk.
+  EXPECT_EQ(folderState(), (FolderState{{"d.txt", kLoads}}));
 }
 
 TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
-  const std::string big = randomLoads(60, 7);
+  const std::string big = oneHeavyLoad(60);
   const std::string small = "3\n1\n2\n4\n";
   const int signals[] = {SIGTERM, SIGINT};
   for (int signal : signals) {
@@ -267,8 +270,8 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
     EXPECT_EQ(killed.err, "");
     FolderState after = folderState();
     EXPECT_EQ(after["big.txt"], big);
-    EXPECT_EQ(after.count("outdos"), 1u) << "killed before the search began";
-    EXPECT_EQ(after.size(), 2u);
+    // Killed while looking for the least difference: nothing written yet.
+    EXPECT_EQ(after.size(), 1u);
 
     writeFile("small.txt", small);
     RunOutcome next = run("small");
@@ -307,7 +310,7 @@ TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSear
     RunOutcome outcome = runUnprivileged("d");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());  // no summary, no closing message
-    EXPECT_EQ(outcome.err, scratchFailure());
+    EXPECT_EQ(outcome.err, scratchFailure(kNoPermissionUtf8));
     EXPECT_EQ(folderState(), expected);
   }
 }
@@ -320,7 +323,7 @@ TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratch
   RunOutcome outcome = runUnprivileged("data/d");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-  EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt"));
+  EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt", kNoPermissionUtf8));
   FolderState after = folderState();
   after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
   EXPECT_EQ(

@@ -42,15 +42,18 @@ std::string cutWarning(const std::string& path, int load, int used, int declared
          "\n";
 }
 
-std::string scratchFailure() {
+std::string scratchFailure(std::string_view reasonUtf8) {
   return toCp866(
-      "Ошибка: не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.\n");
+      "Ошибка: не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге. "
+      "Причина: " +
+      std::string(reasonUtf8) + ".\n");
 }
 
-std::string resultFailure(const std::string& resultPath) {
+std::string resultFailure(const std::string& resultPath, std::string_view reasonUtf8) {
   return errorAbout(resultPath,
                     "не удалось создать или записать файл результата; рабочий файл \"outdos\" "
-                    "сохранён.");
+                    "сохранён. Причина: " +
+                        std::string(reasonUtf8) + ".");
 }
 
 std::string loadsNotCreated(const std::string& loadsPath) {
@@ -67,5 +70,11 @@ std::string randomLoads(int count, unsigned seed) {
     text +=
         std::to_string(grams / 1000) + "." + std::to_string(1000 + grams % 1000).substr(1) + "\n";
   }
+  return text;
+}
+
+std::string oneHeavyLoad(int count) {
+  std::string text = std::to_string(count) + "\n900.000\n";
+  for (int i = 1; i < count; ++i) text += "0.001\n";
   return text;
 }

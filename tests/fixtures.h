@@ -55,10 +55,15 @@ std::string errorAbout(const std::string& path, std::string_view messageUtf8);
 std::string massTooLarge(const std::string& path, int load);
 // The warning that the loads end before load number `load`.
 std::string cutWarning(const std::string& path, int load, int used, int declared);
-// The scratch file cannot be created or written.
-std::string scratchFailure();
-// The result cannot be written; the scratch file is kept.
-std::string resultFailure(const std::string& resultPath);
+// Why a file operation failed, as the messages end.
+inline constexpr char kNoSpaceUtf8[] = "нет места на диске";
+inline constexpr char kNoPermissionUtf8[] = "нет прав доступа";
+inline constexpr char kMissingUtf8[] = "нет такого файла или каталога";
+inline constexpr char kIsFolderUtf8[] = "на этом месте каталог";
+// The scratch file cannot be created or written, for that reason.
+std::string scratchFailure(std::string_view reasonUtf8);
+// The result cannot be written, for that reason; the scratch file is kept.
+std::string resultFailure(const std::string& resultPath, std::string_view reasonUtf8);
 // A missing loads file cannot be created; it follows the console's line
 // about the missing file, which has no line end, so it starts with one.
 std::string loadsNotCreated(const std::string& loadsPath);
@@ -66,3 +71,7 @@ std::string loadsNotCreated(const std::string& loadsPath);
 // A loads file of `count` masses from 1 to 900 kg with three decimals, the
 // same for the same seed.
 std::string randomLoads(int count, unsigned seed);
+
+// One heavy load and `count` - 1 of a gram: exactly two blocks ({1} and the
+// rest), and a least difference that only a look at every subset proves.
+std::string oneHeavyLoad(int count);

@@ -18,30 +18,15 @@ namespace {
 
 using LargeRun = ProgramTest;
 
-std::string repeatedLoads(int count, const std::string& mass) {
-  std::string text = std::to_string(count) + "\n";
-  for (int i = 0; i < count; ++i) text += mass + "\n";
-  return text;
-}
-
-// One heavy load and `count` - 1 of a gram: exactly two blocks ({1} and the
-// rest), found only after every subset has been covered.
-std::string oneHeavyLoad(int count) {
-  std::string text = std::to_string(count) + "\n900.000\n";
-  for (int i = 1; i < count; ++i) text += "0.001\n";
-  return text;
-}
-
 TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
   const struct {
     const char* name;
     std::string loads;
   } cases[] = {
-      {"60 random loads", randomLoads(60, 1)},
-      {"100 random loads", randomLoads(100, 2)},
-      // An equal division is found at once, so the writing stage starts with
-      // its largest tables.
-      {"60 equal loads", repeatedLoads(60, "1.000")},
+      // The least difference cannot be proven early: every outer subset is
+      // looked at, for hours.
+      {"60 loads, one heavy", oneHeavyLoad(60)},
+      {"100 loads, one heavy", oneHeavyLoad(100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,12 +90,13 @@ TEST_F(LargeRun, LongRunOnATerminalShowsProgressInPlaceAndErasesIt) {
   }
   ASSERT_GE(lines.size(), 2u);
   const std::string stages[] = {toCp866("Поиск наименьшей разницы масс: "),
-                                toCp866("Запись решений: ")};
+                                toCp866("Подсчёт решений: "), toCp866("Запись решений: ")};
   std::size_t widest = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i));
     const std::string& line = lines[i];
-    EXPECT_TRUE(line.rfind(stages[0], 0) == 0 || line.rfind(stages[1], 0) == 0);
+    EXPECT_TRUE(line.rfind(stages[0], 0) == 0 || line.rfind(stages[1], 0) == 0 ||
+                line.rfind(stages[2], 0) == 0);
     EXPECT_NE(line.find('%'), std::string::npos);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     widest = std::max(widest, line.size());

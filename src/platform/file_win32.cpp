@@ -52,6 +52,18 @@ FileError errorOf(DWORD error) {
   }
 }
 
+// Windows refuses a folder where a file is wanted as access denied; the user
+// is better told what stands there.
+FileError errorAt(const std::string& path, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return FileError::kIsFolder;
+    }
+  }
+  return errorOf(error);
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
@@ -70,7 +82,7 @@ OpenResult FileReader::open(std::string_view path) {
     return OpenResult::kOpened;
   }
   const DWORD error = GetLastError();
-  error_ = errorOf(error);
+  error_ = errorAt(name, error);
   return meansMissing(error) ? OpenResult::kMissing : OpenResult::kFailed;
 }
 
@@ -111,7 +123,7 @@ std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, Fi
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
                           : CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) error = errorOf(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) error = errorAt(path, GetLastError());
   return valueOf(file);
 }
 

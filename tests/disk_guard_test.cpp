@@ -1,0 +1,151 @@
+// Listings the disk cannot hold are refused before their first byte, with an
+// answer the user can still use; listings that fit are written as ever. The
+// small disks are file systems of their own (tmpfs), mounted by the test when
+// it runs as root, as CI does; without root those cases are skipped.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "encodings.h"
+#include "fixtures.h"
+#include "program_runs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A listing no disk holds: 30 equal loads have C(30, 15) optimal first parts.
+constexpr int kEqualLoads = 30;
+
+std::string equalLoads(int count) {
+  std::string text = std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) text += "1.000\n";
+  return text;
+}
+
+class DiskGuard : public ProgramTest {
+ protected:
+  void TearDown() override {
+    if (!mounted_.empty()) umount(mounted_.c_str());
+    ProgramTest::TearDown();
+  }
+
+  // A folder below dir() on a file system of `size` (tmpfs's notation, such
+  // as "512k"), or "" when none can be mounted here.
+  std::string smallDisk(const std::string& name, const std::string& size) {
+    if (geteuid() != 0) return "";
+    const std::string folder = dir() + "/" + name;
+    fs::create_directory(folder);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return "";
+    if (!mounted_.empty()) umount(mounted_.c_str());
+    mounted_ = folder;
+    return folder;
+  }
+
+  RunOutcome runIn(const std::string& folder, const std::string& input) {
+    RunOutcome outcome = runProgram(folder, input);
+    EXPECT_FALSE(outcome.timedOut);
+    return outcome;
+  }
+
+  std::string mounted_;
+};
+
+TEST_F(DiskGuard, ListingNoDiskHoldsIsRefusedWithAnAnswer) {
+  writeFile("e.txt", equalLoads(kEqualLoads));
+  writeFile("eallold.txt", "an earlier result\r\n");
+  RunOutcome outcome = run("e");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, prompt());
+  // The free space is the disk's own; the rest is exact.
+  EXPECT_EQ(maskAfter(outcome.err, toCp866("свободно ")),
+            toCp866("Ошибка: решения не поместятся на диске: решений 155117520, нужно 201.7 ГБ, "
+                    "свободно #\n"));
+  EXPECT_NE(outcome.err.find(toCp866(". Наименьшая разница масс частей: 0.000 кг. Одно из лучших "
+                                     "разбиений, первая часть: грузы 16, 17, 18, 19, 20, 21, 22, "
+                                     "23, 24, 25, 26, 27, 28, 29, 30.\n")),
+            std::string::npos);
+  // Nothing written, nothing touched.
+  EXPECT_EQ(folderState(), (FolderState{{"e.txt", equalLoads(kEqualLoads)},
+                                        {"eallold.txt", "an earlier result\r\n"}}));
+}
+
+TEST_F(DiskGuard, ManyLoadsAreRefusedWithoutCountingEverySolution) {
+  // Counting stops once the listing has passed the free space, so the
+  // number of solutions is a lower bound.
+  const struct {
+    const char* name;
+    std::string loads;
+  } cases[] = {
+      {"60 random loads", randomLoads(60, 1)},
+      {"100 random loads", randomLoads(100, 2)},
+      {"60 equal loads", equalLoads(60)},
+  };
+  const std::string disk = smallDisk("disk", "64m");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = disk.empty() ? dir() : disk;
+    writeFile(folder + "/big.txt", c.loads);
+    RunOutcome outcome = runIn(folder, "big\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err.rfind(toCp866("Ошибка: решения не поместятся на диске: решений не "
+                                        "меньше "),
+                                0),
+              0u)
+        << outcome.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"big.txt"});
+    fs::remove(folder + "/big.txt");
+  }
+}
+
+TEST_F(DiskGuard, SmallDiskRefusesAListingThatFitsALargerOneUnchanged) {
+  // 30 loads whose scratch file and result take about 480 kB each.
+  const std::string loads = randomLoads(30, 3);
+  writeFile("clean.txt", loads);
+  ASSERT_EQ(run("clean").status, 0);
+  const std::string clean = maskAfter(readFile("cleanallold.txt"), resultTimeLabel());
+  ASSERT_GT(clean.size(), 400000u);
+
+  const struct {
+    const char* size;
+    bool fits;
+  } disks[] = {{"512k", false}, {"8m", true}};
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk.size);
+    const std::string folder = smallDisk(std::string("disk-") + disk.size, disk.size);
+    if (folder.empty()) GTEST_SKIP() << "mounting a small file system needs root";
+    writeFile(folder + "/d.txt", loads);
+    RunOutcome outcome = runIn(folder, "d\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    if (disk.fits) {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(left, (std::vector<std::string>{"d.txt", "dallold.txt"}));
+      EXPECT_TRUE(maskAfter(readFile(folder + "/dallold.txt"), resultTimeLabel()) == clean);
+    } else {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, prompt());
+      EXPECT_EQ(outcome.err.rfind(toCp866("Ошибка: решения не поместятся на диске: решений "), 0),
+                0u)
+          << outcome.err;
+      EXPECT_EQ(left, std::vector<std::string>{"d.txt"});
+    }
+  }
+}
+
+}  // namespace
