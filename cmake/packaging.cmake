@@ -92,6 +92,12 @@ set(CPACK_PACKAGE_CONTACT ${LOADSPLIT_MAINTAINER})
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
+# lintian (with --display-info --pedantic) leaves one note on the .deb:
+#   I: hardening-no-fortify-functions usr/bin/loadsplit
+# The program's memcpy, read and fread calls all write into buffers whose size
+# the compiler cannot see, so -D_FORTIFY_SOURCE=2 turns none of them into a
+# checked call (tried: no __*_chk symbol appears); lintian guesses from the
+# plain calls alone.
 if(NOT WIN32)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LOADSPLIT_MAINTAINER})
