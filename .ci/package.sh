@@ -66,6 +66,10 @@ if [ "$changelog_version" != "$version" ]; then
   echo "package.sh: doc/changelog is at $changelog_version, the package at $version" >&2
   exit 1
 fi
+if ! grep -q "^\.TH .* \"loadsplit $version\"" doc/loadsplit.1; then
+  echo "package.sh: the .TH line of doc/loadsplit.1 does not name loadsplit $version" >&2
+  exit 1
+fi
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 

@@ -68,9 +68,17 @@ else()
   # and its changelog is changelog.gz, not changelog.Debian.gz.
   loadsplit_install_compressed(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog
                                ${CMAKE_INSTALL_DOCDIR})
+  # Both are written by hand and name the version; a new version in
+  # project() must reach them too. Looked at again whenever they change.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1)
   file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog loadsplit_changelog_top LIMIT_COUNT 1)
   if(NOT loadsplit_changelog_top MATCHES "^loadsplit \\(${PROJECT_VERSION}\\) ")
     message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
+  endif()
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1 loadsplit_man_title REGEX "^\\.TH ")
+  if(NOT loadsplit_man_title MATCHES "\"loadsplit ${PROJECT_VERSION}\"")
+    message(WARNING "doc/loadsplit.1: its .TH line does not name loadsplit ${PROJECT_VERSION}")
   endif()
 
   install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
