@@ -12,7 +12,7 @@ namespace {
 
 // Kept beside the parser rather than among the run's texts: they belong to
 // the command line alone and change with its options.
-inline constexpr auto kUsage = CP866(
+constexpr auto kUsage = CP866(
     "Использование:\n"
     "  loadsplit                 спросить базовое имя, в конце ждать нажатия клавиши\n"
     "  loadsplit ИМЯ             взять базовое имя ИМЯ; без вопроса и без ожидания\n"
@@ -35,14 +35,14 @@ inline constexpr auto kUsage = CP866(
     "  2        неверный вызов\n"
     "  128+n    прервано сигналом n\n");
 
-inline constexpr auto kUnknownOptionBefore = CP866("неизвестный параметр \"");
-inline constexpr auto kUnknownOptionAfter = CP866("\".");
-inline constexpr auto kExtraNameBefore = CP866("лишнее имя \"");
-inline constexpr auto kExtraNameAfter = CP866("\": базовое имя указывается одно.");
-inline constexpr auto kEmptyName = CP866("пустое базовое имя.");
-inline constexpr auto kLoneDash =
+constexpr auto kUnknownOptionBefore = CP866("неизвестный параметр \"");
+constexpr auto kUnknownOptionAfter = CP866("\".");
+constexpr auto kExtraNameBefore = CP866("лишнее имя \"");
+constexpr auto kExtraNameAfter = CP866("\": базовое имя указывается одно.");
+constexpr auto kEmptyName = CP866("пустое базовое имя.");
+constexpr auto kLoneDash =
     CP866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -");
-inline constexpr auto kSeeHelp = CP866("\nПодробнее: loadsplit --help");
+constexpr auto kSeeHelp = CP866("\nПодробнее: loadsplit --help");
 
 CommandLine withMode(CommandMode mode) {
   CommandLine result;

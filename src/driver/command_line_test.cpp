@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encodings.h"
@@ -175,11 +176,25 @@ TEST(CommandLine, UsageTextFitsATerminalAndStatesTheExitStatuses) {
   EXPECT_EQ(usage.find(toCp866("Использование:\n")), 0u);
 }
 
+// Three dot-separated numbers, as project(VERSION) gives them and as Debian
+// takes them for a version without a revision.
+bool isThreePartVersion(std::string_view version) {
+  int parts = 0;
+  for (std::size_t start = 0;; ++parts) {
+    const std::size_t dot = std::min(version.find('.', start), version.size());
+    const std::string_view part = version.substr(start, dot - start);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    if (dot == version.size()) return parts + 1 == 3;
+    start = dot + 1;
+  }
+}
+
 TEST(CommandLine, VersionIsTheProjectVersionOnOneLine) {
   const std::string version = versionText();
   EXPECT_EQ(version, std::string("loadsplit ") + LOADSPLIT_VERSION + "\n");
-  EXPECT_TRUE(std::regex_match(version, std::regex("loadsplit [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version;
+  EXPECT_TRUE(isThreePartVersion(LOADSPLIT_VERSION)) << LOADSPLIT_VERSION;
 }
 
 }  // namespace
