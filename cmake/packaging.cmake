@@ -1,0 +1,119 @@
+# Installation and packages, included last from CMakeLists.txt:
+#   cmake --install build --prefix P    P/bin/loadsplit, P/share/man/man1/loadsplit.1.gz,
+#                                       P/share/doc/loadsplit/{README.md,copyright,changelog.gz}
+#   cd build && cpack -G DEB            loadsplit_<version>_<arch>.deb (Debian)
+#   cd build-windows && cpack -G ZIP    loadsplit-<version>-win32.zip (MinGW build)
+include(GNUInstallDirs)
+
+# Modes fixed here rather than taken from the umask of whoever builds: the
+# package must hold 0755 folders and programs, 0644 everything else.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(LOADSPLIT_FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+if(WIN32)
+  # A zip unpacks into one folder, and the program is started from there:
+  # the program and its papers sit side by side, with names Windows opens.
+  install(TARGETS loadsplit RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION . PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+  install(FILES doc/copyright DESTINATION . RENAME COPYRIGHT.txt
+          PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+else()
+  install(TARGETS loadsplit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack with CPACK_STRIP_FILES) also drops the
+  # compiler's .comment section, as Debian's own packaging does.
+  if(CMAKE_OBJCOPY)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/loadsplit\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endif()
+
+  # Debian links its programs with the relocations read-only and bound at
+  # start; lintian notes a program that is not.
+  target_link_options(loadsplit PRIVATE LINKER:-z,relro,-z,now)
+
+  # Debian wants the manual page and the changelog compressed. A plain
+  # install gets the same loadsplit.1.gz rather than a loadsplit.1 of its
+  # own: man reads either, and one layout means one set of files to check. -n keeps the
+  # name and time out of the archive: the same text gives the same bytes.
+  find_program(LOADSPLIT_GZIP gzip)
+  set(loadsplit_gzip_dir ${CMAKE_CURRENT_BINARY_DIR}/gz)
+  function(loadsplit_install_compressed source name destination)
+    if(LOADSPLIT_GZIP)
+      add_custom_command(
+        OUTPUT ${loadsplit_gzip_dir}/${name}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${loadsplit_gzip_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${loadsplit_gzip_dir}/${name}
+        COMMAND ${LOADSPLIT_GZIP} -9nf ${loadsplit_gzip_dir}/${name}
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+      string(MAKE_C_IDENTIFIER ${name} target)
+      add_custom_target(loadsplit_compress_${target} ALL DEPENDS ${loadsplit_gzip_dir}/${name}.gz)
+      install(FILES ${loadsplit_gzip_dir}/${name}.gz DESTINATION ${destination}
+              PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+    else()
+      message(STATUS "gzip not found: ${name} is installed uncompressed")
+      install(FILES ${source} DESTINATION ${destination} RENAME ${name}
+              PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+    endif()
+  endfunction()
+
+  loadsplit_install_compressed(${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1 loadsplit.1
+                               ${CMAKE_INSTALL_MANDIR}/man1)
+  # The package's version has no Debian revision, so it is a native package
+  # and its changelog is changelog.gz, not changelog.Debian.gz.
+  loadsplit_install_compressed(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog
+                               ${CMAKE_INSTALL_DOCDIR})
+  # Both are written by hand and name the version; a new version in
+  # project() must reach them too. Looked at again whenever they change.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1)
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog loadsplit_changelog_top LIMIT_COUNT 1)
+  if(NOT loadsplit_changelog_top MATCHES "^loadsplit \\(${PROJECT_VERSION}\\) ")
+    message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
+  endif()
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1 loadsplit_man_title REGEX "^\\.TH ")
+  if(NOT loadsplit_man_title MATCHES "\"loadsplit ${PROJECT_VERSION}\"")
+    message(WARNING "doc/loadsplit.1: its .TH line does not name loadsplit ${PROJECT_VERSION}")
+  endif()
+
+  install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+endif()
+
+set(CPACK_PACKAGE_NAME loadsplit)
+set(CPACK_PACKAGE_VENDOR "The loadsplit developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split numbered loads into two parts of equal mass")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A console program that splits a set of numbered loads (masses in kg, three
+decimals) into two parts of equal mass or, where that is impossible, of the
+least possible difference. It reads the loads from <name>.txt and writes every
+optimal division as a numbered solution block, followed by a report, into
+<name>allold.txt, a CP1251 text with CR LF line ends.")
+set(LOADSPLIT_MAINTAINER "The loadsplit developers <loadsplit@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT ${LOADSPLIT_MAINTAINER})
+set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+# lintian (with --display-info --pedantic) leaves one note on the .deb:
+#   I: hardening-no-fortify-functions usr/bin/loadsplit
+# The program's memcpy, read and fread calls all write into buffers whose size
+# the compiler cannot see, so -D_FORTIFY_SOURCE=2 turns none of them into a
+# checked call (tried: no __*_chk symbol appears); lintian guesses from the
+# plain calls alone.
+if(NOT WIN32)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LOADSPLIT_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends is worked out from the binary by dpkg-shlibdeps (dpkg-dev).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+include(CPack)

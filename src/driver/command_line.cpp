@@ -1,0 +1,116 @@
+#include "driver/command_line.h"
+
+#include <utility>
+
+#include "charset/cp866.h"
+
+#ifndef LOADSPLIT_VERSION
+#error "LOADSPLIT_VERSION must come from the build (project VERSION in CMakeLists.txt)"
+#endif
+
+namespace {
+
+// Kept beside the parser rather than among the run's texts: they belong to
+// the command line alone and change with its options.
+constexpr auto kUsage = CP866(
+    "Использование:\n"
+    "  loadsplit                 спросить базовое имя, в конце ждать нажатия клавиши\n"
+    "  loadsplit ИМЯ             взять базовое имя ИМЯ; без вопроса и без ожидания\n"
+    "  loadsplit -h | --help     показать эту справку\n"
+    "  loadsplit -V | --version  показать версию\n"
+    "\n"
+    "Делит грузы из файла ИМЯ.txt на две части равной или наиболее близкой массы\n"
+    "и записывает все наилучшие разбиения в файл ИМЯallold.txt (CP1251). Рабочий\n"
+    "файл outdos в текущем каталоге удаляется в конце.\n"
+    "\n"
+    "Параметры:\n"
+    "  -h, --help     показать эту справку и завершить работу\n"
+    "  -V, --version  показать версию и завершить работу\n"
+    "  --             конец параметров: дальше только имя, даже если оно\n"
+    "                 начинается с \"-\" (loadsplit -- -old)\n"
+    "\n"
+    "Коды завершения:\n"
+    "  0        готово\n"
+    "  1        выполнение не удалось\n"
+    "  2        неверный вызов\n"
+    "  128+n    прервано сигналом n\n");
+
+constexpr auto kUnknownOptionBefore = CP866("неизвестный параметр \"");
+constexpr auto kUnknownOptionAfter = CP866("\".");
+constexpr auto kExtraNameBefore = CP866("лишнее имя \"");
+constexpr auto kExtraNameAfter = CP866("\": базовое имя указывается одно.");
+constexpr auto kEmptyName = CP866("пустое базовое имя.");
+constexpr auto kLoneDash =
+    CP866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -");
+constexpr auto kSeeHelp = CP866("\nПодробнее: loadsplit --help");
+
+CommandLine withMode(CommandMode mode) {
+  CommandLine result;
+  result.mode = mode;
+  return result;
+}
+
+CommandLine usageError(UsageProblem problem, std::string_view argument) {
+  CommandLine result = withMode(CommandMode::kUsageError);
+  result.problem = problem;
+  result.offending = std::string(argument);
+  return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  bool optionsEnded = false;
+  bool haveName = false;
+  std::string baseName;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+    if (!optionsEnded && argument.starts_with('-')) {
+      if (argument == "--") {
+        optionsEnded = true;
+      } else if (argument == "-h" || argument == "--help") {
+        return withMode(CommandMode::kHelp);
+      } else if (argument == "-V" || argument == "--version") {
+        return withMode(CommandMode::kVersion);
+      } else if (argument == "-") {
+        return usageError(UsageProblem::kLoneDash, argument);
+      } else {
+        return usageError(UsageProblem::kUnknownOption, argument);
+      }
+      continue;
+    }
+    if (argument.empty()) return usageError(UsageProblem::kEmptyName, argument);
+    if (haveName) return usageError(UsageProblem::kMoreThanOneName, argument);
+    baseName = std::string(argument);
+    haveName = true;
+  }
+  if (!haveName) return withMode(CommandMode::kDialogue);
+  CommandLine result = withMode(CommandMode::kRun);
+  result.baseName = std::move(baseName);
+  return result;
+}
+
+std::string usageText() { return std::string(kUsage.view()); }
+
+std::string versionText() { return std::string("loadsplit ") + LOADSPLIT_VERSION + "\n"; }
+
+Status usageErrorMessage(const CommandLine& commandLine) {
+  Status message = failure();
+  switch (commandLine.problem) {
+    case UsageProblem::kUnknownOption:
+      message.text(kUnknownOptionBefore).raw(commandLine.offending).text(kUnknownOptionAfter);
+      break;
+    case UsageProblem::kMoreThanOneName:
+      message.text(kExtraNameBefore).raw(commandLine.offending).text(kExtraNameAfter);
+      break;
+    case UsageProblem::kEmptyName:
+      message.text(kEmptyName);
+      break;
+    case UsageProblem::kLoneDash:
+      message.text(kLoneDash);
+      break;
+    case UsageProblem::kNone:
+      break;
+  }
+  return message.text(kSeeHelp);
+}

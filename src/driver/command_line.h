@@ -1,0 +1,59 @@
+// The command line: what the user asked for, and the texts that answer
+// --help, --version and a wrong call. Parsing only; the caller acts on it.
+//
+// Arguments are read left to right and the first one that settles the outcome
+// wins, as with getopt: "--help --bogus" shows the help, "--bogus --help" is
+// a usage error. Options may stand before or after the name. Only the exact
+// spellings are options: no bundling (-hV), no abbreviations (--hel), no
+// "=value". After "--" every argument is a name. A lone "-" is refused rather
+// than taken as the base name "-": it reads as "standard input", which the
+// program does not offer, and a missing "-.txt" would be created with random
+// loads; "loadsplit -- -" still names it. An empty name is refused too, since
+// it would mean the files ".txt" and "allold.txt".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+
+enum class CommandMode {
+  kDialogue,    // no name given: ask for it, wait for a key at the end
+  kRun,         // a base name given: no prompt, no key wait
+  kHelp,        // -h, --help
+  kVersion,     // -V, --version
+  kUsageError,  // see CommandLine::problem
+};
+
+enum class UsageProblem {
+  kNone,
+  kUnknownOption,    // starts with "-" and is none of the options
+  kMoreThanOneName,  // a second name, before or after "--"
+  kEmptyName,        // ""
+  kLoneDash,         // "-" before "--"
+};
+
+struct CommandLine {
+  CommandMode mode = CommandMode::kDialogue;
+  std::string baseName;  // kRun only; the argument's bytes as given
+  UsageProblem problem = UsageProblem::kNone;
+  std::string offending;  // kUsageError only: the argument at fault
+};
+
+// argv[0] is the program's own name and is not looked at; argv[argc] need not
+// be a null pointer.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The --help text, CP866, for standard output.
+std::string usageText();
+
+// The --version text: "loadsplit <version>\n".
+std::string versionText();
+
+// The message for a usage error, for printMessage(MessageKind::kError, ...):
+// the problem, the offending argument as raw bytes, and a line pointing to
+// --help. Its status is failed.
+Status usageErrorMessage(const CommandLine& commandLine);
+
+// The exit status of a wrong call.
+inline constexpr int kUsageExitStatus = 2;

@@ -1,0 +1,200 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encodings.h"
+
+namespace {
+
+CommandLine parse(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"loadsplit"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+std::string describe(const std::vector<std::string>& arguments) {
+  std::string text = "loadsplit";
+  for (const std::string& argument : arguments) text += " [" + argument + "]";
+  return text;
+}
+
+// The bytes printMessage would write after "Ошибка: ", raw parts marked so
+// that a raw part recoded by mistake, or text passed off as raw, shows.
+std::string flatten(const Status& status) {
+  std::string out;
+  for (const MessagePart& part : status.parts) {
+    out += part.raw ? "{" + part.bytes + "}" : part.bytes;
+  }
+  return out;
+}
+
+TEST(CommandLine, ReadsModeNameAndProblemOfEachCall) {
+  using M = CommandMode;
+  using P = UsageProblem;
+  const struct {
+    std::vector<std::string> arguments;
+    CommandMode mode;
+    std::string baseName;
+    UsageProblem problem;
+    std::string offending;
+  } cases[] = {
+      {{}, M::kDialogue, "", P::kNone, ""},
+      {{"data"}, M::kRun, "data", P::kNone, ""},
+      {{"dir/sub/data"}, M::kRun, "dir/sub/data", P::kNone, ""},
+      {{"my data"}, M::kRun, "my data", P::kNone, ""},
+      {{"\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7"},
+       M::kRun,
+       "\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7",
+       P::kNone,
+       ""},
+      {{"data.txt"}, M::kRun, "data.txt", P::kNone, ""},
+      {{"-h"}, M::kHelp, "", P::kNone, ""},
+      {{"--help"}, M::kHelp, "", P::kNone, ""},
+      {{"-V"}, M::kVersion, "", P::kNone, ""},
+      {{"--version"}, M::kVersion, "", P::kNone, ""},
+      // Options count after the name as well as before it.
+      {{"data", "--help"}, M::kHelp, "", P::kNone, ""},
+      {{"data", "-V"}, M::kVersion, "", P::kNone, ""},
+      // The first argument that settles the outcome wins.
+      {{"--help", "--bogus"}, M::kHelp, "", P::kNone, ""},
+      {{"-V", "--help"}, M::kVersion, "", P::kNone, ""},
+      {{"--help", "-V"}, M::kHelp, "", P::kNone, ""},
+      {{"--bogus", "--help"}, M::kUsageError, "", P::kUnknownOption, "--bogus"},
+      {{"a", "b", "--help"}, M::kUsageError, "", P::kMoreThanOneName, "b"},
+      {{"a", "b", "c"}, M::kUsageError, "", P::kMoreThanOneName, "b"},
+      {{"data", "-x"}, M::kUsageError, "", P::kUnknownOption, "-x"},
+      // Near misses of the options are not options.
+      {{"-v"}, M::kUsageError, "", P::kUnknownOption, "-v"},
+      {{"-H"}, M::kUsageError, "", P::kUnknownOption, "-H"},
+      {{"-hV"}, M::kUsageError, "", P::kUnknownOption, "-hV"},
+      {{"--hel"}, M::kUsageError, "", P::kUnknownOption, "--hel"},
+      {{"--help=yes"}, M::kUsageError, "", P::kUnknownOption, "--help=yes"},
+      {{"---"}, M::kUsageError, "", P::kUnknownOption, "---"},
+      {{"-5"}, M::kUsageError, "", P::kUnknownOption, "-5"},
+      {{"-"}, M::kUsageError, "", P::kLoneDash, "-"},
+      {{""}, M::kUsageError, "", P::kEmptyName, ""},
+      {{"data", ""}, M::kUsageError, "", P::kEmptyName, ""},
+      // After "--" everything is a name, and only one is allowed.
+      {{"--"}, M::kDialogue, "", P::kNone, ""},
+      {{"data", "--"}, M::kRun, "data", P::kNone, ""},
+      {{"--", "-old"}, M::kRun, "-old", P::kNone, ""},
+      {{"--", "--help"}, M::kRun, "--help", P::kNone, ""},
+      {{"--", "-V"}, M::kRun, "-V", P::kNone, ""},
+      {{"--", "-"}, M::kRun, "-", P::kNone, ""},
+      {{"--", "--"}, M::kRun, "--", P::kNone, ""},
+      {{"--", ""}, M::kUsageError, "", P::kEmptyName, ""},
+      {{"--", "a", "b"}, M::kUsageError, "", P::kMoreThanOneName, "b"},
+      {{"--", "a", "--help"}, M::kUsageError, "", P::kMoreThanOneName, "--help"},
+      {{"a", "--", "b"}, M::kUsageError, "", P::kMoreThanOneName, "b"},
+      {{"a", "--", "--"}, M::kUsageError, "", P::kMoreThanOneName, "--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c.arguments));
+    const CommandLine got = parse(c.arguments);
+    EXPECT_EQ(got.mode, c.mode);
+    EXPECT_EQ(got.baseName, c.baseName);
+    EXPECT_EQ(got.problem, c.problem);
+    EXPECT_EQ(got.offending, c.offending);
+  }
+}
+
+TEST(CommandLine, NeverReadsTheProgramNameAsAnArgument) {
+  const char* const argv[] = {"--help", nullptr};
+  EXPECT_EQ(parseCommandLine(1, argv).mode, CommandMode::kDialogue);
+  EXPECT_EQ(parseCommandLine(0, argv).mode, CommandMode::kDialogue);
+}
+
+TEST(CommandLine, ReadsNoFurtherThanArgc) {
+  const char* const argv[] = {"loadsplit", "data", "extra"};
+  const CommandLine got = parseCommandLine(2, argv);
+  EXPECT_EQ(got.mode, CommandMode::kRun);
+  EXPECT_EQ(got.baseName, "data");
+}
+
+TEST(CommandLine, UsageErrorMessageNamesTheArgumentAndPointsToHelp) {
+  const std::string hint = toCp866("\nПодробнее: loadsplit --help");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expected;  // raw parts in braces
+  } cases[] = {
+      {{"--bogus"}, toCp866("неизвестный параметр \"") + "{--bogus}" + toCp866("\".") + hint},
+      // A name typed in UTF-8 must reach the terminal unrecoded.
+      {{"-\xD1\x84"}, toCp866("неизвестный параметр \"") + "{-\xD1\x84}" + toCp866("\".") + hint},
+      {{"a", "b"},
+       toCp866("лишнее имя \"") + "{b}" + toCp866("\": базовое имя указывается одно.") + hint},
+      {{""}, toCp866("пустое базовое имя.") + hint},
+      {{"-"},
+       toCp866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -") + hint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(describe(c.arguments));
+    const CommandLine commandLine = parse(c.arguments);
+    ASSERT_EQ(commandLine.mode, CommandMode::kUsageError);
+    const Status message = usageErrorMessage(commandLine);
+    EXPECT_FALSE(message.ok);
+    EXPECT_EQ(flatten(message), c.expected);
+  }
+}
+
+TEST(CommandLine, UsageTextFitsATerminalAndStatesTheExitStatuses) {
+  const std::string usage = usageText();
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(usage.back(), '\n');
+  std::size_t lineStart = 0;
+  for (std::size_t end = usage.find('\n'); end != std::string::npos;
+       lineStart = end + 1, end = usage.find('\n', lineStart)) {
+    SCOPED_TRACE(usage.substr(lineStart, end - lineStart));
+    EXPECT_LE(end - lineStart, 79u);  // one CP866 byte per column; room for the cursor
+    EXPECT_EQ(usage.find('\r', lineStart), std::string::npos);
+  }
+  // The lines a script or a user relies on, byte for byte.
+  const char* const lines[] = {
+      "  loadsplit                 спросить базовое имя, в конце ждать нажатия клавиши\n",
+      "  loadsplit ИМЯ             взять базовое имя ИМЯ; без вопроса и без ожидания\n",
+      "  loadsplit -h | --help     показать эту справку\n",
+      "  loadsplit -V | --version  показать версию\n",
+      "  -h, --help     показать эту справку и завершить работу\n",
+      "  -V, --version  показать версию и завершить работу\n",
+      "  --             конец параметров: дальше только имя, даже если оно\n",
+      "Коды завершения:\n"
+      "  0        готово\n"
+      "  1        выполнение не удалось\n"
+      "  2        неверный вызов\n"
+      "  128+n    прервано сигналом n\n",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const std::string atLineStart = '\n' + toCp866(line);
+    EXPECT_NE(usage.find(atLineStart), std::string::npos);
+  }
+  EXPECT_EQ(usage.find(toCp866("Использование:\n")), 0u);
+}
+
+// Three dot-separated numbers, as project(VERSION) gives them and as Debian
+// takes them for a version without a revision.
+bool isThreePartVersion(std::string_view version) {
+  int parts = 0;
+  for (std::size_t start = 0;; ++parts) {
+    const std::size_t dot = std::min(version.find('.', start), version.size());
+    const std::string_view part = version.substr(start, dot - start);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    if (dot == version.size()) return parts + 1 == 3;
+    start = dot + 1;
+  }
+}
+
+TEST(CommandLine, VersionIsTheProjectVersionOnOneLine) {
+  const std::string version = versionText();
+  EXPECT_EQ(version, std::string("loadsplit ") + LOADSPLIT_VERSION + "\n");
+  EXPECT_TRUE(isThreePartVersion(LOADSPLIT_VERSION)) << LOADSPLIT_VERSION;
+}
+
+}  // namespace
