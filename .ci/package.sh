@@ -93,7 +93,7 @@ program=/usr/bin/loadsplit
 # One run in the current folder on base name $1, with no terminal, so that
 # the closing key wait ends at once.
 run_installed() {
-  printf '%s\n' "$1" | setsid --wait "$program" </dev/stdin
+  setsid --wait "$program" "$1" </dev/null
 }
 
 mkdir "$work/run"

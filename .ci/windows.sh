@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 windows_build=${windows_build:-$PWD/build-windows}
 # Every suite that runs on any platform; PosixFault and UnprivilegedFault need
 # what Wine cannot give the Windows program (links to devices, signals, users).
-suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*:HostileInput.*:LargeRun.*:Fault.*'}
+suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*:HostileInput.*:LargeRun.*:Fault.*:CommandLineRun.*'}
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/disk_guard.h"
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
@@ -40,19 +41,21 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
 
 // The missing-file message leaves the console mid-line; a message that
 // follows it starts on a line of its own, on standard error only.
-int failRun(const Status& status, bool afterMissingMessage = false) {
+int failRun(const RunOptions& options, const Status& status, bool afterMissingMessage = false) {
   if (afterMissingMessage) writeConsoleText(ConsoleStream::kError, "\n");
   printMessage(MessageKind::kError, status);
-  waitForKey();
+  if (options.dialogue) waitForKey();
   return 1;
 }
 
 }  // namespace
 
 int runProgram(std::istream& input, const RunOptions& options) {
-  writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
-  std::string baseName;
-  input >> baseName;
+  std::string baseName = options.baseName;
+  if (options.dialogue) {
+    writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
+    input >> baseName;
+  }
   const std::string loadsPath = baseName + ".txt";
   const std::string resultPath = baseName + "allold.txt";
 
@@ -61,16 +64,17 @@ int runProgram(std::istream& input, const RunOptions& options) {
   const bool afterMissing = read.problem == LoadsProblem::kMissing;
   if (afterMissing) {
     Status generated = generateLoads(loadsPath);
-    if (!generated.ok) return failRun(generated, true);
+    if (!generated.ok) return failRun(options, generated, true);
     read = readLoads(loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
-      return failRun(aboutFile(loadsPath, texts::kCannotOpenLoads), true);
+      return failRun(options, aboutFile(loadsPath, texts::kCannotOpenLoads), true);
     }
     if (read.problem != LoadsProblem::kNone) {
-      return failRun(loadsProblemMessage(loadsPath, read), true);
+      return failRun(options, loadsProblemMessage(loadsPath, read), true);
     }
   }
-  if (read.problem != LoadsProblem::kNone) return failRun(loadsProblemMessage(loadsPath, read));
+  if (read.problem != LoadsProblem::kNone)
+    return failRun(options, loadsProblemMessage(loadsPath, read));
   if (read.stoppedAt > 0) {
     printMessage(MessageKind::kWarning, aboutFile(loadsPath, texts::kStoppedAtLoad)
                                             .number(read.stoppedAt)
@@ -82,7 +86,8 @@ int runProgram(std::istream& input, const RunOptions& options) {
 
   std::vector<FixedMass> w;
   Status converted = toFixedMasses(table, w);
-  if (!converted.ok) return failRun(aboutFile(loadsPath, "").append(converted), afterMissing);
+  if (!converted.ok)
+    return failRun(options, aboutFile(loadsPath, "").append(converted), afterMissing);
 
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
@@ -95,7 +100,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
                                                          powerOfTwoText(table.n), size.solutions);
     if (!size.complete || !listingFits(room, bytes)) {
       abandonSearch(plan);
-      return failRun(noRoomMessage(size, bytes, room), afterMissing);
+      return failRun(options, noRoomMessage(size, bytes, room), afterMissing);
     }
   }
   SearchOutcome searched;
@@ -104,12 +109,35 @@ int runProgram(std::istream& input, const RunOptions& options) {
     status = writeReport(w.data(), table.n, searched.counts.viewed, powerOfTwoText(table.n),
                          searched.counts.solutions, searched.seconds);
   }
-  if (!status.ok) return failRun(status, afterMissing);
+  if (!status.ok) return failRun(options, status, afterMissing);
   Status recoded = recodeResult(resultPath);
-  if (!recoded.ok) return failRun(recoded, afterMissing);
+  if (!recoded.ok) return failRun(options, recoded, afterMissing);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
-  waitForKey();
+  if (options.dialogue) waitForKey();
   return 0;
+}
+
+int runCommandLine(int argc, const char* const* argv, std::istream& input) {
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  RunOptions options;
+  switch (commandLine.mode) {
+    case CommandMode::kHelp:
+      writeConsoleText(ConsoleStream::kOutput, usageText());
+      return 0;
+    case CommandMode::kVersion:
+      writeConsoleText(ConsoleStream::kOutput, versionText());
+      return 0;
+    case CommandMode::kUsageError:
+      printMessage(MessageKind::kError, usageErrorMessage(commandLine));
+      return kUsageExitStatus;
+    case CommandMode::kRun:
+      options.dialogue = false;
+      options.baseName = commandLine.baseName;
+      break;
+    case CommandMode::kDialogue:
+      break;
+  }
+  return runProgram(input, options);
 }

@@ -1,16 +1,17 @@
-// The console on POSIX systems. A terminal whose locale charset is UTF-8 is
-// shown the CP866 texts in UTF-8; everything else gets the CP866 bytes.
+// The console on POSIX systems. A terminal whose locale's charset is UTF-8, or
+// names none, is shown the CP866 texts in UTF-8; everything else gets the
+// CP866 bytes.
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,20 +28,29 @@ std::FILE* fileOf(ConsoleStream stream) {
   return stream == ConsoleStream::kOutput ? stdout : stderr;
 }
 
+// The charset the user's locale names, as the C library reads the
+// environment: LC_ALL, else LC_CTYPE, else LANG, the part after the '.'.
+std::string localeCharset() {
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string locale = value;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string::npos) return "";
+    return locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+  }
+  return "";
+}
+
+// A terminal whose locale names no charset (unset, "C", "POSIX": common over
+// ssh and in containers) is taken to be UTF-8, as nearly every terminal is;
+// one that names another charset gets the CP866 bytes as they are.
 bool localeIsUtf8() {
   static const bool utf8 = [] {
-    // Ask the user's locale for its charset without leaving it in force: the
-    // program's own formatting stays in the classic locale.
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = current ? current : "C";
-    bool result = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-      const char* codeset = nl_langinfo(CODESET);
-      result = codeset != nullptr &&
-               (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return result;
+    std::string charset = localeCharset();
+    for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return charset.empty() || charset == "utf-8" || charset == "utf8";
   }();
   return utf8;
 }

@@ -143,12 +143,13 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     args.push_back(dropping ? unprivilegedProgramPath() : programUnderTest());
   }
   std::vector<char*> argv;
+  for (const std::string& argument : options.arguments) args.push_back(argument);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   auto changes = options.environment;
   if (options.terminalStandardError)
-    changes.insert(changes.begin(), std::pair<std::string, std::string>("LC_ALL", "C"));
+    changes.insert(changes.begin(), std::pair<std::string, std::string>("LC_ALL", "C.CP866"));
   std::vector<std::string> environment = environmentWith(changes);
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());

@@ -28,9 +28,9 @@ struct RunOptions {
   int signalAfterMs = 0;
   int signal = 0;
   // Standard error on a pseudo-terminal of the program's own (not its
-  // controlling terminal, so the key wait still ends), in the C locale so
-  // that the terminal receives the program's CP866 bytes, with no output
-  // processing, so they arrive unchanged.
+  // controlling terminal, so the key wait still ends), in a locale that names
+  // the CP866 charset, so that the terminal receives the program's own bytes,
+  // with no output processing, so they arrive unchanged.
   bool terminalStandardError = false;
   // As root, run as kUnprivilegedId, for whom permissions hold; the folder
   // must then be open to that user. Otherwise the program runs as we do.
@@ -41,6 +41,8 @@ struct RunOptions {
   // started as it is, also when `unprivileged`; empty for the program under
   // test.
   std::string program;
+  // The program's arguments after its own name.
+  std::vector<std::string> arguments;
 };
 
 struct RunOutcome {
