@@ -1,6 +1,7 @@
 # Installation and packages, included last from CMakeLists.txt:
-#   cmake --install build --prefix P    P/bin/loadsplit, P/share/man/man1/loadsplit.1.gz,
-#                                       P/share/doc/loadsplit/{README.md,copyright,changelog.gz}
+#   cmake --install build --prefix P    P/bin/loadsplit, P/share/man/man1/loadsplit.1,
+#                                       P/share/doc/loadsplit/{README.md,copyright,changelog}
+#   (the Debian package holds loadsplit.1.gz and changelog.gz instead)
 #   cd build && cpack -G DEB            loadsplit_<version>_<arch>.deb (Debian)
 #   cd build-windows && cpack -G ZIP    loadsplit-<version>-win32.zip (MinGW build)
 include(GNUInstallDirs)
@@ -35,39 +36,25 @@ else()
   # start; lintian notes a program that is not.
   target_link_options(loadsplit PRIVATE LINKER:-z,relro,-z,now)
 
-  # Debian wants the manual page and the changelog compressed. A plain
-  # install gets the same loadsplit.1.gz rather than a loadsplit.1 of its
-  # own: man reads either, and one layout means one set of files to check. -n keeps the
-  # name and time out of the archive: the same text gives the same bytes.
-  find_program(LOADSPLIT_GZIP gzip)
-  set(loadsplit_gzip_dir ${CMAKE_CURRENT_BINARY_DIR}/gz)
-  function(loadsplit_install_compressed source name destination)
-    if(LOADSPLIT_GZIP)
-      add_custom_command(
-        OUTPUT ${loadsplit_gzip_dir}/${name}.gz
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${loadsplit_gzip_dir}
-        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${loadsplit_gzip_dir}/${name}
-        COMMAND ${LOADSPLIT_GZIP} -9nf ${loadsplit_gzip_dir}/${name}
-        DEPENDS ${source}
-        COMMENT "Compressing ${name}"
-        VERBATIM)
-      string(MAKE_C_IDENTIFIER ${name} target)
-      add_custom_target(loadsplit_compress_${target} ALL DEPENDS ${loadsplit_gzip_dir}/${name}.gz)
-      install(FILES ${loadsplit_gzip_dir}/${name}.gz DESTINATION ${destination}
-              PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
-    else()
-      message(STATUS "gzip not found: ${name} is installed uncompressed")
-      install(FILES ${source} DESTINATION ${destination} RENAME ${name}
-              PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
-    endif()
-  endfunction()
-
-  loadsplit_install_compressed(${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1 loadsplit.1
-                               ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian wants the manual page and the changelog compressed; a plain
+  # install keeps them as they are, where man and a reader find them at once.
+  # cpack sets LOADSPLIT_COMPRESS_DOCS (below), and the install compresses
+  # them in its staging folder. -n keeps the name and time out of the
+  # archive: the same text gives the same bytes.
+  install(FILES doc/loadsplit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
   # The package's version has no Debian revision, so it is a native package
   # and its changelog is changelog.gz, not changelog.Debian.gz.
-  loadsplit_install_compressed(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog
-                               ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+  find_program(LOADSPLIT_GZIP gzip REQUIRED)
+  install(CODE "
+    if(LOADSPLIT_COMPRESS_DOCS)
+      foreach(file ${CMAKE_INSTALL_MANDIR}/man1/loadsplit.1 ${CMAKE_INSTALL_DOCDIR}/changelog)
+        execute_process(COMMAND \"${LOADSPLIT_GZIP}\" -9nf
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
   # Both are written by hand and name the version; a new version in
   # project() must reach them too. Looked at again whenever they change.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -99,6 +86,7 @@ set(LOADSPLIT_MAINTAINER "The loadsplit developers <loadsplit@example.org>"
 set(CPACK_PACKAGE_CONTACT ${LOADSPLIT_MAINTAINER})
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_CUSTOM_INSTALL_VARIABLES LOADSPLIT_COMPRESS_DOCS=TRUE)
 
 # lintian (with --display-info --pedantic) leaves one note on the .deb:
 #   I: hardening-no-fortify-functions usr/bin/loadsplit
