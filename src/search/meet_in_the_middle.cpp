@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/progress.h"
+#include "search/listing_writer.h"
 #include "search/solution_block.h"
 #include "search/subset_table.h"
 
@@ -130,9 +131,7 @@ void countListing(FastSearch& search, std::uint64_t room) {
 // The writing stage, from one outer subset to the next.
 struct Writer {
   FastSearch& search;
-  FileWriter& scratch;
-  BlockPieces pieces{};
-  BlockBatch batch{};
+  ListingWriter& listing;
   std::uint64_t solutions = 0;
   std::vector<Hit> hits{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
@@ -150,7 +149,7 @@ constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
 void tick(Writer& writer, bool costly) {
   if ((++writer.steps & 0xFFF) != 0 && !costly) return;
   const std::uint64_t total = writer.search.size.bytes;
-  const std::uint64_t done = writer.batch.bytesHandedOver;
+  const std::uint64_t done = writer.listing.written.load();
   updateProgress(writer.search.progress, ProgressStage::kWritingSolutions,
                  total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total));
 }
@@ -182,7 +181,7 @@ void writeHit(Writer& writer, const Hit& hit, int secondSize, RunMasks masks) {
     ++begin[t];
     tick(writer, false);
     ++writer.solutions;
-    addBlock(writer.batch, writer.pieces, writer.solutions, masks, t, writer.scratch);
+    addListingBlock(writer.listing, writer.solutions, masks, t);
   }
 }
 
@@ -219,7 +218,7 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   RunMasks masks;
   masks.outer = outer;
   for (const Hit& hit : writer.hits) {
-    if (writer.scratch.failed()) return;
+    if (listingFailed(writer.listing)) return;
     tick(writer, false);
     const int secondSize = size - outerSize - hit.firstSize;
     if (secondSize < hit.leastSecondSize || secondSize > hit.mostSecondSize) continue;
@@ -261,7 +260,7 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
   }
 }
 
-SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch) {
+SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter* result) {
   SearchCounts counts;
   if (search.n <= 0) return counts;
   counts.viewed = viewedAfter(search.n);
@@ -269,21 +268,23 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch) {
     finishProgress(search.progress);
     return counts;
   }
-  Writer writer{search, scratch};
-  prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half,
-                     writer.pieces);
-  startBatch(writer.batch, writer.pieces);
+  BlockPieces pieces, resultPieces;
+  prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half, pieces);
+  if (result != nullptr) recodePieces(pieces, resultPieces);
+  ListingWriter listing;
+  startListing(listing, scratch, pieces, result, &resultPieces);
+  Writer writer{search, listing};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.runs.outer.count <= kRememberedOuterLoads) {
     writer.leastSize.assign(search.outerSubsets, kUnknown);
     writer.mostSize.assign(search.outerSubsets, 0);
   }
-  for (int size = 1; size <= search.n && !scratch.failed(); ++size) {
-    for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !scratch.failed();) {
+  for (int size = 1; size <= search.n && !listingFailed(listing); ++size) {
+    for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !listingFailed(listing);) {
       writeOuterSubset(writer, size, outer);
     }
   }
-  flushBatch(writer.batch, scratch);
+  finishListing(listing);
   finishProgress(search.progress);
   counts.solutions = writer.solutions;
   return counts;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "charset/cp1251.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -13,10 +14,6 @@ namespace {
 // each mask of the group are formatted once; more would cost memory and
 // time up front for little gain.
 constexpr int kChunkLoads = 8;
-
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-constexpr std::size_t kFirstBatchBytes = std::size_t{1} << 16;
-constexpr int kFirstBatches = 64;
 
 // Adds the groups of the run's loads, whose lines on disk are first[load] and
 // second[load].
@@ -189,27 +186,44 @@ char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
   return appendPiece(out, pieces.secondMass[target]);
 }
 
-void startBatch(BlockBatch& batch, const BlockPieces& pieces) {
-  // Left uninitialised: a small run touches only the memory it writes.
-  batch.memory.reset(new char[kBatchBytes + pieces.longest]);
-  batch.next = batch.memory.get();
-  batch.limit = kFirstBatchBytes;
-  batch.handedOver = 0;
+namespace {
+
+std::string recoded(const std::string& cp866) {
+  std::string out;
+  cp1251::appendFromCp866(out, cp866);
+  return out;
 }
 
-void addBlock(BlockBatch& batch, const BlockPieces& pieces, std::uint64_t number,
-              const RunMasks& masks, int target, FileWriter& scratch) {
-  batch.next = assembleBlock(batch.next, pieces, number, masks, target);
-  if (static_cast<std::size_t>(batch.next - batch.memory.get()) >= batch.limit) {
-    flushBatch(batch, scratch);
-    if (++batch.handedOver == kFirstBatches) batch.limit = kBatchBytes;
+void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& to) {
+  to.clear();
+  for (const ChunkLines& chunk : from) {
+    ChunkLines copy;
+    copy.shift = chunk.shift;
+    copy.bits = chunk.bits;
+    // Piece by piece, since a dropped byte would move every offset after it.
+    for (std::size_t i = 0; i + 1 < chunk.at.size(); ++i) {
+      copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
+      cp1251::appendFromCp866(
+          copy.text,
+          std::string_view(chunk.text).substr(chunk.at[i], chunk.at[i + 1] - chunk.at[i]));
+    }
+    copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
+    to.push_back(std::move(copy));
   }
 }
 
-void flushBatch(BlockBatch& batch, FileWriter& scratch) {
-  char* const start = batch.memory.get();
-  const std::size_t bytes = static_cast<std::size_t>(batch.next - start);
-  scratch.write(std::string_view(start, bytes));
-  batch.bytesHandedOver += bytes;
-  batch.next = start;
+}  // namespace
+
+void recodePieces(const BlockPieces& from, BlockPieces& to) {
+  to.before = recoded(from.before);
+  to.after = recoded(from.after);
+  to.secondHeading = recoded(from.secondHeading);
+  for (int t = 0; t < 2; ++t) {
+    to.firstMass[t] = recoded(from.firstMass[t]);
+    to.secondMass[t] = recoded(from.secondMass[t]);
+  }
+  recodeChunks(from.outer, to.outer);
+  recodeChunks(from.firstHalf, to.firstHalf);
+  recodeChunks(from.secondHalf, to.secondHalf);
+  to.longest = from.longest;  // recoding never lengthens a text
 }

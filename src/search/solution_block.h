@@ -95,24 +95,6 @@ void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
 char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
                     const RunMasks& masks, int target);
 
-// Where assembled blocks wait to be handed to the scratch file in one write.
-// The system takes large writes at less cost, but fresh memory costs too: the
-// first batches are small and reuse their memory, and only a large output
-// moves on to batches of a megabyte.
-struct BlockBatch {
-  std::unique_ptr<char[]> memory;
-  char* next = nullptr;
-  std::size_t limit = 0;  // hand over once this many bytes wait
-  int handedOver = 0;
-  std::uint64_t bytesHandedOver = 0;
-};
-
-// Makes room for the blocks of `pieces`.
-void startBatch(BlockBatch& batch, const BlockPieces& pieces);
-
-// Assembles a block into the batch, handing the batch to `scratch` when full.
-void addBlock(BlockBatch& batch, const BlockPieces& pieces, std::uint64_t number,
-              const RunMasks& masks, int target, FileWriter& scratch);
-
-// Hands what waits to `scratch`.
-void flushBatch(BlockBatch& batch, FileWriter& scratch);
+// Fills `to` with the pieces of `from` recoded into CP1251, so that blocks
+// assembled from them are the CP866 blocks recoded byte by byte.
+void recodePieces(const BlockPieces& from, BlockPieces& to);

@@ -98,7 +98,7 @@ TEST_F(Harness, TerminalAndEnvironmentReachTheProgram) {
   options.terminalStandardError = true;
   RunOutcome terminal = shell(script, options);
   EXPECT_EQ(terminal.status, 0);
-  EXPECT_EQ(terminal.err, "C|z|terminal\n");
+  EXPECT_EQ(terminal.err, "C.CP866|z|terminal\n");
   EXPECT_EQ(terminal.out, "out-file\n");
 }
 
