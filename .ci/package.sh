@@ -132,8 +132,8 @@ if [ -e "$program" ]; then
 fi
 
 echo "== Windows zip"
-if ! command -v i686-w64-mingw32-g++ >/dev/null; then
-  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-i686; }; then
+if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
+  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-i686-posix; }; then
     echo "MinGW-w64 is not installable here: no Windows zip"
     exit 0
   fi

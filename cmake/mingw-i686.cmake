@@ -8,13 +8,14 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(LOADSPLIT_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Prefix of the MinGW-w64 tools")
-# A compiler named on the command line wins (e.g. the -posix variant, whose
-# standard library has threads).
+# The -posix variant's standard library has std::thread, which the fast
+# search writes with (Debian: g++-mingw-w64-i686-posix); a compiler named on
+# the command line wins.
 if(NOT DEFINED CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER ${LOADSPLIT_MINGW_PREFIX}-g++)
+  set(CMAKE_CXX_COMPILER ${LOADSPLIT_MINGW_PREFIX}-g++-posix)
 endif()
 if(NOT DEFINED CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER ${LOADSPLIT_MINGW_PREFIX}-gcc)
+  set(CMAKE_C_COMPILER ${LOADSPLIT_MINGW_PREFIX}-gcc-posix)
 endif()
 set(CMAKE_RC_COMPILER ${LOADSPLIT_MINGW_PREFIX}-windres)
 
