@@ -6,12 +6,15 @@
 // For each number of loads it reports the median wall time of the program as
 // built and, where that is bearable, of loadsplit_reference (the same program
 // with the straightforward enumeration), their ratio, the size of the result,
-// the peak memory, and the run's time as a multiple of an I/O floor measured
-// in the same run: writing the result's bytes twice and reading them once,
-// as the scratch file and the result file need.
+// the peak memory, and the run's time as a multiple of a write floor measured
+// in turn with the runs, in the same folder: writing the result's bytes twice
+// in 1 MiB pieces, as the scratch file and the result file need.
 //
-//   whole_run_bench [--loads 20,25,30,35,40,44] [--reference-up-to 30]
+//   whole_run_bench [--loads 20,25,30,35,40,42,44] [--reference-up-to 30]
 //                   [--repeats 3] [--seed 1] [--folder /tmp]
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/common.h"
@@ -81,30 +85,32 @@ Timing timeRuns(const std::string& program, const std::string& folder, int repea
   return all;
 }
 
-// Writes `bytes` bytes twice and reads one copy back, in 1 MiB blocks.
-double ioFloorSeconds(const std::string& folder, std::uintmax_t bytes) {
+// Writes `bytes` bytes into each of two files, in 1 MiB pieces, and removes
+// them again: what the scratch file and the result cost at the least.
+double writeFloorSeconds(const std::string& folder, std::uintmax_t bytes) {
   std::vector<char> block(1 << 20, 'x');
-  auto start = std::chrono::steady_clock::now();
   const std::string paths[2] = {folder + "/floor-a", folder + "/floor-b"};
+  auto start = std::chrono::steady_clock::now();
   for (const std::string& path : paths) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return 0;
     for (std::uintmax_t left = bytes; left > 0;) {
-      std::size_t now = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
-      std::fwrite(block.data(), 1, now, file);
-      left -= now;
+      const std::size_t now =
+          static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
+      const ssize_t done = write(fd, block.data(), now);
+      if (done <= 0) break;
+      left -= static_cast<std::uintmax_t>(done);
     }
-    std::fclose(file);
-    if (&path == &paths[0]) {
-      file = std::fopen(path.c_str(), "rb");
-      while (file != nullptr && std::fread(block.data(), 1, block.size(), file) > 0) {
-      }
-      if (file != nullptr) std::fclose(file);
-    }
+    close(fd);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const std::string& path : paths) std::remove(path.c_str());
   return seconds;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void writeLoads(const std::string& path, int count, std::uint32_t seed) {
@@ -133,7 +139,7 @@ std::vector<int> parseList(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> loads = {20, 25, 30, 35, 40, 44};
+  std::vector<int> loads = {20, 25, 30, 35, 40, 42, 44};
   int referenceUpTo = 30, repeats = 3;
   std::uint32_t seed = 1;
   std::string base = std::filesystem::temp_directory_path().string();
@@ -164,16 +170,30 @@ int main(int argc, char** argv) {
   // Process start and a tiny run: what no search can save.
   writeLoads(folder + "/bench.txt", 1, seed);
   const Timing startup = timeRuns(FAST_BINARY, folder, 5);
-  std::printf("seed %u; start-up (1 load): %.4f s\n\n", seed, startup.seconds);
-  std::printf("%5s %12s %10s %10s %11s %10s %10s %9s %s\n", "loads", "reference s", "fast s",
-              "ref/fast", "result MB", "peak MB", "I/O floor", "fast/I/O", "");
+  std::printf("seed %u; %u cores; start-up (1 load): %.4f s\n\n", seed,
+              std::thread::hardware_concurrency(), startup.seconds);
+  std::printf("%5s %12s %10s %10s %11s %10s %11s %9s %s\n", "loads", "reference s", "fast s",
+              "ref/fast", "result MB", "peak MB", "write 2x s", "fast/2x", "");
   bool allOk = startup.ok;
   for (int n : loads) {
     writeLoads(folder + "/bench.txt", n, seed);
     const std::string result = folder + "/benchallold.txt";
-    const int runs = n >= 40 ? 1 : repeats;
-    const Timing fast = timeRuns(FAST_BINARY, folder, runs);
-    const std::uintmax_t bytes = std::filesystem::file_size(result);
+    // The runs and the floor in turn, so that both meet the same disk.
+    Timing fast;
+    fast.ok = true;
+    std::vector<double> runSeconds, floorSeconds;
+    std::uintmax_t bytes = 0;
+    for (int r = 0; r < repeats; ++r) {
+      const Timing one = runOnce(FAST_BINARY, folder);
+      fast.ok = fast.ok && one.ok;
+      fast.peakKilobytes = std::max(fast.peakKilobytes, one.peakKilobytes);
+      runSeconds.push_back(one.seconds);
+      bytes = std::filesystem::file_size(result);
+      if (r + 1 < repeats || n > referenceUpTo) std::remove(result.c_str());
+      floorSeconds.push_back(writeFloorSeconds(folder, bytes));
+    }
+    fast.seconds = median(runSeconds);
+    const double floor = median(floorSeconds);
     std::string note = fast.ok ? "" : "fast run failed";
     Timing reference;
     if (n <= referenceUpTo) {
@@ -186,7 +206,6 @@ int main(int argc, char** argv) {
         note += " results identical";
     }
     std::remove(result.c_str());
-    const double floor = ioFloorSeconds(folder, bytes);
     allOk =
         allOk && note.find("fail") == std::string::npos && note.find("DIFFER") == std::string::npos;
     char referenceText[32] = "-", ratioText[32] = "-";
@@ -194,7 +213,7 @@ int main(int argc, char** argv) {
       std::snprintf(referenceText, sizeof referenceText, "%.3f", reference.seconds);
       std::snprintf(ratioText, sizeof ratioText, "%.0f", reference.seconds / fast.seconds);
     }
-    std::printf("%5d %12s %10.3f %10s %11.1f %10.1f %10.3f %9.2f %s\n", n, referenceText,
+    std::printf("%5d %12s %10.3f %10s %11.1f %10.1f %11.3f %9.2f %s\n", n, referenceText,
                 fast.seconds, ratioText, static_cast<double>(bytes) / 1e6,
                 fast.peakKilobytes / 1024.0, floor, fast.seconds / floor, note.c_str());
     std::fflush(stdout);

@@ -257,6 +257,8 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
                              search.least == 0 ? 1 : 2};
     search.size.least = search.least;
     countListing(search, room);
+    // Only counting needs the size totals; the writing stage's hits need the room.
+    std::vector<std::uint32_t>().swap(search.second.sizesBefore);
   }
 }
 
