@@ -80,33 +80,15 @@ std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second,
   return least;
 }
 
-void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const Targets& targets, std::vector<Hit>& hits) {
-  hits.clear();
-  const std::size_t size = second.sum.size();
-  const std::int64_t* sums = second.sum.data();
-  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
-  for (std::size_t i = 0; i < first.sum.size(); ++i) {
-    Hit hit{first.mask[i], {0, 0}, {0, 0}, first.size[i], 255, 0};
-    for (int t = 0; t < targets.count; ++t) {
-      const std::int64_t want = targets.sum[t] - outer - first.sum[i];
-      std::size_t at = from[t];
-      while (at > 0 && sums[at - 1] >= want) --at;
-      from[t] = at;
-      if (at == size || sums[at] != want) continue;
-      std::size_t end = at + 1;
-      while (end < size && sums[end] == want) ++end;
-      hit.begin[t] = static_cast<std::uint32_t>(at);
-      hit.end[t] = static_cast<std::uint32_t>(end);
-      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[at]);
-      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[end - 1]);
-    }
-    if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
-  }
-  std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.mask > y.mask; });
-}
-
 namespace {
+
+// Moves `at` down to the first index whose sum is at least `want` (the wanted
+// sums only fall, so the walk goes down once over a whole table) and tells
+// whether a slice of that sum starts there.
+bool walkDownTo(const std::int64_t* sums, std::size_t size, std::int64_t want, std::size_t& at) {
+  while (at > 0 && sums[at - 1] >= want) --at;
+  return at < size && sums[at] == want;
+}
 
 // The end of the slice of equal sums that starts at `at`: galloping, since a
 // slice is one subset long for distinct masses and thousands for equal ones.
@@ -125,6 +107,28 @@ std::size_t sliceEnd(const std::int64_t* sums, std::size_t size, std::size_t at)
 
 }  // namespace
 
+void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+              const Targets& targets, std::vector<Hit>& hits) {
+  hits.clear();
+  const std::size_t size = second.sum.size();
+  const std::int64_t* sums = second.sum.data();
+  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
+  for (std::size_t i = 0; i < first.sum.size(); ++i) {
+    Hit hit{first.mask[i], {0, 0}, {0, 0}, first.size[i], 255, 0};
+    for (int t = 0; t < targets.count; ++t) {
+      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
+      const std::size_t at = from[t];
+      const std::size_t end = sliceEnd(sums, size, at);
+      hit.begin[t] = static_cast<std::uint32_t>(at);
+      hit.end[t] = static_cast<std::uint32_t>(end);
+      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[at]);
+      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[end - 1]);
+    }
+    if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.mask > y.mask; });
+}
+
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                    std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count) {
   const std::size_t size = second.sum.size();
@@ -132,11 +136,8 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
   std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
   for (std::size_t i = 0; i < first.sum.size(); ++i) {
     for (int t = 0; t < targets.count; ++t) {
-      const std::int64_t want = targets.sum[t] - outer - first.sum[i];
-      std::size_t at = from[t];
-      while (at > 0 && sums[at - 1] >= want) --at;
-      from[t] = at;
-      if (at == size || sums[at] != want) continue;
+      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
+      const std::size_t at = from[t];
       const std::size_t end = sliceEnd(sums, size, at);
       std::uint64_t subsets = end - at;
       // The empty subset, the smallest of its slice, is never examined.
