@@ -50,6 +50,11 @@ int failRun(const Status& status, bool afterMissingMessage = false) {
 }  // namespace
 
 int runProgram(std::istream& input, const RunOptions& options) {
+  // Two runs in one folder would write one scratch file; the second is
+  // refused before it has asked or touched anything. A folder that cannot be
+  // locked at all is run in as before.
+  FolderLock folder;
+  if (folder.take() == FolderLock::Result::kBusy) return failRun(failure(texts::kFolderBusy));
   writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
   std::string baseName;
   input >> baseName;
