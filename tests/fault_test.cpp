@@ -214,31 +214,24 @@ TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
   checkLoadsFileSurvives({{"a killed run", oneHeavyLoad(60), "", 1000, 128 + SIGTERM}});
 }
 
-TEST_F(PosixFault, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
-  const struct {
-    const char* name;
-    const char* linkTarget;
-    bool linkRemains;  // a result that was begun is removed, which here is the link
-  } cases[] = {
-      {"the result links into a folder that does not exist", "gone/folder/result", true},
-      {"the result links to a full disk", "/dev/full", false},
-  };
-  const char* reasons[] = {kMissingUtf8, kNoSpaceUtf8};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.linkRemains && !fs::exists(c.linkTarget)) continue;  // no /dev/full here
+TEST_F(PosixFault, ResultNameThatIsALinkIsReplacedNotWrittenThrough) {
+  const std::string clean = cleanResult(kLoads);
+  const char* targets[] = {"gone/folder/result", "/dev/full", "d.txt", "outdos", "victim"};
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
     clearFolder();
     writeFile("d.txt", kLoads);
-    fs::create_symlink(c.linkTarget, "dallold.txt");
+    writeFile("victim", "precious\n");
+    fs::create_symlink(target, "dallold.txt");
     RunOutcome outcome = run("d");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-    EXPECT_EQ(outcome.err, resultFailure("dallold.txt", reasons[&c - cases]));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+              prompt() + summaryOfKLoads() + savedIn("dallold.txt"));
+    EXPECT_EQ(outcome.err, "");
     FolderState after = folderState();
-    after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
-    FolderState expected{{"d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
-    if (c.linkRemains) expected["dallold.txt"] = linkEntry(c.linkTarget);
-    EXPECT_EQ(after, expected);
+    after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    EXPECT_EQ(after,
+              (FolderState{{"d.txt", kLoads}, {"victim", "precious\n"}, {"dallold.txt", clean}}));
   }
 }
 
@@ -376,19 +369,33 @@ TEST_F(UnprivilegedFault, LeftoverScratchFileWithoutWritePermissionIsReplaced) {
 }
 
 TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratchFile) {
-  fs::create_directory("data");
-  writeFile("data/d.txt", kLoads);
-  handOver();
-  setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
-  RunOutcome outcome = runUnprivileged("data/d");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-  EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt", kNoPermissionUtf8));
-  FolderState after = folderState();
-  after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
-  EXPECT_EQ(
-      after,
-      (FolderState{{"data", kFolderEntry}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}}));
+  const struct {
+    const char* name;
+    const char* earlier;  // a result of an earlier run, or nullptr
+  } cases[] = {{"no earlier result", nullptr}, {"an earlier result", "earlier\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMode(dir(), fs::perms::owner_all);
+    if (fs::exists("data")) setMode("data", fs::perms::owner_all);
+    clearFolder();
+    fs::create_directory("data");
+    writeFile("data/d.txt", kLoads);
+    FolderState expected{
+        {"data", kFolderEntry}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
+    if (c.earlier) {
+      writeFile("data/dallold.txt", c.earlier);
+      expected["data/dallold.txt"] = c.earlier;
+    }
+    handOver();
+    setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
+    RunOutcome outcome = runUnprivileged("data/d");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
+    EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt", kNoPermissionUtf8));
+    FolderState after = folderState();
+    after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
+    EXPECT_EQ(after, expected);
+  }
 }
 
 TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft) {

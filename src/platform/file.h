@@ -115,8 +115,8 @@ class FileWriter {
 // Deletes the file; returns false when it could not be deleted.
 bool removeFile(std::string_view path);
 
-// A name beside `path` (in its folder) that no other running process uses:
-// the name with a suffix made from this process's id.
+// A short name in the folder of `path` that no other running process uses,
+// made from this process's id.
 std::string temporaryNameBeside(std::string_view path);
 
 // The current folder taken for this process alone, for as long as the lock
@@ -145,6 +145,9 @@ class FolderLock {
 // Gives the file `from` the name `to`, replacing a file of that name. Returns
 // false, leaving both as they were, when it cannot.
 bool renameFile(std::string_view from, std::string_view to);
+// As above, telling why it could not in `error`. A link named `to` is
+// replaced itself; what it points to is never touched.
+bool renameFile(std::string_view from, std::string_view to, FileError& error);
 
 // The room on the file system that holds a folder.
 struct DiskSpace {

@@ -169,7 +169,11 @@ bool FileWriter::removeName(const std::string& path, FileError& error) {
 bool removeFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
 
 std::string temporaryNameBeside(std::string_view path) {
-  return std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+  // A name of its own rather than the file's with a suffix: the file's name
+  // may already be as long as a name can be.
+  const std::size_t slash = path.rfind('/');
+  std::string name(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  return name + ".loadsplit-" + std::to_string(static_cast<long>(getpid())) + ".tmp";
 }
 
 FolderLock::~FolderLock() { release(); }
@@ -198,7 +202,14 @@ void FolderLock::release() {
 }
 
 bool renameFile(std::string_view from, std::string_view to) {
-  return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+  FileError ignored = FileError::kNone;
+  return renameFile(from, to, ignored);
+}
+
+bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+  if (std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0) return true;
+  error = errorOf(errno);
+  return false;
 }
 
 bool diskSpaceOf(std::string_view folder, DiskSpace& space) {

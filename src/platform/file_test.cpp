@@ -132,11 +132,11 @@ TEST_F(File, FolderLockIsHeldOnceUntilReleased) {
 }
 
 TEST_F(File, TemporaryNameStaysInTheFolderOfItsFile) {
-  const std::string name = temporaryNameBeside("data/dallold.txt");
-  EXPECT_EQ(name.rfind("data/dallold.txt", 0), 0u);
-  EXPECT_GT(name.size(), std::string("data/dallold.txt").size());
+  const std::string name = temporaryNameBeside("data/" + std::string(240, 'a') + "allold.txt");
+  EXPECT_EQ(name.rfind("data/", 0), 0u);
   EXPECT_EQ(name.find('/', 5), std::string::npos);
-  EXPECT_EQ(temporaryNameBeside("data/dallold.txt"), name);
+  EXPECT_LT(name.size(), 40u);  // a name the file system takes, however long the file's
+  EXPECT_EQ(temporaryNameBeside("dallold.txt").find('/'), std::string::npos);
 }
 
 TEST_F(File, RemoveDeletesOnlyWhatIsThere) {

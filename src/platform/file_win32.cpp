@@ -189,7 +189,11 @@ bool FileWriter::removeName(const std::string& path, FileError& error) {
 bool removeFile(std::string_view path) { return DeleteFileA(std::string(path).c_str()) != 0; }
 
 std::string temporaryNameBeside(std::string_view path) {
-  return std::string(path) + ".tmp" + std::to_string(GetCurrentProcessId());
+  // A name of its own rather than the file's with a suffix: the file's name
+  // may already be as long as a name can be.
+  const std::size_t slash = path.find_last_of("/\\:");
+  std::string name(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  return name + "loadsplit-" + std::to_string(GetCurrentProcessId()) + ".tmp";
 }
 
 FolderLock::~FolderLock() { release(); }
@@ -225,8 +229,17 @@ void FolderLock::release() {
 }
 
 bool renameFile(std::string_view from, std::string_view to) {
-  return MoveFileExA(std::string(from).c_str(), std::string(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+  FileError ignored = FileError::kNone;
+  return renameFile(from, to, ignored);
+}
+
+bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+  const std::string target(to);
+  if (MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  error = errorAt(target, GetLastError());
+  return false;
 }
 
 bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
