@@ -15,7 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encodings.h"
@@ -212,45 +214,87 @@ TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
   checkLoadsFileSurvives({{"a killed run", oneHeavyLoad(60), "", 1000, 128 + SIGTERM}});
 }
 
-TEST_F(PosixFault, ResultThatCannotBeWrittenKeepsTheWholeScratchFile) {
-  const struct {
-    const char* name;
-    const char* linkTarget;
-    bool linkRemains;  // a result that was begun is removed, which here is the link
-  } cases[] = {
-      {"the result links into a folder that does not exist", "gone/folder/result", true},
-      {"the result links to a full disk", "/dev/full", false},
-  };
-  const char* reasons[] = {kMissingUtf8, kNoSpaceUtf8};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.linkRemains && !fs::exists(c.linkTarget)) continue;  // no /dev/full here
+TEST_F(PosixFault, ResultNameThatIsALinkIsReplacedNotWrittenThrough) {
+  const std::string clean = cleanResult(kLoads);
+  const char* targets[] = {"gone/folder/result", "/dev/full", "d.txt", "outdos", "victim"};
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
     clearFolder();
     writeFile("d.txt", kLoads);
-    fs::create_symlink(c.linkTarget, "dallold.txt");
+    writeFile("victim", "precious\n");
+    fs::create_symlink(target, "dallold.txt");
     RunOutcome outcome = run("d");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-    EXPECT_EQ(outcome.err, resultFailure("dallold.txt", reasons[&c - cases]));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+              prompt() + summaryOfKLoads() + savedIn("dallold.txt"));
+    EXPECT_EQ(outcome.err, "");
     FolderState after = folderState();
-    after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
-    FolderState expected{{"d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
-    if (c.linkRemains) expected["dallold.txt"] = linkEntry(c.linkTarget);
-    EXPECT_EQ(after, expected);
+    after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    EXPECT_EQ(after,
+              (FolderState{{"d.txt", kLoads}, {"victim", "precious\n"}, {"dallold.txt", clean}}));
   }
 }
 
-TEST_F(PosixFault, ScratchFileOnAFullDiskStopsTheRun) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  writeFile("d.txt", kLoads);
-  fs::create_symlink("/dev/full", "outdos");
-  RunOutcome outcome = run("d");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, prompt());
-  EXPECT_EQ(outcome.err, scratchFailure(kNoSpaceUtf8));
-  // The scratch file begun (here its name, a link) is removed: a partial one
-  // is of no use and may fill the disk.
-  EXPECT_EQ(folderState(), (FolderState{{"d.txt", kLoads}}));
+TEST_F(PosixFault, LinkNamedLikeTheScratchFileIsReplacedNotWrittenThrough) {
+  const std::string clean = cleanResult(kLoads);
+  const struct {
+    const char* name;
+    const char* target;
+    bool hard;
+  } cases[] = {
+      {"a symbolic link to a file of the user's", "victim", false},
+      {"a symbolic link to the loads file", "d.txt", false},
+      {"a hard link to a file of the user's", "victim", true},
+      {"a symbolic link to a full disk", "/dev/full", false},
+      {"a symbolic link to nowhere", "gone/file", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    writeFile("victim", "precious\n");
+    if (c.hard) {
+      fs::create_hard_link(c.target, "outdos");
+    } else {
+      fs::create_symlink(c.target, "outdos");
+    }
+    RunOutcome outcome = run("d");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    FolderState after = folderState();
+    after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    EXPECT_EQ(after,
+              (FolderState{{"d.txt", kLoads}, {"victim", "precious\n"}, {"dallold.txt", clean}}));
+  }
+}
+
+TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
+  // About two seconds of search, long enough for the second run to start
+  // meanwhile, and only two blocks to write.
+  const std::string longLoads = oneHeavyLoad(48);
+  writeFile("long.txt", longLoads);
+  RunOutcome first;
+  std::thread firstRun([&] { first = run("long"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  RunOutcome second = run("other");  // missing: a run let in would generate it
+  firstRun.join();
+
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err, folderBusy());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(
+      maskAfter(first.out, consoleTimeLabel()),
+      prompt() + summary(2, "281474976710656", "281474976710656") + savedIn("longallold.txt"));
+  EXPECT_EQ(fileNames(), (std::set<std::string>{"long.txt", "longallold.txt"}));
+  EXPECT_EQ(firstParts(readFile("longallold.txt")), (Parts{{1}, [] {
+                                                             std::vector<int> rest;
+                                                             for (int i = 2; i <= 48; ++i)
+                                                               rest.push_back(i);
+                                                             return rest;
+                                                           }()}));
+  EXPECT_EQ(readFile("long.txt"), longLoads);
 }
 
 TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
@@ -288,25 +332,21 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
   const struct {
     const char* name;
-    bool readOnlyFolder;  // otherwise a leftover scratch file that cannot be written
-  } cases[] = {{"read-only current folder", true},
-               {"leftover scratch file without write permission", false}};
+    bool leftover;  // a scratch file of an earlier run, which cannot be removed
+  } cases[] = {{"read-only current folder", false},
+               {"leftover scratch file in a read-only current folder", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     setMode(dir(), fs::perms::owner_all);
     clearFolder();
     writeFile("d.txt", kLoads);
     FolderState expected{{"d.txt", kLoads}};
-    if (!c.readOnlyFolder) {
+    if (c.leftover) {
       writeFile("outdos", "JUNK\r\n");
       expected["outdos"] = "JUNK\r\n";
     }
     handOver();
-    if (c.readOnlyFolder) {
-      setMode(dir(), fs::perms::owner_read | fs::perms::owner_exec);
-    } else {
-      setMode("outdos", fs::perms::owner_read);
-    }
+    setMode(dir(), fs::perms::owner_read | fs::perms::owner_exec);
     RunOutcome outcome = runUnprivileged("d");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());  // no summary, no closing message
@@ -315,20 +355,47 @@ TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSear
   }
 }
 
-TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratchFile) {
-  fs::create_directory("data");
-  writeFile("data/d.txt", kLoads);
+TEST_F(UnprivilegedFault, LeftoverScratchFileWithoutWritePermissionIsReplaced) {
+  const std::string clean = cleanResult(kLoads);
+  writeFile("d.txt", kLoads);
+  writeFile("outdos", "JUNK\r\n");
   handOver();
-  setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
-  RunOutcome outcome = runUnprivileged("data/d");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-  EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt", kNoPermissionUtf8));
-  FolderState after = folderState();
-  after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
-  EXPECT_EQ(
-      after,
-      (FolderState{{"data", kFolderEntry}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}}));
+  setMode("outdos", fs::perms::owner_read);
+  RunOutcome outcome = runUnprivileged("d");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(fileNames(), (std::set<std::string>{"d.txt", "dallold.txt"}));
+  EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+}
+
+TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratchFile) {
+  const struct {
+    const char* name;
+    const char* earlier;  // a result of an earlier run, or nullptr
+  } cases[] = {{"no earlier result", nullptr}, {"an earlier result", "earlier\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMode(dir(), fs::perms::owner_all);
+    if (fs::exists("data")) setMode("data", fs::perms::owner_all);
+    clearFolder();
+    fs::create_directory("data");
+    writeFile("data/d.txt", kLoads);
+    FolderState expected{
+        {"data", kFolderEntry}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
+    if (c.earlier) {
+      writeFile("data/dallold.txt", c.earlier);
+      expected["data/dallold.txt"] = c.earlier;
+    }
+    handOver();
+    setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
+    RunOutcome outcome = runUnprivileged("data/d");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
+    EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt", kNoPermissionUtf8));
+    FolderState after = folderState();
+    after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
+    EXPECT_EQ(after, expected);
+  }
 }
 
 TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft) {

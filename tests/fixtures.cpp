@@ -56,6 +56,12 @@ std::string resultFailure(const std::string& resultPath, std::string_view reason
                         std::string(reasonUtf8) + ".");
 }
 
+std::string folderBusy() {
+  return toCp866(
+      "Ошибка: в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" "
+      "занят); дождитесь его окончания или запустите программу в другом каталоге.\n");
+}
+
 std::string loadsNotCreated(const std::string& loadsPath) {
   std::string line = "\n";
   line += errorAbout(loadsPath, kCannotCreateLoadsUtf8);

@@ -42,6 +42,10 @@ std::string_view reasonText(FileError error) {
       return texts::kReasonIsFolder;
     case FileError::kNameTooLong:
       return texts::kReasonNameTooLong;
+    case FileError::kExists:
+      return texts::kReasonExists;
+    case FileError::kNotRegular:
+      return texts::kReasonNotRegular;
     case FileError::kOther:
       return texts::kReasonOther;
   }

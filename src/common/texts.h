@@ -69,6 +69,12 @@ inline constexpr auto kCannotReadScratch =
 inline constexpr auto kCannotWriteResult =
     CP866("не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
 
+inline constexpr auto kFolderBusy = CP866(
+    "в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" занят); "
+    "дождитесь его окончания или запустите программу в другом каталоге.");
+inline constexpr auto kOutputFailed =
+    CP866("не удалось вывести текст на стандартный вывод; файл результата записан.");
+
 // Why a file operation failed, after the message that names the file.
 inline constexpr auto kReasonBefore = CP866(" Причина: ");
 inline constexpr auto kReasonNoSpace = CP866("нет места на диске");
@@ -77,6 +83,9 @@ inline constexpr auto kReasonReadOnly = CP866("файловая система �
 inline constexpr auto kReasonMissing = CP866("нет такого файла или каталога");
 inline constexpr auto kReasonIsFolder = CP866("на этом месте каталог");
 inline constexpr auto kReasonNameTooLong = CP866("слишком длинное имя");
+inline constexpr auto kReasonExists = CP866("файл с таким именем появился во время работы");
+inline constexpr auto kReasonNotRegular =
+    CP866("это не обычный файл (устройство, канал или сокет)");
 inline constexpr auto kReasonOther = CP866("ошибка ввода-вывода");
 
 // The refusal of a listing the disk cannot hold.

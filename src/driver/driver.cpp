@@ -51,6 +51,13 @@ int failRun(const RunOptions& options, const Status& status, bool afterMissingMe
 }  // namespace
 
 int runProgram(std::istream& input, const RunOptions& options) {
+  // Two runs in one folder would write one scratch file; the second is
+  // refused before it has asked or touched anything. A folder that cannot be
+  // locked at all is run in as before.
+  FolderLock folder;
+  if (folder.take() == FolderLock::Result::kBusy) {
+    return failRun(options, failure(texts::kFolderBusy));
+  }
   std::string baseName = options.baseName;
   if (options.dialogue) {
     writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);

@@ -28,6 +28,20 @@ bool FileWriter::open(std::string_view path, WriteMode mode) {
   return true;
 }
 
+bool FileWriter::openFresh(std::string_view path) {
+  close();
+  FileError error = FileError::kNone;
+  if (!removeName(std::string(path), error)) {
+    path_.assign(path);
+    failed_ = false;
+    buffer_.clear();
+    error_ = FileError::kNone;
+    fail(error);
+    return false;
+  }
+  return open(path, WriteMode::kCreateNew);
+}
+
 void FileWriter::fail(FileError error) {
   if (!failed_) error_ = error;
   failed_ = true;
@@ -64,6 +78,7 @@ bool FileWriter::truncate() {
   buffer_.clear();
   FileError error = FileError::kNone;
   if (!closeHandle(handle_, error)) fail(error);
+  // The file is this writer's own by now, whatever mode made it.
   handle_ = openHandle(path_, WriteMode::kCreate, error);
   if (handle_ == -1) fail(error);
   return handle_ != -1 && !failed_;

@@ -21,6 +21,8 @@ enum class FileError {
   kMissing,       // no such file or folder on the path
   kIsFolder,      // a folder stands where a file is wanted
   kNameTooLong,
+  kExists,      // something already has the name
+  kNotRegular,  // a device, a pipe or a socket stands where a file is wanted
   kOther,
 };
 
@@ -34,6 +36,10 @@ class FileReader {
   // Opens the file for reading. kMissing only when no file of that name
   // exists (nor a folder on its path); kFailed for any other refusal.
   OpenResult open(std::string_view path);
+  // As open(), but only a regular file (a link to one included) opens; a
+  // device, a pipe or a socket is refused at once (kFailed, kNotRegular)
+  // without waiting for a writer, and a folder is kFailed with kIsFolder.
+  OpenResult openRegular(std::string_view path);
   // Fills out[0..capacity) with the next bytes and returns how many; 0 at the
   // end of the file or after a read error (see failed()).
   std::size_t read(char* out, std::size_t capacity);
@@ -51,7 +57,13 @@ class FileReader {
   FileError error_ = FileError::kNone;
 };
 
-enum class WriteMode { kCreate, kAppend };
+enum class WriteMode {
+  kCreate,  // a new file, or an existing one emptied
+  kAppend,
+  // A new file only: fails (kExists) when anything, a link included, has the
+  // name already, so nothing is ever written through a name someone prepared.
+  kCreateNew,
+};
 
 class FileWriter {
  public:
@@ -63,6 +75,11 @@ class FileWriter {
   // Creates (or truncates) the file, or opens it to append. Returns false
   // when it cannot be opened; every later write then fails.
   bool open(std::string_view path, WriteMode mode);
+  // Makes `path` a new file of this run's own: removes whatever has the name
+  // (a leftover, a link: the link goes, its target stays), then creates it
+  // with kCreateNew. False, with the reason, when either step fails; a name
+  // that reappears in between (another process) fails with kExists.
+  bool openFresh(std::string_view path);
   // Queues the bytes; a large piece goes to the file at once, sparing a copy.
   // A write error is remembered and reported by close().
   void write(std::string_view bytes);
@@ -85,6 +102,8 @@ class FileWriter {
   static std::intptr_t openHandle(const std::string& path, WriteMode mode, FileError& error);
   static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size, FileError& error);
   static bool closeHandle(std::intptr_t handle, FileError& error);
+  // Removes the name; true also when nothing had it.
+  static bool removeName(const std::string& path, FileError& error);
 
   std::intptr_t handle_ = -1;
   std::string path_;
@@ -96,9 +115,39 @@ class FileWriter {
 // Deletes the file; returns false when it could not be deleted.
 bool removeFile(std::string_view path);
 
+// A short name in the folder of `path` that no other running process uses,
+// made from this process's id.
+std::string temporaryNameBeside(std::string_view path);
+
+// The current folder taken for this process alone, for as long as the lock
+// lives (the system lets it go when the process ends, however it ends).
+class FolderLock {
+ public:
+  enum class Result {
+    kTaken,
+    kBusy,         // another process holds the folder
+    kUnsupported,  // the folder cannot be locked here (no lock for its file system)
+  };
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+  // Takes the current folder without waiting; kBusy at once when another
+  // process holds it.
+  Result take();
+  void release();
+
+ private:
+  std::intptr_t handle_ = -1;  // what holds the lock, -1 when none
+};
+
 // Gives the file `from` the name `to`, replacing a file of that name. Returns
 // false, leaving both as they were, when it cannot.
 bool renameFile(std::string_view from, std::string_view to);
+// As above, telling why it could not in `error`. A link named `to` is
+// replaced itself; what it points to is never touched.
+bool renameFile(std::string_view from, std::string_view to, FileError& error);
 
 // The room on the file system that holds a folder.
 struct DiskSpace {

@@ -1,6 +1,7 @@
 // Files on POSIX systems, through the system calls themselves.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,6 +34,8 @@ FileError errorOf(int number) {
       return FileError::kIsFolder;
     case ENAMETOOLONG:
       return FileError::kNameTooLong;
+    case EEXIST:
+      return FileError::kExists;
     default:
       return FileError::kOther;
   }
@@ -57,6 +60,32 @@ OpenResult FileReader::open(std::string_view path) {
   }
   error_ = errorOf(errno);
   return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
+}
+
+OpenResult FileReader::openRegular(std::string_view path) {
+  close();
+  failed_ = false;
+  error_ = FileError::kNone;
+  const std::string name(path);
+  // Without O_NONBLOCK a FIFO would wait here for a writer that may never come.
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error_ = errorOf(errno);
+    return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error_ = S_ISDIR(info.st_mode) ? FileError::kIsFolder : FileError::kNotRegular;
+    ::close(fd);
+    return OpenResult::kFailed;
+  }
+  // A regular file never blocks; reads of it go on as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle_ = fd;
+  return OpenResult::kOpened;
 }
 
 std::size_t FileReader::read(char* out, std::size_t capacity) {
@@ -86,8 +115,18 @@ void FileReader::close() {
 }
 
 std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
-  const int flags =
-      O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::kCreate ? O_TRUNC : O_APPEND);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  switch (mode) {
+    case WriteMode::kCreate:
+      flags |= O_TRUNC;
+      break;
+    case WriteMode::kAppend:
+      flags |= O_APPEND;
+      break;
+    case WriteMode::kCreateNew:
+      flags |= O_EXCL | O_NOFOLLOW;
+      break;
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);
@@ -121,10 +160,56 @@ bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
   return false;
 }
 
+bool FileWriter::removeName(const std::string& path, FileError& error) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  error = errorOf(errno);
+  return false;
+}
+
 bool removeFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
 
+std::string temporaryNameBeside(std::string_view path) {
+  // A name of its own rather than the file's with a suffix: the file's name
+  // may already be as long as a name can be.
+  const std::size_t slash = path.rfind('/');
+  std::string name(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  return name + ".loadsplit-" + std::to_string(static_cast<long>(getpid())) + ".tmp";
+}
+
+FolderLock::~FolderLock() { release(); }
+
+FolderLock::Result FolderLock::take() {
+  release();
+  // The folder itself carries the lock, so no file of its own is left in it.
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Result::kUnsupported;
+  int done;
+  do {
+    done = flock(fd, LOCK_EX | LOCK_NB);
+  } while (done != 0 && errno == EINTR);
+  if (done != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? Result::kBusy : Result::kUnsupported;
+  }
+  handle_ = fd;
+  return Result::kTaken;
+}
+
+void FolderLock::release() {
+  if (handle_ != -1) ::close(descriptorOf(handle_));
+  handle_ = -1;
+}
+
 bool renameFile(std::string_view from, std::string_view to) {
-  return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+  FileError ignored = FileError::kNone;
+  return renameFile(from, to, ignored);
+}
+
+bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+  if (std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0) return true;
+  error = errorOf(errno);
+  return false;
 }
 
 bool diskSpaceOf(std::string_view folder, DiskSpace& space) {

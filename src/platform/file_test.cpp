@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "temp_dir.h"
 
 namespace {
@@ -76,11 +80,136 @@ TEST_F(File, RenameReplacesTheTargetOrLeavesBothAlone) {
   EXPECT_EQ(readFile("b"), "first");
 }
 
+TEST_F(File, CreateNewRefusesEveryNameThatIsTaken) {
+  writeFile("taken", "kept");
+  std::filesystem::create_directory("folder");
+  const char* names[] = {"taken", "folder"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    FileWriter writer;
+    EXPECT_FALSE(writer.open(name, WriteMode::kCreateNew));
+    EXPECT_EQ(writer.error(), FileError::kExists);
+  }
+  EXPECT_EQ(readFile("taken"), "kept");
+  FileWriter writer;
+  ASSERT_TRUE(writer.open("new", WriteMode::kCreateNew));
+  writer.write("made");
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(readFile("new"), "made");
+}
+
+TEST_F(File, OpenFreshReplacesALeftoverWhole) {
+  writeFile("scratch", std::string(70000, 'j'));
+  FileWriter writer;
+  ASSERT_TRUE(writer.openFresh("scratch"));
+  writer.write("own");
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(readFile("scratch"), "own");
+  ASSERT_TRUE(writer.openFresh("absent"));
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(readFile("absent"), "");
+}
+
+TEST_F(File, OpenFreshReportsANameItCannotRemove) {
+  std::filesystem::create_directory("folder");
+  FileWriter writer;
+  EXPECT_FALSE(writer.openFresh("folder"));
+  EXPECT_NE(writer.error(), FileError::kNone);
+  writer.write("lost");
+  EXPECT_FALSE(writer.close());
+  EXPECT_TRUE(std::filesystem::is_directory("folder"));
+}
+
+TEST_F(File, FolderLockIsHeldOnceUntilReleased) {
+  FolderLock first;
+  ASSERT_EQ(first.take(), FolderLock::Result::kTaken);
+  FolderLock second;
+  EXPECT_EQ(second.take(), FolderLock::Result::kBusy);
+  first.release();
+  EXPECT_EQ(second.take(), FolderLock::Result::kTaken);
+  // Taking a folder leaves nothing in it.
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+TEST_F(File, TemporaryNameStaysInTheFolderOfItsFile) {
+  const std::string name = temporaryNameBeside("data/" + std::string(240, 'a') + "allold.txt");
+  EXPECT_EQ(name.rfind("data/", 0), 0u);
+  EXPECT_EQ(name.find('/', 5), std::string::npos);
+  EXPECT_LT(name.size(), 40u);  // a name the file system takes, however long the file's
+  EXPECT_EQ(temporaryNameBeside("dallold.txt").find('/'), std::string::npos);
+}
+
 TEST_F(File, RemoveDeletesOnlyWhatIsThere) {
   writeFile("f", "x");
   EXPECT_TRUE(removeFile("f"));
   EXPECT_FALSE(fileExists("f"));
   EXPECT_FALSE(removeFile("f"));
 }
+
+#ifndef _WIN32
+// Links and special files are POSIX matters; Windows has no FIFO, and its
+// links need rights a test cannot count on.
+
+TEST_F(File, OpenFreshReplacesALinkAndLeavesItsTarget) {
+  writeFile("victim", "precious");
+  const struct {
+    const char* name;
+    bool hard;
+  } cases[] = {{"a symbolic link", false}, {"a hard link", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hard) {
+      std::filesystem::create_hard_link("victim", "scratch");
+    } else {
+      std::filesystem::create_symlink("victim", "scratch");
+    }
+    FileWriter writer;
+    ASSERT_TRUE(writer.openFresh("scratch"));
+    writer.write("own");
+    ASSERT_TRUE(writer.close());
+    EXPECT_FALSE(std::filesystem::is_symlink("scratch"));
+    EXPECT_EQ(readFile("scratch"), "own");
+    EXPECT_EQ(readFile("victim"), "precious");
+    std::filesystem::remove("scratch");
+  }
+}
+
+TEST_F(File, CreateNewRefusesADanglingLink) {
+  std::filesystem::create_symlink("nowhere", "link");
+  FileWriter writer;
+  EXPECT_FALSE(writer.open("link", WriteMode::kCreateNew));
+  EXPECT_EQ(writer.error(), FileError::kExists);
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+}
+
+TEST_F(File, OpenRegularRefusesAnythingButAFile) {
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  std::filesystem::create_directory("folder");
+  writeFile("plain", "4\n");
+  std::filesystem::create_symlink("plain", "link");
+  const struct {
+    const char* path;
+    OpenResult result;
+    FileError error;
+  } cases[] = {
+      {"fifo", OpenResult::kFailed, FileError::kNotRegular},  // no writer: would block
+      {"/dev/zero", OpenResult::kFailed, FileError::kNotRegular},
+      {"folder", OpenResult::kFailed, FileError::kIsFolder},
+      {"none", OpenResult::kMissing, FileError::kMissing},
+      {"plain", OpenResult::kOpened, FileError::kNone},
+      {"link", OpenResult::kOpened, FileError::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileReader reader;
+    EXPECT_EQ(reader.openRegular(c.path), c.result);
+    EXPECT_EQ(reader.error(), c.error);
+  }
+  FileReader reader;
+  ASSERT_EQ(reader.openRegular("plain"), OpenResult::kOpened);
+  char bytes[8];
+  EXPECT_EQ(reader.read(bytes, sizeof bytes), 2u);
+}
+#endif
 
 }  // namespace

@@ -47,6 +47,9 @@ FileError errorOf(DWORD error) {
       return FileError::kNameTooLong;
     case ERROR_DIRECTORY:
       return FileError::kIsFolder;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FileError::kExists;
     default:
       return meansMissing(error) ? FileError::kMissing : FileError::kOther;
   }
@@ -86,6 +89,18 @@ OpenResult FileReader::open(std::string_view path) {
   return meansMissing(error) ? OpenResult::kMissing : OpenResult::kFailed;
 }
 
+OpenResult FileReader::openRegular(std::string_view path) {
+  const OpenResult opened = open(path);
+  if (opened != OpenResult::kOpened) return opened;
+  // A device (CON, NUL, a COM port) or a pipe is no loads file.
+  if (GetFileType(handleOf(handle_)) != FILE_TYPE_DISK) {
+    close();
+    error_ = FileError::kNotRegular;
+    return OpenResult::kFailed;
+  }
+  return OpenResult::kOpened;
+}
+
 std::size_t FileReader::read(char* out, std::size_t capacity) {
   if (handle_ == -1 || failed_) return 0;
   // One call reads at most a DWORD's worth.
@@ -118,11 +133,22 @@ void FileReader::close() {
 
 std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
   // Appending access alone makes every write land at the end, as O_APPEND does.
-  const HANDLE file = mode == WriteMode::kCreate
-                          ? CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                          : CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  switch (mode) {
+    case WriteMode::kCreate:
+      file = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+    case WriteMode::kAppend:
+      file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+    case WriteMode::kCreateNew:
+      // CREATE_NEW refuses any name that exists, a link included.
+      file = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+  }
   if (file == INVALID_HANDLE_VALUE) error = errorAt(path, GetLastError());
   return valueOf(file);
 }
@@ -152,11 +178,68 @@ bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
   return false;
 }
 
+bool FileWriter::removeName(const std::string& path, FileError& error) {
+  if (DeleteFileA(path.c_str())) return true;
+  const DWORD why = GetLastError();
+  if (why == ERROR_FILE_NOT_FOUND) return true;
+  error = errorAt(path, why);
+  return false;
+}
+
 bool removeFile(std::string_view path) { return DeleteFileA(std::string(path).c_str()) != 0; }
 
+std::string temporaryNameBeside(std::string_view path) {
+  // A name of its own rather than the file's with a suffix: the file's name
+  // may already be as long as a name can be.
+  const std::size_t slash = path.find_last_of("/\\:");
+  std::string name(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  return name + "loadsplit-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
+FolderLock::~FolderLock() { release(); }
+
+// A folder cannot be locked as a file can; a named mutex made from the
+// folder's full path stands for it. The system releases it when the process
+// ends, however it ends.
+FolderLock::Result FolderLock::take() {
+  release();
+  char full[MAX_PATH + 1];
+  const DWORD length = GetFullPathNameA(".", sizeof full, full, nullptr);
+  if (length == 0 || length > MAX_PATH) return Result::kUnsupported;
+  // Names of a folder differ in case only; a mutex's name may hold no "\\".
+  std::string name = "Local\\loadsplit-folder:";
+  for (DWORD i = 0; i < length; ++i) {
+    const char c = full[i];
+    name += c == '\\' ? '/' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) return Result::kUnsupported;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return Result::kBusy;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(mutex);
+  return Result::kTaken;
+}
+
+void FolderLock::release() {
+  if (handle_ != -1) CloseHandle(handleOf(handle_));
+  handle_ = -1;
+}
+
 bool renameFile(std::string_view from, std::string_view to) {
-  return MoveFileExA(std::string(from).c_str(), std::string(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+  FileError ignored = FileError::kNone;
+  return renameFile(from, to, ignored);
+}
+
+bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+  const std::string target(to);
+  if (MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  error = errorAt(target, GetLastError());
+  return false;
 }
 
 bool diskSpaceOf(std::string_view folder, DiskSpace& space) {

@@ -77,14 +77,16 @@ Status recodeResult(std::string_view resultPath) {
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   FileWriter result;
-  auto resultFailure = [&] {
+  auto resultFailure = [&](FileError error) {
     return failure(texts::kFileQuoted)
         .raw(resultPath)
         .text(texts::kQuoteEnd)
         .text(texts::kCannotWriteResult)
-        .because(result.error());
+        .because(error);
   };
-  if (!result.open(resultPath, WriteMode::kCreate)) return resultFailure();
+  // In the result's folder, so that the rename is one step of one file system.
+  const std::string temporary = temporaryNameBeside(resultPath);
+  if (!result.openFresh(temporary)) return resultFailure(result.error());
 
   // A result of gigabytes takes a while: a terminal is shown how far it is.
   const std::int64_t total = scratch.size();
@@ -118,12 +120,17 @@ Status recodeResult(std::string_view resultPath) {
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {
     result.close();
-    removeFile(resultPath);
+    removeFile(temporary);
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   if (!result.close()) {
-    removeFile(resultPath);
-    return resultFailure();
+    removeFile(temporary);
+    return resultFailure(result.error());
+  }
+  FileError renameError = FileError::kNone;
+  if (!renameFile(temporary, resultPath, renameError)) {
+    removeFile(temporary);
+    return resultFailure(renameError);
   }
   scratch.close();
   removeFile(kScratchFileName);

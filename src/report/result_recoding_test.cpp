@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "temp_dir.h"
 
 namespace {
@@ -21,6 +24,38 @@ TEST_F(ResultFile, IsTheRecodedScratchFileWhichIsThenDeleted) {
 TEST_F(ResultFile, MissingScratchFileIsAFailure) {
   EXPECT_FALSE(recodeResult("rallold.txt").ok);
   EXPECT_FALSE(fileExists("rallold.txt"));
+}
+
+TEST_F(ResultFile, FailureLeavesTheEarlierResultAndNothingElse) {
+  writeFile("rallold.txt", "earlier\r\n");
+  EXPECT_FALSE(recodeResult("rallold.txt").ok);  // no scratch file
+  EXPECT_EQ(readFile("rallold.txt"), "earlier\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(ResultFile, ResultNameHeldByAFolderKeepsTheScratchFile) {
+  writeFile("outdos", "x\r\n");
+  std::filesystem::create_directory("rallold.txt");
+  const Status status = recodeResult("rallold.txt");
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(readFile("outdos"), "x\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty("rallold.txt"));
+  // Nothing but the two: the temporary result is gone.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+TEST_F(ResultFile, ReplacesAnEarlierResultWhole) {
+  writeFile("rallold.txt", std::string(100000, 'e'));
+  writeFile("outdos", "new\r\n");
+  ASSERT_TRUE(recodeResult("rallold.txt").ok);
+  EXPECT_EQ(readFile("rallold.txt"), "new\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ const ListingSize& listingSize(const SearchPlan& plan) { return plan.fast.size; 
 
 Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome) {
   FileWriter scratch;
-  if (!scratch.open(kScratchFileName, WriteMode::kCreate)) {
+  if (!scratch.openFresh(kScratchFileName)) {
     abandonSearch(plan);
     return failure(texts::kCannotCreateScratch).because(scratch.error());
   }

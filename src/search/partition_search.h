@@ -38,8 +38,9 @@ void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t ro
 // The listing's size as the plan knows it (known is false for the enumeration).
 const ListingSize& listingSize(const SearchPlan& plan);
 
-// Creates the scratch file empty, whatever the total, so that nothing left
-// over from an interrupted run can reach the result; writes the listing and
+// Creates the scratch file afresh, whatever the total, so that nothing left
+// over from an interrupted run can reach the result and nothing is written
+// through a link that has its name; writes the listing and
 // times the search. Fails, before anything is printed, when the scratch file
 // cannot be created or written; a scratch file begun is then removed.
 Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome);
