@@ -155,6 +155,26 @@ Reference enumerate(const std::vector<FixedMass>& w, int n) {
   return reference;
 }
 
+// The result as a run writes it, at the same time as the scratch file, with
+// the running time of another run: the same bytes as recoding afterwards.
+std::string writtenAlongside(const std::vector<FixedMass>& w, int n, double seconds) {
+  SearchPlan plan;
+  planSearch(w.data(), n, SearchMethod::kMeetInTheMiddle, ~std::uint64_t{0}, plan);
+  const std::string temporary = temporaryNameBeside(kResultPath);
+  FileWriter alongside;
+  CHECK(alongside.openFresh(temporary));
+  SearchOutcome searched;
+  CHECK(searchPartitions(plan, searched, &alongside).ok);
+  CHECK(writeReport(w.data(), n, searched.counts.viewed, powerOfTwoText(n),
+                    searched.counts.solutions, seconds, &alongside)
+            .ok);
+  CHECK(placeResult(kResultPath, temporary, alongside).ok);
+  CHECK(!std::filesystem::exists(kScratchFileName) && !std::filesystem::exists(temporary));
+  const std::string result = readBytes(kResultPath);
+  std::remove(kResultPath);
+  return result;
+}
+
 // The program's own search and recoding must give the reference's blocks,
 // then the report with the reference's counts.
 void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
@@ -178,6 +198,7 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   // recoding keeps every byte the program's own texts hold.
   CHECK(result.size() == size.bytes + reportBytes(w.data(), n, searched.counts.viewed,
                                                   powerOfTwoText(n), searched.counts.solutions));
+  CHECK(result == writtenAlongside(w, n, searched.seconds));
 
   std::string blocks;
   cp1251::appendFromCp866(blocks, reference.scratch);

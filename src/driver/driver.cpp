@@ -110,15 +110,32 @@ int runProgram(std::istream& input, const RunOptions& options) {
       return failRun(options, noRoomMessage(size, bytes, room), afterMissing);
     }
   }
+  // The fast search writes the result at the same time as the scratch file,
+  // from the same blocks, so nothing is read back. Where its temporary file
+  // cannot be made, the result is recoded from the scratch file afterwards,
+  // as for the plain enumeration, and fails there with its reason.
+  FileWriter alongside;
+  const std::string temporary = temporaryNameBeside(resultPath);
+  FileWriter* result =
+      options.search == SearchMethod::kMeetInTheMiddle && alongside.openFresh(temporary)
+          ? &alongside
+          : nullptr;
   SearchOutcome searched;
-  Status status = searchPartitions(plan, searched);
+  Status status = searchPartitions(plan, searched, result);
   if (status.ok) {
     status = writeReport(w.data(), table.n, searched.counts.viewed, powerOfTwoText(table.n),
-                         searched.counts.solutions, searched.seconds);
+                         searched.counts.solutions, searched.seconds, result);
   }
-  if (!status.ok) return failRun(options, status, afterMissing);
-  Status recoded = recodeResult(resultPath);
-  if (!recoded.ok) return failRun(options, recoded, afterMissing);
+  if (!status.ok) {
+    if (result != nullptr) {
+      result->close();
+      removeFile(temporary);
+    }
+    return failRun(options, status, afterMissing);
+  }
+  Status placed =
+      result != nullptr ? placeResult(resultPath, temporary, *result) : recodeResult(resultPath);
+  if (!placed.ok) return failRun(options, placed, afterMissing);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);

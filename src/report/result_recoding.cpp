@@ -69,7 +69,35 @@ char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
   return next;
 }
 
+Status resultFailure(std::string_view resultPath, FileError error) {
+  return failure(texts::kFileQuoted)
+      .raw(resultPath)
+      .text(texts::kQuoteEnd)
+      .text(texts::kCannotWriteResult)
+      .because(error);
+}
+
+// Gives the whole temporary result its name and deletes the scratch file,
+// which is of no use any more.
+Status putInPlace(std::string_view resultPath, const std::string& temporary) {
+  FileError renameError = FileError::kNone;
+  if (!renameFile(temporary, resultPath, renameError)) {
+    removeFile(temporary);
+    return resultFailure(resultPath, renameError);
+  }
+  removeFile(kScratchFileName);
+  return success();
+}
+
 }  // namespace
+
+Status placeResult(std::string_view resultPath, const std::string& temporary, FileWriter& result) {
+  if (!result.close()) {
+    removeFile(temporary);
+    return resultFailure(resultPath, result.error());
+  }
+  return putInPlace(resultPath, temporary);
+}
 
 Status recodeResult(std::string_view resultPath) {
   FileReader scratch;
@@ -77,16 +105,9 @@ Status recodeResult(std::string_view resultPath) {
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   FileWriter result;
-  auto resultFailure = [&](FileError error) {
-    return failure(texts::kFileQuoted)
-        .raw(resultPath)
-        .text(texts::kQuoteEnd)
-        .text(texts::kCannotWriteResult)
-        .because(error);
-  };
   // In the result's folder, so that the rename is one step of one file system.
   const std::string temporary = temporaryNameBeside(resultPath);
-  if (!result.openFresh(temporary)) return resultFailure(result.error());
+  if (!result.openFresh(temporary)) return resultFailure(resultPath, result.error());
 
   // A result of gigabytes takes a while: a terminal is shown how far it is.
   const std::int64_t total = scratch.size();
@@ -125,14 +146,8 @@ Status recodeResult(std::string_view resultPath) {
   }
   if (!result.close()) {
     removeFile(temporary);
-    return resultFailure(result.error());
-  }
-  FileError renameError = FileError::kNone;
-  if (!renameFile(temporary, resultPath, renameError)) {
-    removeFile(temporary);
-    return resultFailure(renameError);
+    return resultFailure(resultPath, result.error());
   }
   scratch.close();
-  removeFile(kScratchFileName);
-  return success();
+  return putInPlace(resultPath, temporary);
 }

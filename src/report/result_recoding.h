@@ -5,9 +5,11 @@
 // the new one, never part of one; the scratch file is deleted only then.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/common.h"
+#include "platform/file.h"
 
 // Writes the recoded scratch file to a temporary file beside `resultPath`,
 // renames it over `resultPath` (a link of that name is replaced, never
@@ -15,3 +17,10 @@
 // cannot be read or the result cannot be written; the scratch file and any
 // earlier result are then left as they were, and the temporary file is gone.
 Status recodeResult(std::string_view resultPath);
+
+// For a result written alongside the scratch file, under `temporary` (from
+// temporaryNameBeside): closes it, renames it over `resultPath` and deletes
+// the scratch file. Fails, removing the temporary file and keeping the
+// scratch file and any earlier result, when any write to it failed or the
+// rename does.
+Status placeResult(std::string_view resultPath, const std::string& temporary, FileWriter& result);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "charset/cp1251.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "search/solution_block.h"
@@ -54,9 +55,14 @@ void appendSummary(std::string& out, std::uint64_t viewed, const std::string& su
 }
 
 Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::string& subsets,
-                   std::uint64_t solutions, double seconds) {
+                   std::uint64_t solutions, double seconds, FileWriter* result) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, seconds);
+  if (result != nullptr) {
+    std::string recoded;
+    cp1251::appendFromCp866(recoded, onDisk(block));
+    result->write(recoded);
+  }
   if (!writeTextFile(kScratchFileName, block, WriteMode::kAppend)) {
     return failure(texts::kCannotCreateScratch);
   }

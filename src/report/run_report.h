@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "platform/file.h"
 
 // Appends the report for the loads w[1..n] to `out`: V subsets viewed, T (2^n
 // in decimal) subsets in all, F solutions, the search's time in seconds.
@@ -22,7 +23,9 @@ std::uint64_t reportBytes(const FixedMass* w, int n, std::uint64_t viewed,
 void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds);
 
-// Appends the report to the scratch file, then prints the summary on standard
-// output. Fails, printing nothing, when the scratch file cannot be written.
+// Appends the report to the scratch file (and its CP1251 form to `result`,
+// when not null, whose failure stays in it), then prints the summary on
+// standard output. Fails, printing nothing, when the scratch file cannot be
+// written.
 Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::string& subsets,
-                   std::uint64_t solutions, double seconds);
+                   std::uint64_t solutions, double seconds, FileWriter* result = nullptr);

@@ -16,7 +16,9 @@ void writeBatch(ListingWriter& writer, ListingBatch& batch) {
   for (int file = 0; file < 2; ++file) {
     if (writer.files[file] == nullptr) continue;
     writer.files[file]->write(std::string_view(batch.memory[file].get(), batch.used[file]));
-    if (writer.files[file]->failed()) writer.failed = true;
+    // The result's writer keeps its own failure and drops what follows; only
+    // the scratch file's stops the listing.
+    if (file == 0 && writer.files[file]->failed()) writer.failed = true;
   }
   writer.written += batch.used[0];
   batch.used[0] = batch.used[1] = 0;

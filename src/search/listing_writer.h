@@ -1,8 +1,9 @@
 // Where the fast search's solution blocks go: assembled into batches in the
 // scratch file's CP866 and, when a result file is given, at once in its
 // CP1251 as well, then written by a thread of their own while the next batch
-// is assembled. The files get the batches in order. The first failed write
-// stops the listing; the files are the writer's alone until it is finished.
+// is assembled. The files get the batches in order. The first failed write to
+// the scratch file stops the listing; the files are the writer's alone until
+// it is finished.
 #pragma once
 
 #include <atomic>

@@ -40,7 +40,7 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
 
 // Writes the blocks of a prepared search to `scratch` and, when `result` is
 // not null, their CP1251 form to `result` at the same time, stopping at the
-// first write that fails, and returns the counts.
+// first write to `scratch` that fails, and returns the counts.
 SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter* result = nullptr);
 
 // Both stages at once, counting in full, with the runs splitIntoRuns(n) gives.

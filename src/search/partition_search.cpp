@@ -19,14 +19,14 @@ void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t ro
 
 const ListingSize& listingSize(const SearchPlan& plan) { return plan.fast.size; }
 
-Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome) {
+Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* result) {
   FileWriter scratch;
   if (!scratch.openFresh(kScratchFileName)) {
     abandonSearch(plan);
     return failure(texts::kCannotCreateScratch).because(scratch.error());
   }
   outcome.counts = plan.method == SearchMethod::kMeetInTheMiddle
-                       ? writeFastSearch(plan.fast, scratch)
+                       ? writeFastSearch(plan.fast, scratch, result)
                        : enumeratePartitions(plan.w, plan.n, scratch);
   if (!scratch.close()) {
     // A scratch file cut short is of no use to anyone, and may fill the disk.

@@ -41,9 +41,12 @@ const ListingSize& listingSize(const SearchPlan& plan);
 // Creates the scratch file afresh, whatever the total, so that nothing left
 // over from an interrupted run can reach the result and nothing is written
 // through a link that has its name; writes the listing and
-// times the search. Fails, before anything is printed, when the scratch file
-// cannot be created or written; a scratch file begun is then removed.
-Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome);
+// times the search. The fast search also writes the blocks' CP1251 form to
+// `result` when it is not null (the enumeration ignores it); a failure there
+// stays in `result` and never stops the scratch file. Fails, before anything
+// is printed, when the scratch file cannot be created or written; a scratch
+// file begun is then removed.
+Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* result = nullptr);
 
 // Ends a plan that will not be written: erases its progress line.
 void abandonSearch(SearchPlan& plan);
