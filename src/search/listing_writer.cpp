@@ -5,121 +5,123 @@
 namespace {
 
 // The system takes large writes at less cost, but fresh memory costs too: the
-// first batches are small, and only a large listing moves on to batches of a
+// first writes are small, and only a large listing moves on to writes of a
 // megabyte.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-constexpr std::size_t kFirstBatchBytes = std::size_t{1} << 16;
-constexpr int kFirstBatches = 64;
-constexpr int kBatchCount = 3;
+constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstWriteBytes = std::size_t{1} << 16;
+constexpr int kFirstWrites = 64;
+constexpr std::size_t kBatchBlocks = 4096;
+constexpr std::uint64_t kBatchCount = 4;
 
-void writeBatch(ListingWriter& writer, ListingBatch& batch) {
-  for (int file = 0; file < 2; ++file) {
-    if (writer.files[file] == nullptr) continue;
-    writer.files[file]->write(std::string_view(batch.memory[file].get(), batch.used[file]));
-    // The result's writer keeps its own failure and drops what follows; only
-    // the scratch file's stops the listing.
-    if (file == 0 && writer.files[file]->failed()) writer.failed = true;
+void writeOut(ListingWriter& writer, int index) {
+  ListingFile& side = writer.files[index];
+  side.file->write(std::string_view(side.memory.get(), side.used));
+  // The result's writer keeps its own failure and drops what follows; only
+  // the scratch file's stops the listing.
+  if (index == 0) {
+    if (side.file->failed()) writer.failed = true;
+    writer.written += side.used;
   }
-  writer.written += batch.used[0];
-  batch.used[0] = batch.used[1] = 0;
+  side.used = 0;
+  if (++side.writes == kFirstWrites) side.limit = kWriteBytes;
 }
 
-void writeInTurn(ListingWriter& writer) {
+void assembleBatch(ListingWriter& writer, int index, const std::vector<BlockRecord>& batch) {
+  ListingFile& side = writer.files[index];
+  for (const BlockRecord& block : batch) {
+    char* end = assembleBlock(side.memory.get() + side.used, *side.pieces, block.number,
+                              block.masks, block.target);
+    side.used = static_cast<std::size_t>(end - side.memory.get());
+    if (side.used >= side.limit) writeOut(writer, index);
+  }
+}
+
+// A file's thread: every batch in turn, until the listing is finished.
+void assembleInTurn(ListingWriter& writer, int index) {
+  ListingFile& side = writer.files[index];
   std::unique_lock<std::mutex> lock(writer.mutex);
   for (;;) {
-    writer.changed.wait(lock, [&] { return !writer.waiting.empty() || writer.finishing; });
-    if (writer.waiting.empty()) return;
-    writer.writing = writer.waiting.front();
-    writer.waiting.pop_front();
+    writer.changed.wait(
+        lock, [&] { return side.batchesDone < writer.batchesHandedOver || writer.finishing; });
+    if (side.batchesDone == writer.batchesHandedOver) break;
+    const std::vector<BlockRecord>& batch = writer.batches[side.batchesDone % kBatchCount];
     lock.unlock();
-    writeBatch(writer, writer.batches[writer.writing]);
+    assembleBatch(writer, index, batch);
     lock.lock();
-    writer.writing = -1;
+    ++side.batchesDone;
     writer.changed.notify_all();
   }
+  lock.unlock();
+  if (side.used > 0) writeOut(writer, index);
 }
 
-void beginFilling(ListingWriter& writer, int batch) {
-  writer.filling = batch;
-  for (int file = 0; file < 2; ++file) writer.next[file] = writer.batches[batch].memory[file].get();
+std::vector<BlockRecord>& fillingBatch(ListingWriter& writer) {
+  return writer.batches[writer.batchesHandedOver % kBatchCount];
 }
 
-void recordUse(ListingWriter& writer) {
-  ListingBatch& batch = writer.batches[writer.filling];
-  for (int file = 0; file < 2; ++file) {
-    if (writer.next[file] != nullptr) {
-      batch.used[file] = static_cast<std::size_t>(writer.next[file] - batch.memory[file].get());
-    }
-  }
-}
-
-// Queues the full batch for the writing thread and goes on with a free one.
+// Hands the full batch to the files' threads and waits, when every batch is
+// still in use, for the slowest file to finish the oldest.
 void handOver(ListingWriter& writer) {
-  recordUse(writer);
-  if (!writer.thread.joinable()) writer.thread = std::thread(writeInTurn, std::ref(writer));
-  std::unique_lock<std::mutex> lock(writer.mutex);
-  writer.waiting.push_back(writer.filling);
-  writer.changed.notify_all();
-  // At most one batch waits or is written while the next is assembled; after
-  // a failure the thread drops what it is given, so this never waits long.
-  writer.changed.wait(lock, [&] {
-    return static_cast<int>(writer.waiting.size()) + (writer.writing >= 0 ? 1 : 0) <
-           kBatchCount - 1;
-  });
-  for (int batch = 0; batch < kBatchCount; ++batch) {
-    bool busy = batch == writer.writing;
-    for (int queued : writer.waiting) busy = busy || queued == batch;
-    if (!busy) {
-      beginFilling(writer, batch);
-      break;
+  if (!writer.files[0].thread.joinable()) {
+    for (int index = 0; index < writer.fileCount; ++index) {
+      writer.files[index].thread = std::thread(assembleInTurn, std::ref(writer), index);
     }
   }
-  if (++writer.handedOver == kFirstBatches) writer.limit = kBatchBytes;
+  std::unique_lock<std::mutex> lock(writer.mutex);
+  ++writer.batchesHandedOver;
+  writer.changed.notify_all();
+  writer.changed.wait(lock, [&] {
+    for (int index = 0; index < writer.fileCount; ++index) {
+      if (writer.files[index].batchesDone + kBatchCount <= writer.batchesHandedOver) return false;
+    }
+    return true;
+  });
+  lock.unlock();
+  fillingBatch(writer).clear();
 }
 
 }  // namespace
 
 void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces& scratchPieces,
                   FileWriter* result, const BlockPieces* resultPieces) {
-  writer.files[0] = &scratch;
-  writer.pieces[0] = &scratchPieces;
-  writer.files[1] = result;
-  writer.pieces[1] = result != nullptr ? resultPieces : nullptr;
-  // Left uninitialised: a small listing touches only the memory it writes.
-  for (ListingBatch& batch : writer.batches) {
-    for (int file = 0; file < 2; ++file) {
-      if (writer.pieces[file] != nullptr) {
-        batch.memory[file].reset(new char[kBatchBytes + writer.pieces[file]->longest]);
-      }
-    }
+  writer.files[0].file = &scratch;
+  writer.files[0].pieces = &scratchPieces;
+  writer.fileCount = 1;
+  if (result != nullptr) {
+    writer.files[1].file = result;
+    writer.files[1].pieces = resultPieces;
+    writer.fileCount = 2;
   }
-  writer.limit = kFirstBatchBytes;
-  beginFilling(writer, 0);
+  for (int index = 0; index < writer.fileCount; ++index) {
+    ListingFile& side = writer.files[index];
+    // Left uninitialised: a small listing touches only the memory it writes.
+    side.memory.reset(new char[kWriteBytes + side.pieces->longest + kBlockSlack]);
+    side.limit = kFirstWriteBytes;
+  }
+  for (std::vector<BlockRecord>& batch : writer.batches) batch.reserve(kBatchBlocks);
 }
 
 void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks& masks,
                      int target) {
-  for (int file = 0; file < 2; ++file) {
-    if (writer.pieces[file] == nullptr) continue;
-    writer.next[file] =
-        assembleBlock(writer.next[file], *writer.pieces[file], number, masks, target);
-  }
-  const std::size_t used =
-      static_cast<std::size_t>(writer.next[0] - writer.batches[writer.filling].memory[0].get());
-  if (used >= writer.limit) handOver(writer);
+  std::vector<BlockRecord>& batch = fillingBatch(writer);
+  batch.push_back(BlockRecord{number, masks, target});
+  if (batch.size() == kBatchBlocks) handOver(writer);
 }
 
 void finishListing(ListingWriter& writer) {
-  recordUse(writer);
-  if (!writer.thread.joinable()) {
-    writeBatch(writer, writer.batches[writer.filling]);
+  if (!writer.files[0].thread.joinable()) {
+    // A short listing: no thread was needed.
+    for (int index = 0; index < writer.fileCount; ++index) {
+      assembleBatch(writer, index, fillingBatch(writer));
+      if (writer.files[index].used > 0) writeOut(writer, index);
+    }
     return;
   }
   {
     std::lock_guard<std::mutex> lock(writer.mutex);
-    writer.waiting.push_back(writer.filling);
+    ++writer.batchesHandedOver;
     writer.finishing = true;
     writer.changed.notify_all();
   }
-  writer.thread.join();
+  for (int index = 0; index < writer.fileCount; ++index) writer.files[index].thread.join();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/cp1251.h"
 #include "search/enumeration.h"
 #include "search/solution_block.h"
 #include "temp_dir.h"
@@ -247,6 +248,39 @@ TEST_F(MeetInTheMiddle, LeastDeviationStopsAtTheProvenBound) {
   prepareFastSearch(w.data(), 49, splitIntoRuns(49), 1, search);
   EXPECT_EQ(search.least, 5000);
   EXPECT_FALSE(search.size.complete);
+}
+
+TEST_F(MeetInTheMiddle, ResultWrittenAlongsideIsTheScratchFileRecoded) {
+  // Enough blocks for the files' threads to take over, and few enough for
+  // the enumeration to check them.
+  const struct {
+    const char* name;
+    std::vector<FixedMass> w;
+  } cases[] = {
+      {"18 equal loads", std::vector<FixedMass>(19, 10000)},
+      {"a few blocks", {0, 10000, 20000, 30000, 40000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixedMass> w = c.w;
+    w[0] = 0;
+    const int n = static_cast<int>(w.size()) - 1;
+    FastSearch search;
+    prepareFastSearch(w.data(), n, splitIntoRuns(n), ~std::uint64_t{0}, search);
+    FileWriter scratch, result;
+    ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+    ASSERT_TRUE(result.open("result", WriteMode::kCreate));
+    const SearchCounts counts = writeFastSearch(search, scratch, &result);
+    ASSERT_TRUE(scratch.close());
+    ASSERT_TRUE(result.close());
+    const Outcome expected = run(false, w);
+    EXPECT_EQ(counts.solutions, expected.counts.solutions);
+    const std::string written = readFile("scratch");
+    EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);
+    std::string recoded;
+    cp1251::appendFromCp866(recoded, expected.scratch);
+    EXPECT_TRUE(readFile("result") == recoded);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ namespace {
 // time up front for little gain.
 constexpr int kChunkLoads = 8;
 
+// Bytes a piece may be copied beyond its end: the pieces' texts have them
+// to spare after their last piece, and a block's room after its end.
+constexpr std::size_t kCopySlack = kBlockSlack;
+
 // Adds the groups of the run's loads, whose lines on disk are first[load] and
 // second[load].
 void addChunks(const std::vector<std::string>& first, const std::vector<std::string>& second,
@@ -38,6 +42,7 @@ void addChunks(const std::vector<std::string>& first, const std::vector<std::str
       }
     }
     chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+    chunk.text.append(kCopySlack, '\0');
     chunks.push_back(std::move(chunk));
   }
 }
@@ -54,7 +59,13 @@ char* appendRunLines(char* out, const std::vector<ChunkLines>& chunks, std::uint
   for (const ChunkLines& chunk : chunks) {
     const std::uint64_t m = (mask >> chunk.shift) & chunk.bits;
     const std::uint32_t begin = chunk.at[2 * m + part], end = chunk.at[2 * m + part + 1];
-    std::memcpy(out, chunk.text.data() + begin, end - begin);
+    // Most pieces are a line or two: a copy of fixed size is a couple of
+    // moves where a call would cost more than the bytes.
+    if (end - begin <= kCopySlack) {
+      std::memcpy(out, chunk.text.data() + begin, kCopySlack);
+    } else {
+      std::memcpy(out, chunk.text.data() + begin, end - begin);
+    }
     out += end - begin;
   }
   return out;
@@ -208,6 +219,7 @@ void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& 
           std::string_view(chunk.text).substr(chunk.at[i], chunk.at[i + 1] - chunk.at[i]));
     }
     copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
+    copy.text.append(kCopySlack, '\0');
     to.push_back(std::move(copy));
   }
 }

@@ -89,9 +89,12 @@ void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
                         const std::int64_t firstMasses[2], std::int64_t twoHalves,
                         BlockPieces& pieces);
 
+// Bytes beyond a block's end that assembling it may overwrite.
+inline constexpr std::size_t kBlockSlack = 32;
+
 // Assembles the block numbered `number` of the subset `masks`, whose first part
-// weighs firstMasses[target], at `out` (room for pieces.longest bytes) and
-// returns its end.
+// weighs firstMasses[target], at `out` (room for pieces.longest + kBlockSlack
+// bytes) and returns its end.
 char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
                     const RunMasks& masks, int target);
 

@@ -73,7 +73,7 @@ TEST(SolutionBlock, AssembledBlocksAreTheFormattedOnesOnDisk) {
         const std::uint64_t number = 1 + random() % 100000000000u;
         std::string expected;
         appendSolution(expected, lines, n, inFirst.data(), number, firstMasses[target], 99990);
-        std::vector<char> out(pieces.longest);
+        std::vector<char> out(pieces.longest + kBlockSlack);
         char* end = assembleBlock(out.data(), pieces, number, masks, target);
         ASSERT_LE(static_cast<std::size_t>(end - out.data()), pieces.longest);
         EXPECT_EQ(std::string(out.data(), end), onDisk(expected))
