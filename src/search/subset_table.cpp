@@ -160,6 +160,11 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {
   const std::uint8_t* sizes = second.size.data();
+  // Distinct masses make most slices a single subset.
+  if (end - begin == 1) {
+    if (sizes[begin] != size) begin = end;
+    return;
+  }
   begin = static_cast<std::uint32_t>(
       std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) - sizes);
   end = static_cast<std::uint32_t>(
