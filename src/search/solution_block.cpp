@@ -47,9 +47,25 @@ void addChunks(const std::vector<std::string>& first, const std::vector<std::str
   }
 }
 
-char* appendPiece(char* out, std::string_view piece) {
-  std::memcpy(out, piece.data(), piece.size());
-  return out + piece.size();
+// Copies `size` bytes in moves of kCopySlack bytes: where a call would cost
+// more than the bytes of a line or two. `from` and `out` have the slack.
+char* copyWithSlack(char* out, const char* from, std::size_t size) {
+  for (std::size_t done = 0; done < size; done += kCopySlack) {
+    std::memcpy(out + done, from + done, kCopySlack);
+  }
+  return out + size;
+}
+
+char* appendPiece(char* out, const Piece& piece) {
+  return copyWithSlack(out, piece.bytes.data(), piece.size);
+}
+
+Piece pieceOf(std::string text) {
+  Piece piece;
+  piece.size = text.size();
+  piece.bytes = std::move(text);
+  piece.bytes.append(kCopySlack, '\0');
+  return piece;
 }
 
 // The lines of one run's loads for one part of a block: part 0 lists the
@@ -59,14 +75,7 @@ char* appendRunLines(char* out, const std::vector<ChunkLines>& chunks, std::uint
   for (const ChunkLines& chunk : chunks) {
     const std::uint64_t m = (mask >> chunk.shift) & chunk.bits;
     const std::uint32_t begin = chunk.at[2 * m + part], end = chunk.at[2 * m + part + 1];
-    // Most pieces are a line or two: a copy of fixed size is a couple of
-    // moves where a call would cost more than the bytes.
-    if (end - begin <= kCopySlack) {
-      std::memcpy(out, chunk.text.data() + begin, kCopySlack);
-    } else {
-      std::memcpy(out, chunk.text.data() + begin, end - begin);
-    }
-    out += end - begin;
+    out = copyWithSlack(out, chunk.text.data() + begin, end - begin);
   }
   return out;
 }
@@ -153,21 +162,20 @@ void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
                         BlockPieces& pieces) {
   LoadLines lines;
   prepareLoadLines(w, n, lines);
-  pieces.before = onDisk(texts::kSolutionBefore.view());
-  pieces.after = onDisk(texts::kSolutionAfter.view()) + onDisk(texts::kFirstPart.view());
-  pieces.secondHeading = onDisk(texts::kSecondPart.view());
+  pieces.before = pieceOf(onDisk(texts::kSolutionBefore.view()));
+  pieces.after = pieceOf(onDisk(texts::kSolutionAfter.view()) + onDisk(texts::kFirstPart.view()));
+  pieces.secondHeading = pieceOf(onDisk(texts::kSecondPart.view()));
   for (int t = 0; t < 2; ++t) {
     std::string line(texts::kFirstMass.view());
     appendKilograms(line, firstMasses[t]);
-    pieces.firstMass[t] = onDisk(line + "\n");
+    pieces.firstMass[t] = pieceOf(onDisk(line + "\n"));
     line.assign(texts::kSecondMass.view());
     appendKilograms(line, twoHalves - firstMasses[t]);
-    pieces.secondMass[t] = onDisk(line + "\n\n");
+    pieces.secondMass[t] = pieceOf(onDisk(line + "\n\n"));
   }
-  std::size_t longest = pieces.before.size() + 20 + pieces.after.size() +
-                        pieces.secondHeading.size() +
-                        std::max(pieces.firstMass[0].size(), pieces.firstMass[1].size()) +
-                        std::max(pieces.secondMass[0].size(), pieces.secondMass[1].size());
+  std::size_t longest = pieces.before.size + 20 + pieces.after.size + pieces.secondHeading.size +
+                        std::max(pieces.firstMass[0].size, pieces.firstMass[1].size) +
+                        std::max(pieces.secondMass[0].size, pieces.secondMass[1].size);
   std::vector<std::string> first(static_cast<std::size_t>(n) + 1), second(first.size());
   for (int i = 1; i <= n; ++i) {
     first[i] = onDisk(lines.first[i]);
@@ -199,10 +207,10 @@ char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
 
 namespace {
 
-std::string recoded(const std::string& cp866) {
+Piece recoded(const Piece& cp866) {
   std::string out;
-  cp1251::appendFromCp866(out, cp866);
-  return out;
+  cp1251::appendFromCp866(out, std::string_view(cp866.bytes).substr(0, cp866.size));
+  return pieceOf(std::move(out));
 }
 
 void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& to) {

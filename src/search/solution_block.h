@@ -73,12 +73,19 @@ struct ChunkLines {
 
 // Everything the blocks of one run are made of, on disk, for the two target
 // masses of the first part.
+// A piece of text with kBlockSlack spare bytes after it, so that it can be
+// copied in moves of a fixed size.
+struct Piece {
+  std::string bytes;  // the text, then the spare bytes
+  std::size_t size = 0;
+};
+
 struct BlockPieces {
-  std::string before;        // "Решение "
-  std::string after;         // " : " and the first heading
-  std::string firstMass[2];  // the first part's mass line, per target
-  std::string secondHeading;
-  std::string secondMass[2];  // the second part's mass line and the empty line
+  Piece before;        // "Решение "
+  Piece after;         // " : " and the first heading
+  Piece firstMass[2];  // the first part's mass line, per target
+  Piece secondHeading;
+  Piece secondMass[2];  // the second part's mass line and the empty line
   std::vector<ChunkLines> outer, firstHalf, secondHalf;
   std::size_t longest = 0;  // no block is longer
 };
