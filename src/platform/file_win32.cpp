@@ -253,10 +253,14 @@ bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
   space.blockSize = 1;
   char root[MAX_PATH + 1];
   if (!GetVolumePathNameA(name.c_str(), root, sizeof root)) return true;
-  DWORD serial = 0, sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (GetVolumeInformationA(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-    space.volume = serial;
+  // The volume's root names it: asking the volume itself for its serial
+  // number opens the device, which Wine refuses with a line on standard error.
+  std::uint64_t hash = 1469598103934665603u;
+  for (const char* c = root; *c != '\0'; ++c) {
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211u;
   }
+  space.volume = hash;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
   if (GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
       sectorsPerCluster != 0 && bytesPerSector != 0) {
     space.blockSize = std::uint64_t{sectorsPerCluster} * bytesPerSector;
