@@ -329,6 +329,49 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
   }
 }
 
+TEST_F(PosixFault, InterruptedWritingLeavesNoPartialFileAndTheEarlierResult) {
+  // 705432 blocks, some hundred megabytes: long enough to be caught writing.
+  std::string loads = "22\n";
+  for (int i = 0; i < 22; ++i) loads += "1\n";
+  const struct {
+    const char* name;
+    const char* file;  // what is being written when the signal comes
+    bool searched;     // the console summary has been shown
+  } moments[] = {
+      {"writing the scratch file", "outdos", false},
+      {"writing the result", ".loadsplit-", true},
+  };
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& moment : moments) {
+    for (const auto& signal : signals) {
+      SCOPED_TRACE(std::string(moment.name) + ", " + signal.name);
+      clearFolder();
+      writeFile("e.txt", loads);
+      writeFile("eallold.txt", "earlier\r\n");
+      RunOptions options;
+      options.signal = signal.number;
+      options.signalOnFile = moment.file;
+      RunOutcome outcome = run("e", options);
+      EXPECT_EQ(outcome.status, 128 + signal.number);
+      EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+                prompt() + (moment.searched ? summary(705432, "4194304", "4194304") : ""));
+      EXPECT_EQ(outcome.err, "");
+      // Names and sizes first: a failure must not print hundreds of megabytes.
+      const std::set<std::string> names = fileNames();
+      EXPECT_EQ(names, (std::set<std::string>{"e.txt", "eallold.txt"}));
+      if (names != std::set<std::string>{"e.txt", "eallold.txt"}) continue;
+      if (fs::file_size("eallold.txt") > 100) {
+        ADD_FAILURE() << "the earlier result was written over";
+        continue;
+      }
+      EXPECT_EQ(folderState(), (FolderState{{"e.txt", loads}, {"eallold.txt", "earlier\r\n"}}));
+    }
+  }
+}
+
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
   const struct {
     const char* name;

@@ -7,6 +7,7 @@
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "report/result_recoding.h"
 #include "report/run_report.h"
 
@@ -53,6 +54,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // Two runs in one folder would write one scratch file; the second is
   // refused before it has asked or touched anything. A folder that cannot be
   // locked at all is run in as before.
+  watchInterrupts();
   FolderLock folder;
   if (folder.take() == FolderLock::Result::kBusy) return failRun(failure(texts::kFolderBusy));
   writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);

@@ -111,9 +111,11 @@ void waitForKey() {
 
   gSavedSettings = saved;
   gWaitDescriptor = fd;
-  const int signals[] = {SIGTERM, SIGHUP, SIGQUIT};
-  void (*previous[3])(int);
-  for (int i = 0; i < 3; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
+  // SIGINT too: with ISIG off the keyboard sends none, but kill(1) may.
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  constexpr int kSignals = 4;
+  void (*previous[kSignals])(int);
+  for (int i = 0; i < kSignals; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
 
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
     unsigned char key[16];
@@ -130,7 +132,7 @@ void waitForKey() {
     }
   }
   tcsetattr(fd, TCSANOW, &saved);
-  for (int i = 0; i < 3; ++i) std::signal(signals[i], previous[i]);
+  for (int i = 0; i < kSignals; ++i) std::signal(signals[i], previous[i]);
   gWaitDescriptor = -1;
   close(fd);
 }

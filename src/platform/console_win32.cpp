@@ -12,15 +12,21 @@
 
 #include "charset/cp866.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace {
 
 // Windows ends a program on Ctrl+C or Ctrl+Break with STATUS_CONTROL_C_EXIT;
 // Wine's default handler ends it with status 0, as if the run had succeeded.
 // Ending here gives the interrupted status everywhere. At once, as a signal
-// would: the CRT's cleanup could wait for a lock the main thread holds.
+// would: the CRT's cleanup could wait for a lock the main thread holds. The
+// files half written go first, as on a signal elsewhere; closing the console
+// ends the run the same way.
 BOOL WINAPI endOnInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  cleanUpInterruptedRun();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "charset/cp1251.h"
 #include "common/progress.h"
 #include "platform/file.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -86,7 +87,17 @@ Status recodeResult(std::string_view resultPath) {
   };
   // In the result's folder, so that the rename is one step of one file system.
   const std::string temporary = temporaryNameBeside(resultPath);
-  if (!result.openFresh(temporary)) return resultFailure(result.error());
+  // When only the result fails, the whole scratch file is kept for the user.
+  auto keepScratch = [&] {
+    removeFile(temporary);
+    keepOnInterrupt(temporary);
+    keepOnInterrupt(kScratchFileName);
+  };
+  if (!result.openFresh(temporary)) {
+    keepOnInterrupt(kScratchFileName);
+    return resultFailure(result.error());
+  }
+  removeOnInterrupt(temporary);
 
   // A result of gigabytes takes a while: a terminal is shown how far it is.
   const std::int64_t total = scratch.size();
@@ -120,19 +131,21 @@ Status recodeResult(std::string_view resultPath) {
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {
     result.close();
-    removeFile(temporary);
+    keepScratch();
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   if (!result.close()) {
-    removeFile(temporary);
+    keepScratch();
     return resultFailure(result.error());
   }
   FileError renameError = FileError::kNone;
   if (!renameFile(temporary, resultPath, renameError)) {
-    removeFile(temporary);
+    keepScratch();
     return resultFailure(renameError);
   }
+  keepOnInterrupt(temporary);
   scratch.close();
   removeFile(kScratchFileName);
+  keepOnInterrupt(kScratchFileName);
   return success();
 }
