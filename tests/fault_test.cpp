@@ -372,6 +372,25 @@ TEST_F(PosixFault, InterruptedWritingLeavesNoPartialFileAndTheEarlierResult) {
   }
 }
 
+TEST_F(PosixFault, StandardOutputThatFailsStillGetsTheResultWrittenAndSaysSo) {
+  const std::string clean = cleanResult(kLoads);
+  const char* outputs[] = {kClosedPipe, "/dev/full"};
+  for (const char* output : outputs) {
+    SCOPED_TRACE(output);
+    if (output[0] == '/' && !fs::exists(output)) continue;  // no /dev/full here
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    RunOptions options;
+    options.output = output;
+    RunOutcome outcome = run("d", options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, outputFailed());
+    FolderState after = folderState();
+    after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    EXPECT_EQ(after, (FolderState{{"d.txt", kLoads}, {"dallold.txt", clean}}));
+  }
+}
+
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
   const struct {
     const char* name;

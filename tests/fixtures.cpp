@@ -56,6 +56,11 @@ std::string resultFailure(const std::string& resultPath, std::string_view reason
                         std::string(reasonUtf8) + ".");
 }
 
+std::string outputFailed() {
+  return toCp866(
+      "Ошибка: не удалось вывести текст на стандартный вывод; файл результата записан.\n");
+}
+
 std::string folderBusy() {
   return toCp866(
       "Ошибка: в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" "

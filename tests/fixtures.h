@@ -64,6 +64,8 @@ inline constexpr char kIsFolderUtf8[] = "на этом месте каталог
 std::string scratchFailure(std::string_view reasonUtf8);
 // The result cannot be written, for that reason; the scratch file is kept.
 std::string resultFailure(const std::string& resultPath, std::string_view reasonUtf8);
+// Standard output failed during a run whose result was written.
+std::string outputFailed();
 // A second run in a folder where a run is going on.
 std::string folderBusy();
 // A missing loads file cannot be created; it follows the console's line

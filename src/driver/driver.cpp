@@ -117,6 +117,8 @@ int runProgram(std::istream& input, const RunOptions& options) {
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
+  // The result is there, but whoever read the output missed some of it.
+  if (consoleWriteFailed(ConsoleStream::kOutput)) return failRun(failure(texts::kOutputFailed));
   waitForKey();
   return 0;
 }

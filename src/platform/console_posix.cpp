@@ -47,11 +47,25 @@ bool localeIsUtf8() {
 
 bool showsUtf8(ConsoleStream stream) { return consoleIsTerminal(stream) && localeIsUtf8(); }
 
+bool gWriteFailed[2] = {false, false};
+
+void noteWrite(ConsoleStream stream, bool written) {
+  if (!written) gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1] = true;
+}
+
 void writeBytes(ConsoleStream stream, std::string_view bytes) {
   std::FILE* file = fileOf(stream);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  noteWrite(stream, std::fflush(file) == 0 && written);
 }
+
+// A reader that has gone (`| head`) must not end the run before its result
+// is written: the write fails instead, and the run says so at the end. Set
+// before main, as a shell's default would be.
+const bool gBrokenPipeIgnored = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
 
 // The terminal's settings while the key wait has changed them, so that a
 // signal arriving meanwhile can put them back before the process ends.
@@ -85,6 +99,10 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
 }
 
 void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+
+bool consoleWriteFailed(ConsoleStream stream) {
+  return gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1];
+}
 
 bool consoleIsTerminal(ConsoleStream stream) { return isatty(descriptorOf(stream)) == 1; }
 
