@@ -10,6 +10,7 @@
 // unprivileged user, and the tests are skipped where that is impossible.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,8 +46,9 @@ std::string scratchOfKLoads() {
 
 std::string summaryOfKLoads() { return summary(2, "4", "4"); }
 
-std::string loadsUnreadable(const std::string& path) {
-  return errorAbout(path, kCannotReadLoadsUtf8);
+std::string loadsUnreadable(const std::string& path, std::string_view reasonUtf8) {
+  return errorAbout(
+      path, std::string(kCannotReadLoadsUtf8) + " Причина: " + std::string(reasonUtf8) + ".");
 }
 
 void setMode(const std::string& path, fs::perms mode) {
@@ -181,7 +183,7 @@ TEST_F(Fault, LoadsPathThatIsAFolderIsReportedNotReplaced) {
   RunOutcome outcome = run("f");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt());
-  EXPECT_EQ(outcome.err, loadsUnreadable("f.txt"));
+  EXPECT_EQ(outcome.err, loadsUnreadable("f.txt", kIsFolderUtf8));
   EXPECT_EQ(folderState(), before);
 }
 
@@ -391,6 +393,39 @@ TEST_F(PosixFault, StandardOutputThatFailsStillGetsTheResultWrittenAndSaysSo) {
   }
 }
 
+TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo("fifo.txt", 0600), 0);  // nobody ever writes to it
+  fs::create_symlink("/dev/zero", "zero.txt");
+  const char* bases[] = {"fifo", "zero"};
+  // Names only: reading the FIFO would hang the test itself.
+  const std::set<std::string> before = fileNames();
+  for (const char* base : bases) {
+    SCOPED_TRACE(base);
+    RunOptions options;
+    options.timeBoundMs = 10000;
+    RunOutcome outcome = run(base, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(base) + ".txt",
+                                           "это не обычный файл (устройство, канал или сокет)"));
+    EXPECT_LT(outcome.seconds, 5.0);
+    EXPECT_EQ(fileNames(), before);
+    EXPECT_TRUE(fs::is_fifo("fifo.txt"));
+    EXPECT_EQ(fs::read_symlink("zero.txt"), "/dev/zero");
+  }
+}
+
+TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
+  const std::string clean = cleanResult(kLoads);
+  // 64 MB after the loads: reading it all would cost at least as much memory.
+  writeFile("d.txt", kLoads + std::string(64 << 20, 'x'));
+  RunOutcome outcome = run("d");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
+  EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+}
+
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
   const struct {
     const char* name;
@@ -501,7 +536,7 @@ TEST_F(UnprivilegedFault, LoadsPathThatCannotBeReadIsReportedNotReplaced) {
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
-    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt"));
+    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt", kNoPermissionUtf8));
     EXPECT_EQ(folderState(), before);
   }
 }

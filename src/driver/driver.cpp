@@ -24,7 +24,7 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
     case LoadsProblem::kMissing:
       return success();
     case LoadsProblem::kUnreadable:
-      return aboutFile(path, texts::kCannotOpenLoads);
+      return aboutFile(path, texts::kCannotOpenLoads).because(read.error);
     case LoadsProblem::kEmpty:
       return aboutFile(path, texts::kEmptyLoads);
     case LoadsProblem::kBadCount:
