@@ -226,7 +226,7 @@ TEST_F(EndToEnd, LoadsFileThatCannotBeCreatedStopsTheRun) {
   RunOutcome outcome = run("nofolder/x");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt() + missingLoadsFile("nofolder/x.txt"));
-  EXPECT_EQ(outcome.err, loadsNotCreated("nofolder/x.txt"));
+  EXPECT_EQ(outcome.err, loadsNotCreated("nofolder/x.txt", kMissingUtf8));
   EXPECT_TRUE(fileNames().empty());
 }
 

@@ -513,7 +513,7 @@ TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt() + missingLoadsFile(path));
-    EXPECT_EQ(outcome.err, loadsNotCreated(path));
+    EXPECT_EQ(outcome.err, loadsNotCreated(path, kNoPermissionUtf8));
     EXPECT_EQ(folderState(), (FolderState{{"data", kFolderEntry}}));
   }
 }

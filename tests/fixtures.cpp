@@ -67,9 +67,10 @@ std::string folderBusy() {
       "занят); дождитесь его окончания или запустите программу в другом каталоге.\n");
 }
 
-std::string loadsNotCreated(const std::string& loadsPath) {
+std::string loadsNotCreated(const std::string& loadsPath, std::string_view reasonUtf8) {
   std::string line = "\n";
-  line += errorAbout(loadsPath, kCannotCreateLoadsUtf8);
+  line += errorAbout(loadsPath, std::string(kCannotCreateLoadsUtf8) +
+                                    " Причина: " + std::string(reasonUtf8) + ".");
   return line;
 }
 

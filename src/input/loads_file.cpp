@@ -135,11 +135,21 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     appendFixed(text, mass, 1, 3);
     text += '\n';
   }
-  if (!writeTextFile(path, text, WriteMode::kCreate)) {
+  auto cannotCreate = [&](FileError error) {
     return failure(texts::kFileQuoted)
         .raw(path)
         .text(texts::kQuoteEnd)
-        .text(texts::kCannotCreateLoads);
+        .text(texts::kCannotCreateLoads)
+        .because(error);
+  };
+  // Only a name that is free: the file is the program's own to remove again.
+  FileWriter file;
+  if (!file.open(path, WriteMode::kCreateNew)) return cannotCreate(file.error());
+  file.write(onDisk(text));
+  if (!file.close()) {
+    // A file begun and not finished would be read next time as a bad one.
+    removeFile(path);
+    return cannotCreate(file.error());
   }
   return success();
 }

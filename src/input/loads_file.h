@@ -44,9 +44,10 @@ struct RandomState {
 };
 int nextRandom(RandomState& random);
 
-// Creates (or truncates) the file at `path` with the count 30 and 30 masses,
-// one per line, from the generator seeded with `seed`. Fails when the file
-// cannot be created or written.
+// Creates the file at `path`, which must not exist yet, with the count 30
+// and 30 masses, one per line, from the generator seeded with `seed`. Fails,
+// with the reason, when the file cannot be created or written whole; a file
+// begun is then removed.
 Status generateLoads(std::string_view path, std::uint32_t seed);
 
 // As above, seeded with the calendar time in whole seconds.
