@@ -59,7 +59,11 @@ int runProgram(std::istream& input, const RunOptions& options) {
   if (folder.take() == FolderLock::Result::kBusy) return failRun(failure(texts::kFolderBusy));
   writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
   std::string baseName;
-  input >> baseName;
+  // Without a name there is nothing to read, and ".txt" is no one's file.
+  if (!(input >> baseName)) {
+    writeConsoleText(ConsoleStream::kOutput, "\n");
+    return failRun(failure(texts::kNoBaseName));
+  }
   const std::string loadsPath = baseName + ".txt";
   const std::string resultPath = baseName + "allold.txt";
 

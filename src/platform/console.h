@@ -28,5 +28,6 @@ int consoleWidth(ConsoleStream stream);
 
 // Waits for one key press on the console, without echo and without Enter. A key
 // that sends several codes (an arrow, a function key) is consumed whole. Returns
-// at once when there is no console to read. Restores the console afterwards.
+// at once when there is no console to read, or when the process runs in the
+// background of its terminal. Restores the console afterwards.
 void waitForKey();

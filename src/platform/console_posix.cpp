@@ -117,6 +117,12 @@ void waitForKey() {
   // the base name came through a pipe, and without one there is nothing to wait for.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
+  // A job in the background would be stopped by the terminal the moment it
+  // touched it, and stay stopped; it has no key to wait for.
+  if (tcgetpgrp(fd) != getpgrp()) {
+    close(fd);
+    return;
+  }
   struct termios saved;
   if (tcgetattr(fd, &saved) != 0) {
     close(fd);
