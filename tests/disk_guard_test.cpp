@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,23 @@ TEST_F(DiskGuard, SmallDiskRefusesAListingThatFitsALargerOneUnchanged) {
       EXPECT_EQ(left, std::vector<std::string>{"d.txt"});
     }
   }
+}
+
+TEST_F(DiskGuard, LoadsFileWhoseGenerationFailsLeavesNothing) {
+  const std::string folder = smallDisk("full", "8k");
+  if (folder.empty()) GTEST_SKIP() << "mounting a small file system needs root";
+  // Fill the disk to its last byte; a new file can still get its name.
+  {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(1024, 'f');
+    for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+  }
+  const std::string filler = readFile(folder + "/filler");
+  RunOutcome outcome = runIn(dir(), "full/g\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, prompt() + missingLoadsFile("full/g.txt"));
+  EXPECT_EQ(outcome.err, loadsNotCreated("full/g.txt", kNoSpaceUtf8));
+  EXPECT_EQ(folderState(), (FolderState{{"full", kFolderEntry}, {"full/filler", filler}}));
 }
 
 }  // namespace

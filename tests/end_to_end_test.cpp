@@ -153,12 +153,18 @@ TEST_F(EndToEnd, MissingLoadsFileIsGeneratedUsedAndKept) {
   EXPECT_EQ(fileNames(), (std::set<std::string>{"test.txt", "testallold.txt"}));
 }
 
-TEST_F(EndToEnd, EndOfInputGivesAnEmptyBaseName) {
-  RunOutcome outcome = run("");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out.substr(outcome.out.size() - savedIn("allold.txt").size()),
-            savedIn("allold.txt"));
-  EXPECT_EQ(fileNames(), (std::set<std::string>{".txt", "allold.txt"}));
+TEST_F(EndToEnd, InputThatEndsBeforeAnyNameStopsTheRunAndCreatesNothing) {
+  const char* inputs[] = {"", " \n\t\r\n"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    RunOutcome outcome = run(input);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt() + "\n");
+    EXPECT_EQ(outcome.err,
+              toCp866("Ошибка: ввод закончился раньше, чем было введено имя файла; ничего не "
+                      "сделано.\n"));
+    EXPECT_TRUE(fileNames().empty());
+  }
 }
 
 TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
@@ -226,7 +232,7 @@ TEST_F(EndToEnd, LoadsFileThatCannotBeCreatedStopsTheRun) {
   RunOutcome outcome = run("nofolder/x");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt() + missingLoadsFile("nofolder/x.txt"));
-  EXPECT_EQ(outcome.err, loadsNotCreated("nofolder/x.txt"));
+  EXPECT_EQ(outcome.err, loadsNotCreated("nofolder/x.txt", kMissingUtf8));
   EXPECT_TRUE(fileNames().empty());
 }
 

@@ -10,6 +10,7 @@
 // unprivileged user, and the tests are skipped where that is impossible.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,8 +46,9 @@ std::string scratchOfKLoads() {
 
 std::string summaryOfKLoads() { return summary(2, "4", "4"); }
 
-std::string loadsUnreadable(const std::string& path) {
-  return errorAbout(path, kCannotReadLoadsUtf8);
+std::string loadsUnreadable(const std::string& path, std::string_view reasonUtf8) {
+  return errorAbout(
+      path, std::string(kCannotReadLoadsUtf8) + " Причина: " + std::string(reasonUtf8) + ".");
 }
 
 void setMode(const std::string& path, fs::perms mode) {
@@ -181,7 +183,7 @@ TEST_F(Fault, LoadsPathThatIsAFolderIsReportedNotReplaced) {
   RunOutcome outcome = run("f");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt());
-  EXPECT_EQ(outcome.err, loadsUnreadable("f.txt"));
+  EXPECT_EQ(outcome.err, loadsUnreadable("f.txt", kIsFolderUtf8));
   EXPECT_EQ(folderState(), before);
 }
 
@@ -329,6 +331,102 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
   }
 }
 
+TEST_F(PosixFault, InterruptedWritingLeavesNoPartialFileAndTheEarlierResult) {
+  // 705432 blocks, some hundred megabytes: long enough to be caught writing.
+  std::string loads = "22\n";
+  for (int i = 0; i < 22; ++i) loads += "1\n";
+  const struct {
+    const char* name;
+    const char* file;  // what is being written when the signal comes
+    bool searched;     // the console summary has been shown
+  } moments[] = {
+      {"writing the scratch file", "outdos", false},
+      // The result is written at the same time as the scratch file.
+      {"writing the result", ".loadsplit-", false},
+  };
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& moment : moments) {
+    for (const auto& signal : signals) {
+      SCOPED_TRACE(std::string(moment.name) + ", " + signal.name);
+      clearFolder();
+      writeFile("e.txt", loads);
+      writeFile("eallold.txt", "earlier\r\n");
+      RunOptions options;
+      options.signal = signal.number;
+      options.signalOnFile = moment.file;
+      RunOutcome outcome = run("e", options);
+      EXPECT_EQ(outcome.status, 128 + signal.number);
+      EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+                prompt() + (moment.searched ? summary(705432, "4194304", "4194304") : ""));
+      EXPECT_EQ(outcome.err, "");
+      // Names and sizes first: a failure must not print hundreds of megabytes.
+      const std::set<std::string> names = fileNames();
+      EXPECT_EQ(names, (std::set<std::string>{"e.txt", "eallold.txt"}));
+      if (names != std::set<std::string>{"e.txt", "eallold.txt"}) continue;
+      if (fs::file_size("eallold.txt") > 100) {
+        ADD_FAILURE() << "the earlier result was written over";
+        continue;
+      }
+      EXPECT_EQ(folderState(), (FolderState{{"e.txt", loads}, {"eallold.txt", "earlier\r\n"}}));
+    }
+  }
+}
+
+TEST_F(PosixFault, StandardOutputThatFailsStillGetsTheResultWrittenAndSaysSo) {
+  const std::string clean = cleanResult(kLoads);
+  const char* outputs[] = {kClosedPipe, "/dev/full"};
+  for (const char* output : outputs) {
+    SCOPED_TRACE(output);
+    if (output[0] == '/' && !fs::exists(output)) continue;  // no /dev/full here
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    RunOptions options;
+    options.output = output;
+    RunOutcome outcome = run("d", options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, outputFailed());
+    FolderState after = folderState();
+    after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    EXPECT_EQ(after, (FolderState{{"d.txt", kLoads}, {"dallold.txt", clean}}));
+  }
+}
+
+TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo("fifo.txt", 0600), 0);  // nobody ever writes to it
+  fs::create_symlink("/dev/zero", "zero.txt");
+  const char* bases[] = {"fifo", "zero"};
+  // Names only: reading the FIFO would hang the test itself.
+  const std::set<std::string> before = fileNames();
+  for (const char* base : bases) {
+    SCOPED_TRACE(base);
+    RunOptions options;
+    options.timeBoundMs = 10000;
+    RunOutcome outcome = run(base, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(base) + ".txt",
+                                           "это не обычный файл (устройство, канал или сокет)"));
+    EXPECT_LT(outcome.seconds, 5.0);
+    EXPECT_EQ(fileNames(), before);
+    EXPECT_TRUE(fs::is_fifo("fifo.txt"));
+    EXPECT_EQ(fs::read_symlink("zero.txt"), "/dev/zero");
+  }
+}
+
+TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
+  const std::string clean = cleanResult(kLoads);
+  // 64 MB after the loads: reading it all would cost at least as much memory.
+  writeFile("d.txt", kLoads + std::string(64 << 20, 'x'));
+  RunOutcome outcome = run("d");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
+  EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+}
+
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
   const struct {
     const char* name;
@@ -416,7 +514,7 @@ TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt() + missingLoadsFile(path));
-    EXPECT_EQ(outcome.err, loadsNotCreated(path));
+    EXPECT_EQ(outcome.err, loadsNotCreated(path, kNoPermissionUtf8));
     EXPECT_EQ(folderState(), (FolderState{{"data", kFolderEntry}}));
   }
 }
@@ -439,7 +537,7 @@ TEST_F(UnprivilegedFault, LoadsPathThatCannotBeReadIsReportedNotReplaced) {
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
-    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt"));
+    EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt", kNoPermissionUtf8));
     EXPECT_EQ(folderState(), before);
   }
 }

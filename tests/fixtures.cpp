@@ -56,15 +56,21 @@ std::string resultFailure(const std::string& resultPath, std::string_view reason
                         std::string(reasonUtf8) + ".");
 }
 
+std::string outputFailed() {
+  return toCp866(
+      "Ошибка: не удалось вывести текст на стандартный вывод; файл результата записан.\n");
+}
+
 std::string folderBusy() {
   return toCp866(
       "Ошибка: в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" "
       "занят); дождитесь его окончания или запустите программу в другом каталоге.\n");
 }
 
-std::string loadsNotCreated(const std::string& loadsPath) {
+std::string loadsNotCreated(const std::string& loadsPath, std::string_view reasonUtf8) {
   std::string line = "\n";
-  line += errorAbout(loadsPath, kCannotCreateLoadsUtf8);
+  line += errorAbout(loadsPath, std::string(kCannotCreateLoadsUtf8) +
+                                    " Причина: " + std::string(reasonUtf8) + ".");
   return line;
 }
 

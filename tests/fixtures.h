@@ -64,11 +64,13 @@ inline constexpr char kIsFolderUtf8[] = "на этом месте каталог
 std::string scratchFailure(std::string_view reasonUtf8);
 // The result cannot be written, for that reason; the scratch file is kept.
 std::string resultFailure(const std::string& resultPath, std::string_view reasonUtf8);
+// Standard output failed during a run whose result was written.
+std::string outputFailed();
 // A second run in a folder where a run is going on.
 std::string folderBusy();
-// A missing loads file cannot be created; it follows the console's line
+// A missing loads file cannot be created, for that reason; it follows the console's line
 // about the missing file, which has no line end, so it starts with one.
-std::string loadsNotCreated(const std::string& loadsPath);
+std::string loadsNotCreated(const std::string& loadsPath, std::string_view reasonUtf8);
 
 // A loads file of `count` masses from 1 to 900 kg with three decimals, the
 // same for the same seed.

@@ -3,6 +3,7 @@
 #include "common/common.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ void updateProgress(ProgressLine& line, ProgressStage stage, double fraction) {
   text.insert(text.begin(), '\r');
   writeConsoleText(ConsoleStream::kError, text);
   line.shownWidth = width > line.shownWidth ? width : line.shownWidth;
+  // An interrupt would leave the line standing; it is erased the same way.
+  std::string blank(line.shownWidth + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  eraseOnInterrupt(blank);
 }
 
 void finishProgress(ProgressLine& line) {
@@ -85,5 +91,6 @@ void finishProgress(ProgressLine& line) {
   blank.front() = '\r';
   blank.back() = '\r';
   writeConsoleText(ConsoleStream::kError, blank);
+  eraseOnInterrupt({});
   line.shownWidth = 0;
 }

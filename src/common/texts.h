@@ -72,6 +72,8 @@ inline constexpr auto kCannotWriteResult =
 inline constexpr auto kFolderBusy = CP866(
     "в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" занят); "
     "дождитесь его окончания или запустите программу в другом каталоге.");
+inline constexpr auto kNoBaseName =
+    CP866("ввод закончился раньше, чем было введено имя файла; ничего не сделано.");
 inline constexpr auto kOutputFailed =
     CP866("не удалось вывести текст на стандартный вывод; файл результата записан.");
 

@@ -8,6 +8,7 @@
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "report/result_recoding.h"
 #include "report/run_report.h"
 
@@ -24,7 +25,7 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
     case LoadsProblem::kMissing:
       return success();
     case LoadsProblem::kUnreadable:
-      return aboutFile(path, texts::kCannotOpenLoads);
+      return aboutFile(path, texts::kCannotOpenLoads).because(read.error);
     case LoadsProblem::kEmpty:
       return aboutFile(path, texts::kEmptyLoads);
     case LoadsProblem::kBadCount:
@@ -54,6 +55,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // Two runs in one folder would write one scratch file; the second is
   // refused before it has asked or touched anything. A folder that cannot be
   // locked at all is run in as before.
+  watchInterrupts();
   FolderLock folder;
   if (folder.take() == FolderLock::Result::kBusy) {
     return failRun(options, failure(texts::kFolderBusy));
@@ -61,7 +63,11 @@ int runProgram(std::istream& input, const RunOptions& options) {
   std::string baseName = options.baseName;
   if (options.dialogue) {
     writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
-    input >> baseName;
+    // Without a name there is nothing to read, and ".txt" is no one's file.
+    if (!(input >> baseName)) {
+      writeConsoleText(ConsoleStream::kOutput, "\n");
+      return failRun(options, failure(texts::kNoBaseName));
+    }
   }
   const std::string loadsPath = baseName + ".txt";
   const std::string resultPath = baseName + "allold.txt";
@@ -120,6 +126,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
       options.search == SearchMethod::kMeetInTheMiddle && alongside.openFresh(temporary)
           ? &alongside
           : nullptr;
+  if (result != nullptr) removeOnInterrupt(temporary);
   SearchOutcome searched;
   Status status = searchPartitions(plan, searched, result);
   if (status.ok) {
@@ -130,6 +137,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
     if (result != nullptr) {
       result->close();
       removeFile(temporary);
+      keepOnInterrupt(temporary);
     }
     return failRun(options, status, afterMissing);
   }
@@ -139,6 +147,10 @@ int runProgram(std::istream& input, const RunOptions& options) {
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
+  // The result is there, but whoever read the output missed some of it.
+  if (consoleWriteFailed(ConsoleStream::kOutput)) {
+    return failRun(options, failure(texts::kOutputFailed));
+  }
   if (options.dialogue) waitForKey();
   return 0;
 }

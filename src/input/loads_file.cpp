@@ -1,7 +1,9 @@
 #include "input/loads_file.h"
 
 #include <ctime>
-#include <sstream>
+#include <istream>
+#include <memory>
+#include <streambuf>
 #include <string>
 
 #include "platform/console.h"
@@ -13,12 +15,36 @@ bool isSpace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The file's text as a stream, read a block at a time as the numbers are
+// taken, so the stream reads exactly as far as the numbers go.
+class TextStreamBuffer : public std::streambuf {
+ public:
+  explicit TextStreamBuffer(TextReader& reader) : reader_(reader) {}
+
+ protected:
+  int_type underflow() override {
+    const std::size_t got = reader_.read(block_, sizeof block_);
+    if (got == 0) return traits_type::eof();
+    setg(block_, block_, block_ + got);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  TextReader& reader_;
+  char block_[1 << 12];
+};
+
+}  // namespace
+
+namespace {
+LoadsReadResult parseLoads(TextReader& reader, LoadTable& table);
 }  // namespace
 
 LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
   LoadsReadResult result;
-  std::string text;
-  OpenResult opened = readTextFile(path, text);
+  // The reader's buffers are large; a run has one table and one reader.
+  auto reader = std::make_unique<TextReader>();
+  const OpenResult opened = reader->openRegular(path);
   if (opened == OpenResult::kMissing) {
     writeConsoleText(ConsoleStream::kOutput, texts::kNoFileBefore);
     writeConsoleRaw(ConsoleStream::kOutput, path);
@@ -28,10 +54,25 @@ LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
   }
   if (opened == OpenResult::kFailed) {
     result.problem = LoadsProblem::kUnreadable;
+    result.error = reader->error();
     return result;
   }
+  result = parseLoads(*reader, table);
+  // A read that failed midway would leave loads unread that the file holds.
+  if (reader->failed()) {
+    result = LoadsReadResult();
+    result.problem = LoadsProblem::kUnreadable;
+    result.error = reader->error();
+  }
+  return result;
+}
 
-  std::istringstream stream(text);
+namespace {
+
+LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
+  LoadsReadResult result;
+  TextStreamBuffer buffer(reader);
+  std::istream stream(&buffer);
   stream.imbue(std::locale::classic());
   stream >> std::ws;
   if (stream.eof()) {
@@ -77,6 +118,8 @@ LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
   return result;
 }
 
+}  // namespace
+
 int nextRandom(RandomState& random) {
   random.state = random.state * 214013u + 2531011u;
   return static_cast<int>((random.state >> 16) & 0x7FFF);
@@ -92,11 +135,21 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     appendFixed(text, mass, 1, 3);
     text += '\n';
   }
-  if (!writeTextFile(path, text, WriteMode::kCreate)) {
+  auto cannotCreate = [&](FileError error) {
     return failure(texts::kFileQuoted)
         .raw(path)
         .text(texts::kQuoteEnd)
-        .text(texts::kCannotCreateLoads);
+        .text(texts::kCannotCreateLoads)
+        .because(error);
+  };
+  // Only a name that is free: the file is the program's own to remove again.
+  FileWriter file;
+  if (!file.open(path, WriteMode::kCreateNew)) return cannotCreate(file.error());
+  file.write(onDisk(text));
+  if (!file.close()) {
+    // A file begun and not finished would be read next time as a bad one.
+    removeFile(path);
+    return cannotCreate(file.error());
   }
   return success();
 }

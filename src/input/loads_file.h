@@ -12,7 +12,7 @@
 enum class LoadsProblem {
   kNone,
   kMissing,     // no file of that name: the caller may generate one
-  kUnreadable,  // it exists but cannot be opened or read (a folder, no permission)
+  kUnreadable,  // it exists but cannot be opened or read (a folder, a device, no permission)
   kEmpty,       // nothing but white space
   kBadCount,    // the first token is not a whole 32-bit integer
   kNegativeCount,
@@ -23,13 +23,16 @@ enum class LoadsProblem {
 struct LoadsReadResult {
   int n = 0;  // the usable loads, m[1..n] of the table
   LoadsProblem problem = LoadsProblem::kNone;
-  int declared = 0;   // the count the file gives, when it gave one
-  int stoppedAt = 0;  // the load whose mass ended reading early, or 0
+  int declared = 0;                    // the count the file gives, when it gave one
+  int stoppedAt = 0;                   // the load whose mass ended reading early, or 0
+  FileError error = FileError::kNone;  // why it is kUnreadable
 };
 
 // Reads the loads file at `path` into `table` and returns how many loads are
 // usable. Reading stops at the first mass that is missing, not a number (or out
-// of a double's range) or zero; n is then the number of loads before it. When no
+// of a double's range) or zero; n is then the number of loads before it. Only a
+// regular file is read, and only as far as the count and its masses go, so
+// neither a pipe nor a file of any size can hold the run up. When no
 // file of that name exists it prints the missing-file message to standard output
 // and reports kMissing; every other problem is only reported, never printed.
 LoadsReadResult readLoads(std::string_view path, LoadTable& table);
@@ -41,9 +44,10 @@ struct RandomState {
 };
 int nextRandom(RandomState& random);
 
-// Creates (or truncates) the file at `path` with the count 30 and 30 masses,
-// one per line, from the generator seeded with `seed`. Fails when the file
-// cannot be created or written.
+// Creates the file at `path`, which must not exist yet, with the count 30
+// and 30 masses, one per line, from the generator seeded with `seed`. Fails,
+// with the reason, when the file cannot be created or written whole; a file
+// begun is then removed.
 Status generateLoads(std::string_view path, std::uint32_t seed);
 
 // As above, seeded with the calendar time in whole seconds.

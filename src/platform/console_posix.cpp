@@ -57,11 +57,25 @@ bool localeIsUtf8() {
 
 bool showsUtf8(ConsoleStream stream) { return consoleIsTerminal(stream) && localeIsUtf8(); }
 
+bool gWriteFailed[2] = {false, false};
+
+void noteWrite(ConsoleStream stream, bool written) {
+  if (!written) gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1] = true;
+}
+
 void writeBytes(ConsoleStream stream, std::string_view bytes) {
   std::FILE* file = fileOf(stream);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  noteWrite(stream, std::fflush(file) == 0 && written);
 }
+
+// A reader that has gone (`| head`) must not end the run before its result
+// is written: the write fails instead, and the run says so at the end. Set
+// before main, as a shell's default would be.
+const bool gBrokenPipeIgnored = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
 
 // The terminal's settings while the key wait has changed them, so that a
 // signal arriving meanwhile can put them back before the process ends.
@@ -96,6 +110,10 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
 
 void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
 
+bool consoleWriteFailed(ConsoleStream stream) {
+  return gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1];
+}
+
 bool consoleIsTerminal(ConsoleStream stream) { return isatty(descriptorOf(stream)) == 1; }
 
 int consoleWidth(ConsoleStream stream) {
@@ -109,6 +127,12 @@ void waitForKey() {
   // the base name came through a pipe, and without one there is nothing to wait for.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
+  // A job in the background would be stopped by the terminal the moment it
+  // touched it, and stay stopped; it has no key to wait for.
+  if (tcgetpgrp(fd) != getpgrp()) {
+    close(fd);
+    return;
+  }
   struct termios saved;
   if (tcgetattr(fd, &saved) != 0) {
     close(fd);
@@ -121,9 +145,11 @@ void waitForKey() {
 
   gSavedSettings = saved;
   gWaitDescriptor = fd;
-  const int signals[] = {SIGTERM, SIGHUP, SIGQUIT};
-  void (*previous[3])(int);
-  for (int i = 0; i < 3; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
+  // SIGINT too: with ISIG off the keyboard sends none, but kill(1) may.
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  constexpr int kSignals = 4;
+  void (*previous[kSignals])(int);
+  for (int i = 0; i < kSignals; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
 
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
     unsigned char key[16];
@@ -140,7 +166,7 @@ void waitForKey() {
     }
   }
   tcsetattr(fd, TCSANOW, &saved);
-  for (int i = 0; i < 3; ++i) std::signal(signals[i], previous[i]);
+  for (int i = 0; i < kSignals; ++i) std::signal(signals[i], previous[i]);
   gWaitDescriptor = -1;
   close(fd);
 }

@@ -12,15 +12,21 @@
 
 #include "charset/cp866.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace {
 
 // Windows ends a program on Ctrl+C or Ctrl+Break with STATUS_CONTROL_C_EXIT;
 // Wine's default handler ends it with status 0, as if the run had succeeded.
 // Ending here gives the interrupted status everywhere. At once, as a signal
-// would: the CRT's cleanup could wait for a lock the main thread holds.
+// would: the CRT's cleanup could wait for a lock the main thread holds. The
+// files half written go first, as on a signal elsewhere; closing the console
+// ends the run the same way.
 BOOL WINAPI endOnInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  cleanUpInterruptedRun();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
 }
@@ -54,13 +60,19 @@ bool isConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-void writeBytes(ConsoleStream stream, std::string_view bytes) {
-  std::FILE* file = fileOf(stream);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
+bool gWriteFailed[2] = {false, false};
+
+void noteWrite(ConsoleStream stream, bool written) {
+  if (!written) gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1] = true;
 }
 
-void writeWide(HANDLE console, const std::wstring& wide) {
+void writeBytes(ConsoleStream stream, std::string_view bytes) {
+  std::FILE* file = fileOf(stream);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  noteWrite(stream, std::fflush(file) == 0 && written);
+}
+
+bool writeWide(HANDLE console, const std::wstring& wide) {
   // Older consoles refuse a single write much above 64 KB.
   constexpr std::size_t kMaxChunk = 8192;
   std::size_t done = 0;
@@ -70,10 +82,11 @@ void writeWide(HANDLE console, const std::wstring& wide) {
     DWORD written = 0;
     if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
         written == 0) {
-      return;
+      return false;
     }
     done += written;
   }
+  return true;
 }
 
 // A key press yields a character or is a key of its own (an arrow, a function
@@ -120,12 +133,16 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
   }
   // Raw bytes may still wait in the CRT's buffer; they come first.
   std::fflush(fileOf(stream));
-  writeWide(handle, wide);
+  noteWrite(stream, writeWide(handle, wide));
 }
 
 // Bytes the user typed were typed in the console's own code page, so they go
 // out unchanged and the console shows them as they were typed.
 void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+
+bool consoleWriteFailed(ConsoleStream stream) {
+  return gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1];
+}
 
 bool consoleIsTerminal(ConsoleStream stream) { return isConsole(handleOf(stream)); }
 

@@ -36,6 +36,12 @@ OpenResult TextReader::open(std::string_view path) {
   return file_.open(path);
 }
 
+OpenResult TextReader::openRegular(std::string_view path) {
+  rawPos_ = rawEnd_ = 0;
+  atEnd_ = false;
+  return file_.openRegular(path);
+}
+
 bool TextReader::refill() {
   if (atEnd_) return false;
   rawPos_ = 0;

@@ -25,6 +25,11 @@ class TextReader {
  public:
   // What FileReader::open returns.
   OpenResult open(std::string_view path);
+  // What FileReader::openRegular returns: a device, a pipe or a socket is
+  // refused at once.
+  OpenResult openRegular(std::string_view path);
+  // Why opening or reading failed; kNone when they did not.
+  FileError error() const { return file_.error(); }
   // Fills out[0..capacity) with the next bytes of text and returns how many;
   // 0 at the end of the text or after a read error (see failed()).
   std::size_t read(char* out, std::size_t capacity);

@@ -9,6 +9,7 @@
 #include "charset/cp1251.h"
 #include "common/progress.h"
 #include "platform/file.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -77,15 +78,25 @@ Status resultFailure(std::string_view resultPath, FileError error) {
       .because(error);
 }
 
+// When only the result fails, the whole scratch file is kept for the user,
+// also when the run is interrupted from now on.
+void keepScratch(const std::string& temporary) {
+  removeFile(temporary);
+  keepOnInterrupt(temporary);
+  keepOnInterrupt(kScratchFileName);
+}
+
 // Gives the whole temporary result its name and deletes the scratch file,
 // which is of no use any more.
 Status putInPlace(std::string_view resultPath, const std::string& temporary) {
   FileError renameError = FileError::kNone;
   if (!renameFile(temporary, resultPath, renameError)) {
-    removeFile(temporary);
+    keepScratch(temporary);
     return resultFailure(resultPath, renameError);
   }
+  keepOnInterrupt(temporary);
   removeFile(kScratchFileName);
+  keepOnInterrupt(kScratchFileName);
   return success();
 }
 
@@ -93,7 +104,7 @@ Status putInPlace(std::string_view resultPath, const std::string& temporary) {
 
 Status placeResult(std::string_view resultPath, const std::string& temporary, FileWriter& result) {
   if (!result.close()) {
-    removeFile(temporary);
+    keepScratch(temporary);
     return resultFailure(resultPath, result.error());
   }
   return putInPlace(resultPath, temporary);
@@ -107,7 +118,11 @@ Status recodeResult(std::string_view resultPath) {
   FileWriter result;
   // In the result's folder, so that the rename is one step of one file system.
   const std::string temporary = temporaryNameBeside(resultPath);
-  if (!result.openFresh(temporary)) return resultFailure(resultPath, result.error());
+  if (!result.openFresh(temporary)) {
+    keepOnInterrupt(kScratchFileName);
+    return resultFailure(resultPath, result.error());
+  }
+  removeOnInterrupt(temporary);
 
   // A result of gigabytes takes a while: a terminal is shown how far it is.
   const std::int64_t total = scratch.size();
@@ -141,11 +156,11 @@ Status recodeResult(std::string_view resultPath) {
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {
     result.close();
-    removeFile(temporary);
+    keepScratch(temporary);
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
   if (!result.close()) {
-    removeFile(temporary);
+    keepScratch(temporary);
     return resultFailure(resultPath, result.error());
   }
   scratch.close();

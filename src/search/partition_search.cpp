@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 #include "search/enumeration.h"
 
 void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t room,
@@ -25,12 +26,15 @@ Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* re
     abandonSearch(plan);
     return failure(texts::kCannotCreateScratch).because(scratch.error());
   }
+  // Until the result is whole, an interrupted run leaves no scratch file behind.
+  removeOnInterrupt(kScratchFileName);
   outcome.counts = plan.method == SearchMethod::kMeetInTheMiddle
                        ? writeFastSearch(plan.fast, scratch, result)
                        : enumeratePartitions(plan.w, plan.n, scratch);
   if (!scratch.close()) {
     // A scratch file cut short is of no use to anyone, and may fill the disk.
     removeFile(kScratchFileName);
+    keepOnInterrupt(kScratchFileName);
     return failure(texts::kCannotCreateScratch).because(scratch.error());
   }
   outcome.seconds = (millisecondsSinceStart() - plan.startMs) / 1000.0;

@@ -106,6 +106,20 @@ bool readTerminal(int master, int waitMs, std::string& received) {
   }
 }
 
+// Whether `folder` holds a non-empty file whose name starts with `prefix`.
+bool holdsFileStartingWith(const std::string& folder, const std::string& prefix) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code sizeError;
+    if (name.rfind(prefix, 0) == 0 && entry.is_regular_file(sizeError) &&
+        entry.file_size(sizeError) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 RunOutcome runProgram(const std::string& folder, const std::string& input,
@@ -155,17 +169,31 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
+  int closedPipe[2] = {-1, -1};
+  if (options.output == kClosedPipe) {
+    if (pipe(closedPipe) != 0) {
+      std::filesystem::remove_all(io);
+      return outcome;
+    }
+    close(closedPipe[0]);
+  }
+
   const auto start = Clock::now();
   pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: the key wait must not block
     int in = open(inPath.c_str(), O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = closedPipe[1] >= 0       ? closedPipe[1]
+              : options.output.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                       : open(options.output.c_str(), O_WRONLY | O_TRUNC);
     int err = slave >= 0 ? slave : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     if (dropping && !dropPrivileges()) _exit(126);
     if (chdir(folder.c_str()) != 0) _exit(126);
     // A caller that ignores or blocks the signal must not shield the program from it.
+    // The program starts with a broken pipe's default action, as from a
+    // shell, whatever the tests' process chose for itself.
+    std::signal(SIGPIPE, SIG_DFL);
     if (options.signal != 0) {
       std::signal(options.signal, SIG_DFL);
       sigset_t unblock;
@@ -184,9 +212,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     _exit(127);
   }
   if (slave >= 0) close(slave);
+  if (closedPipe[1] >= 0) close(closedPipe[1]);
 
   if (child > 0) {
-    bool signalled = options.signalAfterMs <= 0;
+    bool signalled = options.signalAfterMs <= 0 && options.signalOnFile.empty();
     // Short waits first, so that the time of a quick run is measured closely.
     auto wait = std::chrono::microseconds(50);
     int raw = 0;
@@ -198,7 +227,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
       if (ended < 0 && errno != EINTR) break;
       const auto elapsedMs =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      if (!signalled && elapsedMs >= options.signalAfterMs) {
+      const bool due = options.signalOnFile.empty()
+                           ? elapsedMs >= options.signalAfterMs
+                           : holdsFileStartingWith(folder, options.signalOnFile);
+      if (!signalled && due) {
         kill(child, options.signal);
         signalled = true;
       }

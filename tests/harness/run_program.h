@@ -27,6 +27,14 @@ struct RunOptions {
   // default action is restored in the program, whatever the caller ignores.
   int signalAfterMs = 0;
   int signal = 0;
+  // Not empty: send `signal` instead as soon as a file whose name starts
+  // with this appears in the folder and holds a byte (looked for every few
+  // milliseconds), so that a run is caught in the middle of writing it.
+  std::string signalOnFile;
+  // Standard output: empty for the captured file; kClosedPipe for a pipe
+  // nobody reads (its reader closed before the start); otherwise a path to
+  // write it to, such as /dev/full. Only the captured file fills `out`.
+  std::string output;
   // Standard error on a pseudo-terminal of the program's own (not its
   // controlling terminal, so the key wait still ends), in a locale that names
   // the CP866 charset, so that the terminal receives the program's own bytes,
@@ -44,6 +52,8 @@ struct RunOptions {
   // The program's arguments after its own name.
   std::vector<std::string> arguments;
 };
+
+inline constexpr char kClosedPipe[] = "(closed pipe)";
 
 struct RunOutcome {
   std::string out;  // standard output, exact bytes

@@ -102,4 +102,33 @@ TEST_F(Harness, TerminalAndEnvironmentReachTheProgram) {
   EXPECT_EQ(terminal.out, "out-file\n");
 }
 
+TEST_F(Harness, SignalWaitsForTheFileToHoldAByte) {
+  RunOptions options;
+  options.signal = SIGTERM;
+  options.signalOnFile = "mark";
+  RunOutcome outcome = shell(": > marker; sleep 1; echo x > marker2; sleep 30\n", options);
+  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_GE(outcome.seconds, 0.9);
+  EXPECT_LT(outcome.seconds, 10.0);
+}
+
+TEST_F(Harness, StandardOutputCanFailAsAUsersWould) {
+  const struct {
+    const char* name;
+    const char* output;
+    int status;
+  } cases[] = {
+      {"a pipe nobody reads", kClosedPipe, 128 + SIGPIPE},
+      {"a full device", "/dev/full", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.output = c.output;
+    RunOutcome outcome = shell("echo lost || exit 1\n", options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
 }  // namespace

@@ -1,0 +1,61 @@
+// The registry every platform shares: fixed slots that a signal handler (or
+// Windows's console handler thread) reads while the run goes on. A slot is
+// marked used only once its path is complete, and unmarked before it changes.
+
+#include "platform/interrupt.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/interrupt_system.h"
+
+namespace {
+
+constexpr std::size_t kSlots = 4;
+constexpr std::size_t kPathRoom = 4096;
+constexpr std::size_t kEraseRoom = 1024;
+
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[kPathRoom];
+};
+
+Slot gSlots[kSlots];
+char gErase[kEraseRoom];
+std::atomic<std::size_t> gEraseLength{0};
+
+}  // namespace
+
+bool removeOnInterrupt(std::string_view path) {
+  if (path.empty() || path.size() >= kPathRoom) return false;
+  for (Slot& slot : gSlots) {
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path.data(), path.size());
+    slot.path[path.size()] = '\0';
+    slot.used.store(true);
+    return true;
+  }
+  return false;
+}
+
+void keepOnInterrupt(std::string_view path) {
+  for (Slot& slot : gSlots) {
+    if (slot.used.load() && std::string_view(slot.path) == path) slot.used.store(false);
+  }
+}
+
+void eraseOnInterrupt(std::string_view bytes) {
+  gEraseLength.store(0);
+  const std::size_t length = bytes.size() < kEraseRoom ? bytes.size() : kEraseRoom;
+  std::memcpy(gErase, bytes.data(), length);
+  gEraseLength.store(length);
+}
+
+void cleanUpInterruptedRun() {
+  for (Slot& slot : gSlots) {
+    if (slot.used.load()) removeNow(slot.path);
+  }
+  const std::size_t length = gEraseLength.load();
+  if (length > 0) writeErrorNow(gErase, length);
+}

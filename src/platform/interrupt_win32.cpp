@@ -1,0 +1,19 @@
+// Interrupts on Windows: the console's control handler (console_win32.cpp)
+// ends the process on Ctrl+C, Ctrl+Break and the console's closing, and runs
+// the cleanup first; there is nothing more to install.
+
+#include <windows.h>
+
+#include "platform/interrupt.h"
+#include "platform/interrupt_system.h"
+
+void removeNow(const char* path) { DeleteFileA(path); }
+
+void writeErrorNow(const char* bytes, std::size_t length) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD done = 0;
+  WriteFile(error, bytes, static_cast<DWORD>(length), &done, nullptr);
+}
+
+void watchInterrupts() {}
