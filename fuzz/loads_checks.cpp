@@ -47,7 +47,8 @@ bool isSpace(unsigned char c) {
 }
 
 // What the count token should give, worked out apart from the reader: the
-// text ends at a byte 0x1A; the count is the first white-space-delimited token
+// text ends at a byte 0x1A and does not hold a byte-order mark that opens the
+// file; the count is the first white-space-delimited token
 // when it is an optionally signed run of digits within 32 bits.
 struct ExpectedCount {
   bool empty = false;
@@ -59,6 +60,8 @@ ExpectedCount expectedCount(std::string_view bytes) {
   ExpectedCount expected;
   std::size_t end = bytes.find('\x1A');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  // A byte-order mark that opens the file is no part of the text.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::size_t at = 0;
   while (at < bytes.size() && isSpace(static_cast<unsigned char>(bytes[at]))) ++at;
   if (at == bytes.size()) {

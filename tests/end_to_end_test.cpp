@@ -69,8 +69,8 @@ TEST_F(EndToEnd, SingleLoadHasAnEmptySecondPart) {
 }
 
 TEST_F(EndToEnd, WorkedExamples) {
-  const auto cut = [](int load, int used, int declared) {
-    return cutWarning(kCaseLoadsFile, load, used, declared);
+  const auto cut = [](int load, int used, int declared, const std::string& quoted = "") {
+    return cutWarning(kCaseLoadsFile, load, used, declared, quoted);
   };
   runLoadsCases({
       LoadsCase("no equal division", "3\n1\n2\n4\n", 0, "")
@@ -83,17 +83,21 @@ TEST_F(EndToEnd, WorkedExamples) {
       LoadsCase("a negative load lets the full set tie", "3\n-1\n1\n1\n", 0, "")
           .withSummary(5, "8")
           .withFirstParts({{2}, {3}, {1, 2}, {1, 3}, {1, 2, 3}}),
-      LoadsCase("cut at a zero mass", "3\n1.5\n0\n2.5\n", 0, cut(2, 1, 3))
+      LoadsCase("cut at a zero mass", "3\n1.5\n0\n2.5\n", 0, cut(2, 1, 3, "0"))
           .withSummary(1, "2")
           .withFirstParts({{1}}),
       LoadsCase("short file", "5 1 2 3", 0, cut(4, 3, 5))
           .withSummary(2, "8")
           .withFirstParts({{3}, {1, 2}}),
-      LoadsCase("masses after the count are never read", "2\n1\n2\n3\n", 0, "")
+      LoadsCase("masses after the count are not used, and said so", "2\n1\n2\n3\n", 0,
+                leftOverWarning(kCaseLoadsFile, 1))
           .withSummary(2, "4")
           .withFirstParts({{1}, {2}}),
-      // The number read so far is kept: 12, not 12.345 and not nothing.
-      LoadsCase("a comma ends the number", "2\n12,345\n7\n", 0, cut(2, 1, 2))
+      // The number read so far is kept: 12, not 12.345 and not nothing; the
+      // warning says that the decimal point is a point.
+      LoadsCase("a comma ends the number", "2\n12,345\n7\n", 0,
+                cut(2, 1, 2, ",345").substr(0, cut(2, 1, 2, ",345").size() - 1) +
+                    toCp866("; дробная часть пишется через точку: у груза 1 взято 12\n"))
           .withSummary(1, "2")
           .withFirstParts({{1}})
           .withResultLine("p[ 1] =  12.000\r\n"),
@@ -234,6 +238,41 @@ TEST_F(EndToEnd, LoadsFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(outcome.out, prompt() + missingLoadsFile("nofolder/x.txt"));
   EXPECT_EQ(outcome.err, loadsNotCreated("nofolder/x.txt", kMissingUtf8));
   EXPECT_TRUE(fileNames().empty());
+}
+
+TEST_F(EndToEnd, NameTypedWithItsExtensionTakesThatFileWithANote) {
+  const std::string loads = "2\n1\n1\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // loads files there before the run
+    std::string loadsUsed, resultPath;
+    std::string note;  // on standard error, UTF-8
+  } cases[] = {
+      {"only the file typed exists",
+       {"data.txt"},
+       "data.txt",
+       "dataallold.txt",
+       "Предупреждение: файла \"data.txt.txt\" нет; файлом грузов взят \"data.txt\", результат "
+       "будет в \"dataallold.txt\".\n"},
+      {"the name with .txt added exists too",
+       {"data.txt", "data.txt.txt"},
+       "data.txt.txt",
+       "data.txtallold.txt",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    for (const std::string& file : c.files) writeFile(file, loads);
+    RunOutcome outcome = run("data.txt\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, toCp866(c.note));
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+              prompt() + summary(2, "4", "4") + savedIn(c.resultPath));
+    std::set<std::string> expected(c.files.begin(), c.files.end());
+    expected.insert(c.resultPath);
+    EXPECT_EQ(fileNames(), expected);
+  }
 }
 
 }  // namespace

@@ -422,7 +422,8 @@ TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
   writeFile("d.txt", kLoads + std::string(64 << 20, 'x'));
   RunOutcome outcome = run("d");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
+  // The word after the loads is counted as it goes by, and said.
+  EXPECT_EQ(outcome.err, leftOverWarning("d.txt", 1));
   EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
   EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
 }

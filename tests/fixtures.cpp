@@ -34,12 +34,20 @@ std::string massTooLarge(const std::string& path, int load) {
                         std::to_string(load));
 }
 
-std::string cutWarning(const std::string& path, int load, int used, int declared) {
-  return toCp866("Предупреждение: файл \"") + path + "\": " +
-         toCp866("масса груза " + std::to_string(load) +
-                 " отсутствует, не читается как число или равна нулю; используются грузов: " +
+std::string cutWarning(const std::string& path, int load, int used, int declared,
+                       const std::string& quoted) {
+  return toCp866("Предупреждение: файл \"") + path +
+         "\": " + toCp866("масса груза " + std::to_string(load)) +
+         (quoted.empty() ? "" : " (\"" + quoted + "\")") +
+         toCp866(" отсутствует, не читается как число или равна нулю; используются грузов: " +
                  std::to_string(used) + " из " + std::to_string(declared)) +
          "\n";
+}
+
+std::string leftOverWarning(const std::string& path, int words) {
+  return toCp866("Предупреждение: файл \"") + path + "\": " +
+         toCp866("в файле больше масс, чем указано в его начале: не используются ещё " +
+                 std::to_string(words) + ".\n");
 }
 
 std::string scratchFailure(std::string_view reasonUtf8) {

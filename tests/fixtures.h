@@ -53,8 +53,12 @@ std::string missingLoadsFile(const std::string& loadsPath);
 std::string errorAbout(const std::string& path, std::string_view messageUtf8);
 // A mass too large for the program, at load number `load`.
 std::string massTooLarge(const std::string& path, int load);
-// The warning that the loads end before load number `load`.
-std::string cutWarning(const std::string& path, int load, int used, int declared);
+// The warning that the loads end before load number `load`, quoting the
+// file's text there (ASCII, as it stands; none at the file's end).
+std::string cutWarning(const std::string& path, int load, int used, int declared,
+                       const std::string& quoted = "");
+// The warning that `words` words follow the count's masses, unused.
+std::string leftOverWarning(const std::string& path, int words);
 // Why a file operation failed, as the messages end.
 inline constexpr char kNoSpaceUtf8[] = "нет места на диске";
 inline constexpr char kNoPermissionUtf8[] = "нет прав доступа";

@@ -20,8 +20,8 @@ namespace {
 std::string noUsableLoad() { return errorAbout(kCaseLoadsFile, kNoUsableLoadUtf8); }
 std::string badCount() { return errorAbout(kCaseLoadsFile, kBadCountUtf8); }
 std::string tooLarge(int load) { return massTooLarge(kCaseLoadsFile, load); }
-std::string cutAt(int load, int used, int declared) {
-  return cutWarning(kCaseLoadsFile, load, used, declared);
+std::string cutAt(int load, int used, int declared, const std::string& quoted = "") {
+  return cutWarning(kCaseLoadsFile, load, used, declared, quoted);
 }
 
 using HostileInput = ProgramTest;
@@ -40,15 +40,19 @@ TEST_F(HostileInput, MassesThatAreNoNumberCutTheLoadsBeforeThem) {
                      1,
                      noUsableLoad(),
                      {}});
+    // The warning quotes the text where reading stopped; "0x1p3" is a zero
+    // followed by other letters.
+    const std::string quoted = std::string(spelling) == "0x1p3" ? "0" : spelling;
     cases.push_back({std::string("second mass ") + spelling,
                      std::string("3\n5\n") + spelling + "\n2\n",
                      0,
-                     cutAt(2, 1, 3),
+                     cutAt(2, 1, 3, quoted),
                      {"  5.000"}});
   }
   // The spellings of another compiler's library: the number stops at the "#".
-  cases.push_back({"1.#INF", "3\n1.#INF\n2\n", 0, cutAt(2, 1, 3), {"  1.000"}});
-  cases.push_back({"1.#QNAN", "3\n7\n1.#QNAN\n2\n", 0, cutAt(3, 2, 3), {"  7.000", "  1.000"}});
+  cases.push_back({"1.#INF", "3\n1.#INF\n2\n", 0, cutAt(2, 1, 3, "#INF"), {"  1.000"}});
+  cases.push_back(
+      {"1.#QNAN", "3\n7\n1.#QNAN\n2\n", 0, cutAt(3, 2, 3, "#QNAN"), {"  7.000", "  1.000"}});
   runLoadsCases(cases);
 }
 
@@ -64,7 +68,7 @@ TEST_F(HostileInput, ZeroOfEitherSignCutsTheLoadsBeforeIt) {
     cases.push_back({std::string("third mass ") + zero,
                      std::string("4\n1\n2\n") + zero + "\n3\n",
                      0,
-                     cutAt(3, 2, 4),
+                     cutAt(3, 2, 4, zero),
                      {"  1.000", "  2.000"}});
   }
   runLoadsCases(cases);
@@ -121,19 +125,21 @@ TEST_F(HostileInput, LineEndsAndSpecialBytes) {
        1,
        errorAbout(kCaseLoadsFile, kEmptyLoadsUtf8),
        {}},
+      // Editors on Windows open a UTF-8 file with one; it is no part of the text.
       {"byte-order mark",
        "\xEF\xBB\xBF"
        "2\n1\n2\n",
-       1,
-       badCount(),
-       {}},
+       0,
+       "",
+       {"  1.000", "  2.000"}},
       {"byte-order mark before a mass",
        "2\n\xEF\xBB\xBF"
        "1\n2\n",
        1,
        noUsableLoad(),
        {}},
-      {"NUL after a mass", std::string("2\n1\0\n2\n", 7), 0, cutAt(2, 1, 2), {"  1.000"}},
+      // A control byte is quoted as "?": no byte of the file reaches a terminal raw.
+      {"NUL after a mass", std::string("2\n1\0\n2\n", 7), 0, cutAt(2, 1, 2, "?"), {"  1.000"}},
       {"NUL in the count", std::string("2\0\n1\n2\n", 7), 1, badCount(), {}},
       {"NUL bytes only", std::string(64, '\0'), 1, badCount(), {}},
       {"CP866 letters", "2\n\x90\xA5\n1\n", 1, noUsableLoad(), {}},
@@ -170,7 +176,12 @@ TEST_F(HostileInput, TenMegabyteFilesEndWithinTheBound) {
        "",
        {"  5.000"}},
       {"white space, then the loads", std::string(kSize, ' ') + "1\n5\n", 0, "", {"  5.000"}},
-      {"the loads, then garbage never read", garbage("1\n5\n", kSize), 0, "", {"  5.000"}},
+      // Counted as one word after the count's masses, never kept.
+      {"the loads, then garbage",
+       garbage("1\n5\n", kSize),
+       0,
+       leftOverWarning(kCaseLoadsFile, 1),
+       {"  5.000"}},
   });
 }
 

@@ -57,6 +57,15 @@ inline constexpr auto kCountTooLarge = CP866("число грузов больш
 inline constexpr auto kNegativeCount = CP866("число грузов отрицательно.");
 inline constexpr auto kNoUsableLoad = CP866("в файле нет ни одного пригодного груза.");
 inline constexpr auto kStoppedAtLoad = CP866("масса груза ");
+inline constexpr auto kQuoteOpen = CP866(" (\"");
+inline constexpr auto kQuoteClose = CP866("\")");
+inline constexpr auto kCommaBefore = CP866("; дробная часть пишется через точку: у груза ");
+inline constexpr auto kCommaTaken = CP866(" взято ");
+inline constexpr auto kLeftOverBefore =
+    CP866("в файле больше масс, чем указано в его начале: не используются ещё ");
+inline constexpr auto kTypedExtensionBefore = CP866("файла \"");
+inline constexpr auto kTypedExtensionLoads = CP866("\" нет; файлом грузов взят \"");
+inline constexpr auto kTypedExtensionResult = CP866("\", результат будет в \"");
 inline constexpr auto kStoppedReason =
     CP866(" отсутствует, не читается как число или равна нулю; используются грузов: ");
 inline constexpr auto kStoppedOf = CP866(" из ");

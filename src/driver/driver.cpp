@@ -40,6 +40,36 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
   return success();
 }
 
+// The loads end before the count's: which load, the text there, how many are
+// used, and for "12,5" that the decimal point is a point.
+Status cutMessage(std::string_view path, const LoadsReadResult& read) {
+  Status message = aboutFile(path, texts::kStoppedAtLoad).number(read.stoppedAt);
+  if (!read.stoppedText.empty()) {
+    message.text(texts::kQuoteOpen).raw(read.stoppedText).text(texts::kQuoteClose);
+  }
+  message.text(texts::kStoppedReason).number(read.n).text(texts::kStoppedOf).number(read.declared);
+  if (read.commaAfter != 0 && read.commaAfter + 1 == read.stoppedAt) {
+    message.text(texts::kCommaBefore)
+        .number(read.commaAfter)
+        .text(texts::kCommaTaken)
+        .raw(read.commaText);
+  }
+  return message;
+}
+
+// "data.txt" typed for the file data.txt: when no data.txt.txt exists, the
+// user meant the file, not a new one of random loads.
+bool typedWithExtension(const std::string& baseName) {
+  const std::string_view extension = ".txt";
+  if (baseName.size() <= extension.size() ||
+      baseName.compare(baseName.size() - extension.size(), extension.size(), extension) != 0) {
+    return false;
+  }
+  FileReader probe;
+  return probe.openRegular(baseName + ".txt") == OpenResult::kMissing &&
+         probe.openRegular(baseName) != OpenResult::kMissing;
+}
+
 // The missing-file message leaves the console mid-line; a message that
 // follows it starts on a line of its own, on standard error only.
 int failRun(const RunOptions& options, const Status& status, bool afterMissingMessage = false) {
@@ -69,6 +99,17 @@ int runProgram(std::istream& input, const RunOptions& options) {
       return failRun(options, failure(texts::kNoBaseName));
     }
   }
+  if (typedWithExtension(baseName)) {
+    const std::string typed = baseName + ".txt";
+    baseName.resize(baseName.size() - 4);
+    printMessage(MessageKind::kWarning, failure(texts::kTypedExtensionBefore)
+                                            .raw(typed)
+                                            .text(texts::kTypedExtensionLoads)
+                                            .raw(baseName + ".txt")
+                                            .text(texts::kTypedExtensionResult)
+                                            .raw(baseName + "allold.txt")
+                                            .text("\"."));
+  }
   const std::string loadsPath = baseName + ".txt";
   const std::string resultPath = baseName + "allold.txt";
 
@@ -88,13 +129,10 @@ int runProgram(std::istream& input, const RunOptions& options) {
   }
   if (read.problem != LoadsProblem::kNone)
     return failRun(options, loadsProblemMessage(loadsPath, read));
-  if (read.stoppedAt > 0) {
-    printMessage(MessageKind::kWarning, aboutFile(loadsPath, texts::kStoppedAtLoad)
-                                            .number(read.stoppedAt)
-                                            .text(texts::kStoppedReason)
-                                            .number(read.n)
-                                            .text(texts::kStoppedOf)
-                                            .number(read.declared));
+  if (read.stoppedAt > 0) printMessage(MessageKind::kWarning, cutMessage(loadsPath, read));
+  if (read.leftOver > 0) {
+    printMessage(MessageKind::kWarning,
+                 aboutFile(loadsPath, texts::kLeftOverBefore).number(read.leftOver).text("."));
   }
 
   std::vector<FixedMass> w;

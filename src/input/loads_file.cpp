@@ -5,6 +5,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/text_file.h"
@@ -17,22 +18,73 @@ bool isSpace(int c) {
 
 // The file's text as a stream, read a block at a time as the numbers are
 // taken, so the stream reads exactly as far as the numbers go.
+// It can also tell the text taken since a mark, so that a warning can quote
+// the file's own words. A byte-order mark that opens the file (editors on
+// Windows write one) is no part of the text.
 class TextStreamBuffer : public std::streambuf {
  public:
   explicit TextStreamBuffer(TextReader& reader) : reader_(reader) {}
 
+  void mark() {
+    marked_.clear();
+    markFrom_ = gptr();
+  }
+  void unmark() {
+    marked_.clear();
+    markFrom_ = nullptr;
+  }
+  std::string markedText() const {
+    std::string text = marked_;
+    if (markFrom_ != nullptr) text.append(markFrom_, static_cast<std::size_t>(gptr() - markFrom_));
+    return text;
+  }
+
  protected:
   int_type underflow() override {
-    const std::size_t got = reader_.read(block_, sizeof block_);
+    if (markFrom_ != nullptr) {
+      marked_.append(markFrom_, static_cast<std::size_t>(egptr() - markFrom_));
+    }
+    std::size_t got = reader_.read(block_, sizeof block_);
+    std::size_t from = 0;
+    if (first_ && got >= 3 && std::string_view(block_, 3) == "\xEF\xBB\xBF") from = 3;
+    first_ = false;
+    if (from == got && got > 0) {  // the file held the mark alone, so far
+      got = reader_.read(block_, sizeof block_);
+      from = 0;
+    }
     if (got == 0) return traits_type::eof();
-    setg(block_, block_, block_ + got);
-    return traits_type::to_int_type(block_[0]);
+    setg(block_, block_ + from, block_ + got);
+    markFrom_ = markFrom_ != nullptr ? block_ + from : nullptr;
+    return traits_type::to_int_type(block_[from]);
   }
 
  private:
   TextReader& reader_;
   char block_[1 << 12];
+  bool first_ = true;
+  std::string marked_;
+  const char* markFrom_ = nullptr;
 };
+
+// What a warning may quote of the file: a word at most 24 bytes long, with
+// control bytes shown as '?', so that no byte of the file can steer a terminal.
+std::string quotable(std::string text) {
+  if (text.size() > 24) text.resize(24);
+  for (char& c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return text;
+}
+
+// Takes the rest of the word the stream stands in, up to a limit.
+void appendRestOfWord(std::istream& stream, std::string& text) {
+  while (text.size() < 64) {
+    const int c = stream.peek();
+    if (c == std::char_traits<char>::eof() || isSpace(c)) break;
+    text += static_cast<char>(stream.get());
+  }
+}
 
 }  // namespace
 
@@ -97,24 +149,47 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   }
 
   for (int i = 0; i <= count; ++i) table.m[i] = 0.0;
-  // Once an extraction fails the stream stays failed, so every later slot
-  // keeps its 0.0; a failed extraction must not store what it parsed.
-  for (int i = 1; i <= count; ++i) {
-    double mass = 0.0;
-    if (stream >> mass) table.m[i] = mass;
-  }
-
+  // Reading stops at the first mass that is missing, no number or zero; a
+  // failed extraction must not store what it parsed.
   int n = count;
+  std::string text;
   for (int i = 1; i <= count; ++i) {
-    if (table.m[i] == 0.0) {  // -0.0 too
+    stream >> std::ws;
+    buffer.mark();
+    double mass = 0.0;
+    const bool read = static_cast<bool>(stream >> mass);
+    text = buffer.markedText();
+    buffer.unmark();
+    if (!read) {
+      stream.clear();
+      appendRestOfWord(stream, text);
+    }
+    if (!read || mass == 0.0) {  // -0.0 too
       n = i - 1;
       result.stoppedAt = i;
+      result.stoppedText = quotable(text);
       break;
+    }
+    table.m[i] = mass;
+    // "12,5": the comma ends the number, and the next mass is ",5".
+    if (stream.peek() == ',') {
+      result.commaAfter = i;
+      result.commaText = quotable(text);
     }
   }
   table.n = n;
   result.n = n;
   if (n == 0) result.problem = LoadsProblem::kNoUsableLoad;
+  if (result.stoppedAt != 0) return result;
+  // Words after the count's masses are not used; the user is told how many.
+  // Counting them reads on without keeping anything.
+  stream.clear();
+  for (stream >> std::ws; stream.peek() != std::char_traits<char>::eof(); stream >> std::ws) {
+    std::string word;
+    appendRestOfWord(stream, word);
+    while (stream.peek() != std::char_traits<char>::eof() && !isSpace(stream.peek())) stream.get();
+    ++result.leftOver;
+  }
   return result;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/common.h"
@@ -25,6 +26,10 @@ struct LoadsReadResult {
   LoadsProblem problem = LoadsProblem::kNone;
   int declared = 0;                    // the count the file gives, when it gave one
   int stoppedAt = 0;                   // the load whose mass ended reading early, or 0
+  std::string stoppedText;             // the file's text there, to quote; "" at its end
+  int commaAfter = 0;                  // a load whose mass a comma followed ("12,5"), or 0
+  std::string commaText;               // that mass as the file wrote it
+  std::uint64_t leftOver = 0;          // words after the count's masses, not used
   FileError error = FileError::kNone;  // why it is kUnreadable
 };
 

@@ -44,9 +44,17 @@ TEST_F(LoadsFile, ReadsTheUsableLoads) {
        LoadsProblem::kNone, std::vector<double>(100, 1.0), 100, 0},
       {"empty", "", LoadsProblem::kEmpty, {}, 0, 0},
       {"white space only", "\r\n \t", LoadsProblem::kEmpty, {}, 0, 0},
-      {"byte-order mark",
+      {"byte-order mark at the start is skipped",
        "\xEF\xBB\xBF"
        "2\n1\n2\n",
+       LoadsProblem::kNone,
+       {1, 2},
+       2,
+       0},
+      {"byte-order mark alone", "\xEF\xBB\xBF", LoadsProblem::kEmpty, {}, 0, 0},
+      {"half a byte-order mark",
+       "\xEF\xBB"
+       "2\n1\n",
        LoadsProblem::kBadCount,
        {},
        0,
@@ -74,6 +82,36 @@ TEST_F(LoadsFile, ReadsTheUsableLoads) {
     EXPECT_EQ(table.n, result.n);
     EXPECT_EQ(table.m[0], 0.0);
     for (int i = 1; i <= result.n; ++i) EXPECT_EQ(table.m[i], c.masses[i - 1]) << "load " << i;
+  }
+}
+
+TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
+  const struct {
+    const char* name;
+    std::string content;
+    std::string stoppedText;
+    int commaAfter;
+    std::string commaText;
+    std::uint64_t leftOver;
+  } cases[] = {
+      {"a zero as written", "3\n1\n-0.000\n2\n", "-0.000", 0, "", 0},
+      {"a word that is no number", "2\n1\nkg\n", "kg", 0, "", 0},
+      {"a decimal comma", "3\n7\n12,5\n1\n", ",5", 2, "12", 0},
+      {"the end of the file", "3\n1\n", "", 0, "", 0},
+      {"a long word is cut", "2\n1\n" + std::string(100, 'y'), std::string(24, 'y'), 0, "", 0},
+      {"control bytes are masked", "2\n1\n\x1B[2J\n", "?[2J", 0, "", 0},
+      {"words after the masses", "2\n1\n2\n3 4\r\nfive\n", "", 0, "", 3},
+      {"nothing after the masses", "2\n1\n2\n \n", "", 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("loads.txt", c.content);
+    LoadTable table;
+    const LoadsReadResult result = readLoads("loads.txt", table);
+    EXPECT_EQ(result.stoppedText, c.stoppedText);
+    EXPECT_EQ(result.commaAfter, c.commaAfter);
+    EXPECT_EQ(result.commaText, c.commaText);
+    EXPECT_EQ(result.leftOver, c.leftOver);
   }
 }
 
