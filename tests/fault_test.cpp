@@ -424,7 +424,9 @@ TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
   EXPECT_EQ(outcome.status, 0);
   // The word after the loads is counted as it goes by, and said.
   EXPECT_EQ(outcome.err, leftOverWarning("d.txt", 1));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory counts too
   EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
+#endif
   EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
 }
 

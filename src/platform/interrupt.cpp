@@ -48,7 +48,8 @@ void keepOnInterrupt(std::string_view path) {
 void eraseOnInterrupt(std::string_view bytes) {
   gEraseLength.store(0);
   const std::size_t length = bytes.size() < kEraseRoom ? bytes.size() : kEraseRoom;
-  std::memcpy(gErase, bytes.data(), length);
+  // An empty view may hold no pointer at all, which memcpy must not be given.
+  if (length > 0) std::memcpy(gErase, bytes.data(), length);
   gEraseLength.store(length);
 }
 
