@@ -302,9 +302,9 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
 TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
   const std::string big = oneHeavyLoad(60);
   const std::string small = "3\n1\n2\n4\n";
-  const int signals[] = {SIGTERM, SIGINT};
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int signal : signals) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
     const std::string clean = cleanResult(small);
     writeFile("big.txt", big);
     RunOptions options;
@@ -542,6 +542,41 @@ TEST_F(UnprivilegedFault, LoadsPathThatCannotBeReadIsReportedNotReplaced) {
     EXPECT_EQ(outcome.out, prompt());
     EXPECT_EQ(outcome.err, loadsUnreadable(std::string(c.base) + ".txt", kNoPermissionUtf8));
     EXPECT_EQ(folderState(), before);
+  }
+}
+
+TEST_F(PosixFault, KeyWaitOfARunInTheBackgroundEndsAtOnce) {
+  // As "loadsplit &" from a shell: a job that waited for its terminal's key
+  // would be stopped by the terminal for good.
+  writeFile("d.txt", kLoads);
+  RunOptions options;
+  options.terminalStandardError = true;
+  options.backgroundOnTerminal = true;
+  options.timeBoundMs = 30000;
+  RunOutcome outcome = runProgram(dir(), "d\n", options);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+            prompt() + summaryOfKLoads() + savedIn("dallold.txt"));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(fileExists("dallold.txt"));
+}
+
+TEST_F(PosixFault, InterruptedKeyWaitLeavesTheTerminalAsItWas) {
+  writeFile("d.txt", kLoads);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int signal : signals) {
+    SCOPED_TRACE(signal);
+    RunOptions options;
+    options.terminalStandardError = true;
+    options.controllingTerminal = true;
+    options.signal = signal;
+    options.signalAfterMs = 500;  // the run is done and waits for its key by then
+    RunOutcome outcome = runProgram(dir(), "d\n", options);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, 128 + signal);
+    EXPECT_TRUE(outcome.terminalInLineMode) << "echo or line mode left off";
+    EXPECT_TRUE(fileExists("dallold.txt"));
   }
 }
 

@@ -104,4 +104,28 @@ TEST_F(LargeRun, LongRunOnATerminalShowsProgressInPlaceAndErasesIt) {
   EXPECT_EQ(lines.back(), std::string(widest, ' '));
 }
 
+TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {
+  if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
+    GTEST_SKIP() << "the terminal is a POSIX one";
+  }
+  writeFile(dir() + "/big.txt", oneHeavyLoad(60));  // hours of looking for the least difference
+  RunOptions options;
+  options.terminalStandardError = true;
+  options.signal = SIGINT;
+  options.signalAfterMs = 2500;  // the line shows after a second
+  const RunOutcome outcome = run("big\n", options);
+  EXPECT_EQ(outcome.status, 128 + SIGINT);
+  SCOPED_TRACE("standard error: " + outcome.err);
+  // The last thing the terminal got: "\r", blanks over the line, "\r".
+  ASSERT_GE(outcome.err.size(), 3u);
+  ASSERT_EQ(outcome.err.back(), '\r');
+  const std::size_t lastLine = outcome.err.rfind('\r', outcome.err.size() - 2);
+  ASSERT_NE(lastLine, std::string::npos);
+  const std::string blanks = outcome.err.substr(lastLine + 1, outcome.err.size() - lastLine - 2);
+  EXPECT_FALSE(blanks.empty());
+  EXPECT_EQ(blanks, std::string(blanks.size(), ' '));
+  EXPECT_NE(outcome.err.find(toCp866("Поиск наименьшей разницы масс: ")), std::string::npos);
+  EXPECT_FALSE(fileExists(dir() + "/outdos"));
+}
+
 }  // namespace

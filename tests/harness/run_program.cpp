@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,6 +142,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   if (options.terminalStandardError) {
     termios settings{};
     cfmakeraw(&settings);
+    // A controlling terminal starts as a shell leaves it: echo, whole lines.
+    if (options.controllingTerminal || options.backgroundOnTerminal) {
+      settings.c_lflag |= ECHO | ICANON;
+    }
     if (openpty(&master, &slave, nullptr, &settings, nullptr) != 0) {
       std::filesystem::remove_all(io);
       return outcome;
@@ -182,6 +187,25 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: the key wait must not block
+    if ((options.controllingTerminal || options.backgroundOnTerminal) && slave >= 0) {
+      ioctl(slave, TIOCSCTTY, 0);
+    }
+    if (options.backgroundOnTerminal && slave >= 0) {
+      // This process stands for the shell: the terminal's foreground group
+      // is its own, and the program runs as a job beside it.
+      const pid_t job = fork();
+      if (job > 0) {
+        int raw = 0;
+        while (waitpid(job, &raw, WUNTRACED) < 0 && errno == EINTR) {
+        }
+        if (WIFSTOPPED(raw)) {
+          kill(job, SIGKILL);
+          _exit(125);
+        }
+        _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
+      }
+      setpgid(0, 0);
+    }
     int in = open(inPath.c_str(), O_RDONLY);
     int out = closedPipe[1] >= 0       ? closedPipe[1]
               : options.output.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
@@ -265,7 +289,12 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
       outcome.err = slurp(errPath);
     }
   }
-  if (master >= 0) close(master);
+  if (master >= 0) {
+    struct termios after {};
+    outcome.terminalInLineMode =
+        tcgetattr(master, &after) == 0 && (after.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON);
+    close(master);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(io, ignored);
   return outcome;

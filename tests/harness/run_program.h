@@ -40,6 +40,14 @@ struct RunOptions {
   // the CP866 charset, so that the terminal receives the program's own bytes,
   // with no output processing, so they arrive unchanged.
   bool terminalStandardError = false;
+  // With terminalStandardError: that terminal is also the program's
+  // controlling terminal, so its key wait waits (ended by a signal or the
+  // time bound) ...
+  bool controllingTerminal = false;
+  // ... or, further, the program runs in a process group of its own that is
+  // not the terminal's foreground group, as a job started with "&" from a
+  // shell. A job stopped by its terminal ends the run with status 125.
+  bool backgroundOnTerminal = false;
   // As root, run as kUnprivilegedId, for whom permissions hold; the folder
   // must then be open to that user. Otherwise the program runs as we do.
   bool unprivileged = false;
@@ -63,6 +71,9 @@ struct RunOutcome {
   bool timedOut = false;   // the time bound ended the run
   double seconds = 0;      // wall time from start to exit
   long peakKilobytes = 0;  // the largest resident size of the run's processes
+  // With controllingTerminal: whether the terminal echoes and reads whole
+  // lines again once the run has ended, as a shell needs it.
+  bool terminalInLineMode = false;
 };
 
 // Runs the program in `folder` with `input` on standard input.
