@@ -134,6 +134,10 @@ struct Writer {
   ListingWriter& listing;
   std::uint64_t solutions = 0;
   std::vector<Hit> hits{};
+  // For each hit, the least and most loads of its first-half and second-half
+  // parts together: a scan over these small arrays, once per size, finds the
+  // hits that have blocks of that size without reading the hits themselves.
+  std::vector<std::uint8_t> hitLeast{}, hitMost{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
   std::uint64_t steps = 0;
   // The hits of an outer subset are found again for every size, so the sizes
@@ -192,6 +196,13 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
   findHits(writer.search.first, writer.search.second, outerSum(writer.search, outer),
            writer.search.targets, writer.hits);
   writer.hitsOuter = outer;
+  writer.hitLeast.resize(writer.hits.size());
+  writer.hitMost.resize(writer.hits.size());
+  for (std::size_t i = 0; i < writer.hits.size(); ++i) {
+    const Hit& hit = writer.hits[i];
+    writer.hitLeast[i] = static_cast<std::uint8_t>(hit.firstSize + hit.leastSecondSize);
+    writer.hitMost[i] = static_cast<std::uint8_t>(hit.firstSize + hit.mostSecondSize);
+  }
   tick(writer, true);
   if (writer.leastSize.empty()) return true;
   int smallest = kNoSize, largest = 0;
@@ -217,12 +228,16 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   if (!prepareHits(writer, size, outer, outerSize)) return;
   RunMasks masks;
   masks.outer = outer;
-  for (const Hit& hit : writer.hits) {
+  const int halves = size - outerSize;
+  const std::uint8_t* least = writer.hitLeast.data();
+  const std::uint8_t* most = writer.hitMost.data();
+  const std::size_t count = writer.hits.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (halves < least[i] || halves > most[i]) continue;
     if (listingFailed(writer.listing)) return;
     tick(writer, false);
-    const int secondSize = size - outerSize - hit.firstSize;
-    if (secondSize < hit.leastSecondSize || secondSize > hit.mostSecondSize) continue;
-    writeHit(writer, hit, secondSize, masks);
+    const Hit& hit = writer.hits[i];
+    writeHit(writer, hit, halves - hit.firstSize, masks);
   }
 }
 
