@@ -41,6 +41,21 @@ FileError errorOf(int number) {
   }
 }
 
+// open(2), tried again when a signal cuts it short.
+int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// What a failed open of a file to read tells: kMissing only for no such name.
+OpenResult failedOpen(FileError& error) {
+  error = errorOf(errno);
+  return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
+}
+
 }  // namespace
 
 FileReader::~FileReader() { close(); }
@@ -49,33 +64,19 @@ OpenResult FileReader::open(std::string_view path) {
   close();
   failed_ = false;
   error_ = FileError::kNone;
-  const std::string name(path);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    handle_ = fd;
-    return OpenResult::kOpened;
-  }
-  error_ = errorOf(errno);
-  return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
+  const int fd = openRetrying(std::string(path), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failedOpen(error_);
+  handle_ = fd;
+  return OpenResult::kOpened;
 }
 
 OpenResult FileReader::openRegular(std::string_view path) {
   close();
   failed_ = false;
   error_ = FileError::kNone;
-  const std::string name(path);
   // Without O_NONBLOCK a FIFO would wait here for a writer that may never come.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error_ = errorOf(errno);
-    return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
-  }
+  const int fd = openRetrying(std::string(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failedOpen(error_);
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error_ = S_ISDIR(info.st_mode) ? FileError::kIsFolder : FileError::kNotRegular;
@@ -127,10 +128,7 @@ std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, Fi
       flags |= O_EXCL | O_NOFOLLOW;
       break;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openRetrying(path, flags, 0666);
   if (fd < 0) {
     error = errorOf(errno);
     return -1;
