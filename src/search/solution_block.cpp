@@ -13,7 +13,7 @@ namespace {
 // Per group of up to kChunkLoads consecutive loads, the lines it gives for
 // each mask of the group are formatted once; more would cost memory and
 // time up front for little gain.
-constexpr int kChunkLoads = 8;
+constexpr int kChunkLoads = 11;
 
 // Bytes a piece may be copied beyond its end: the pieces' texts have them
 // to spare after their last piece, and a block's room after its end.

@@ -60,7 +60,7 @@ void measureBlocks(const FixedMass* w, int n, const std::int64_t firstMasses[2],
 std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
                            const std::uint64_t loads[2]);
 
-// One group of up to 8 consecutive loads of a run: bits shift..shift+width-1
+// One group of up to 11 consecutive loads of a run: bits shift..shift+width-1
 // of the run's mask. For group mask m, text[at[2m], at[2m+1]) holds the
 // first-part lines of the loads in m and text[at[2m+1], at[2m+2]) the
 // second-part lines of the others.
