@@ -163,16 +163,16 @@ Reference enumerate(const std::vector<FixedMass>& w, int n) {
 std::string writtenAlongside(const std::vector<FixedMass>& w, int n, double seconds) {
   SearchPlan plan;
   planSearch(w.data(), n, SearchMethod::kMeetInTheMiddle, ~std::uint64_t{0}, plan);
-  const std::string temporary = temporaryNameBeside(kResultPath);
-  FileWriter alongside;
-  CHECK(alongside.openFresh(temporary));
+  PendingResult alongside;
+  CHECK(openPendingResult(kResultPath, alongside));
   SearchOutcome searched;
-  CHECK(searchPartitions(plan, searched, &alongside).ok);
+  CHECK(searchPartitions(plan, searched, &alongside.file).ok);
   CHECK(writeReport(w.data(), n, searched.counts.viewed, powerOfTwoText(n),
-                    searched.counts.solutions, seconds, &alongside)
+                    searched.counts.solutions, seconds, &alongside.file)
             .ok);
-  CHECK(placeResult(kResultPath, temporary, alongside).ok);
-  CHECK(!std::filesystem::exists(kScratchFileName) && !std::filesystem::exists(temporary));
+  CHECK(placeResult(alongside).ok);
+  CHECK(!std::filesystem::exists(kScratchFileName) &&
+        !std::filesystem::exists(alongside.temporary));
   const std::string result = readBytes(kResultPath);
   std::remove(kResultPath);
   return result;

@@ -96,8 +96,8 @@ TEST_F(EndToEnd, WorkedExamples) {
       // The number read so far is kept: 12, not 12.345 and not nothing; the
       // warning says that the decimal point is a point.
       LoadsCase("a comma ends the number", "2\n12,345\n7\n", 0,
-                cut(2, 1, 2, ",345").substr(0, cut(2, 1, 2, ",345").size() - 1) +
-                    toCp866("; дробная часть пишется через точку: у груза 1 взято 12\n"))
+                cutWarning(kCaseLoadsFile, 2, 1, 2, ",345",
+                           "; дробная часть пишется через точку: у груза 1 взято 12"))
           .withSummary(1, "2")
           .withFirstParts({{1}})
           .withResultLine("p[ 1] =  12.000\r\n"),

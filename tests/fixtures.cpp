@@ -35,13 +35,13 @@ std::string massTooLarge(const std::string& path, int load) {
 }
 
 std::string cutWarning(const std::string& path, int load, int used, int declared,
-                       const std::string& quoted) {
+                       const std::string& quoted, std::string_view moreUtf8) {
   return toCp866("Предупреждение: файл \"") + path +
          "\": " + toCp866("масса груза " + std::to_string(load)) +
          (quoted.empty() ? "" : " (\"" + quoted + "\")") +
          toCp866(" отсутствует, не читается как число или равна нулю; используются грузов: " +
                  std::to_string(used) + " из " + std::to_string(declared)) +
-         "\n";
+         toCp866(moreUtf8) + "\n";
 }
 
 std::string leftOverWarning(const std::string& path, int words) {

@@ -54,9 +54,10 @@ std::string errorAbout(const std::string& path, std::string_view messageUtf8);
 // A mass too large for the program, at load number `load`.
 std::string massTooLarge(const std::string& path, int load);
 // The warning that the loads end before load number `load`, quoting the
-// file's text there (ASCII, as it stands; none at the file's end).
+// file's text there (ASCII, as it stands; none at the file's end), with
+// `moreUtf8` at its end (the decimal-comma hint).
 std::string cutWarning(const std::string& path, int load, int used, int declared,
-                       const std::string& quoted = "");
+                       const std::string& quoted = "", std::string_view moreUtf8 = "");
 // The warning that `words` words follow the count's masses, unused.
 std::string leftOverWarning(const std::string& path, int words);
 // Why a file operation failed, as the messages end.

@@ -66,6 +66,10 @@ Status failure(std::string_view cp866Text) {
   return status;
 }
 
+Status failureAboutFile(std::string_view path, std::string_view cp866Text) {
+  return failure(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(cp866Text);
+}
+
 void printMessage(MessageKind kind, const Status& message) {
   writeConsoleText(ConsoleStream::kError, kind == MessageKind::kError
                                               ? texts::kErrorPrefix.view()

@@ -32,6 +32,10 @@ inline Status success() { return Status{}; }
 // A failed status whose message starts with `cp866Text`.
 Status failure(std::string_view cp866Text = {});
 
+// A failed status about a file: 'файл "<path>": ' and then `cp866Text`, the
+// path shown as the bytes it is.
+Status failureAboutFile(std::string_view path, std::string_view cp866Text);
+
 enum class MessageKind { kError, kWarning };
 
 // Writes "Ошибка: " or "Предупреждение: ", the message and a line end to

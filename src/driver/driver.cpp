@@ -14,10 +14,6 @@
 
 namespace {
 
-Status aboutFile(std::string_view path, std::string_view problem) {
-  return failure(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(problem);
-}
-
 // The message for a loads file that cannot be used, or an empty status.
 Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
   switch (read.problem) {
@@ -25,17 +21,17 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
     case LoadsProblem::kMissing:
       return success();
     case LoadsProblem::kUnreadable:
-      return aboutFile(path, texts::kCannotOpenLoads).because(read.error);
+      return failureAboutFile(path, texts::kCannotOpenLoads).because(read.error);
     case LoadsProblem::kEmpty:
-      return aboutFile(path, texts::kEmptyLoads);
+      return failureAboutFile(path, texts::kEmptyLoads);
     case LoadsProblem::kBadCount:
-      return aboutFile(path, texts::kBadCount);
+      return failureAboutFile(path, texts::kBadCount);
     case LoadsProblem::kNegativeCount:
-      return aboutFile(path, texts::kNegativeCount);
+      return failureAboutFile(path, texts::kNegativeCount);
     case LoadsProblem::kCountTooLarge:
-      return aboutFile(path, texts::kCountTooLarge);
+      return failureAboutFile(path, texts::kCountTooLarge);
     case LoadsProblem::kNoUsableLoad:
-      return aboutFile(path, texts::kNoUsableLoad);
+      return failureAboutFile(path, texts::kNoUsableLoad);
   }
   return success();
 }
@@ -43,7 +39,7 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
 // The loads end before the count's: which load, the text there, how many are
 // used, and for "12,5" that the decimal point is a point.
 Status cutMessage(std::string_view path, const LoadsReadResult& read) {
-  Status message = aboutFile(path, texts::kStoppedAtLoad).number(read.stoppedAt);
+  Status message = failureAboutFile(path, texts::kStoppedAtLoad).number(read.stoppedAt);
   if (!read.stoppedText.empty()) {
     message.text(texts::kQuoteOpen).raw(read.stoppedText).text(texts::kQuoteClose);
   }
@@ -57,12 +53,14 @@ Status cutMessage(std::string_view path, const LoadsReadResult& read) {
   return message;
 }
 
+constexpr std::string_view kLoadsExtension = ".txt";
+
 // "data.txt" typed for the file data.txt: when no data.txt.txt exists, the
 // user meant the file, not a new one of random loads.
 bool typedWithExtension(const std::string& baseName) {
-  const std::string_view extension = ".txt";
-  if (baseName.size() <= extension.size() ||
-      baseName.compare(baseName.size() - extension.size(), extension.size(), extension) != 0) {
+  const std::size_t length = kLoadsExtension.size();
+  if (baseName.size() <= length ||
+      baseName.compare(baseName.size() - length, length, kLoadsExtension) != 0) {
     return false;
   }
   FileReader probe;
@@ -101,7 +99,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   }
   if (typedWithExtension(baseName)) {
     const std::string typed = baseName + ".txt";
-    baseName.resize(baseName.size() - 4);
+    baseName.resize(baseName.size() - kLoadsExtension.size());
     printMessage(MessageKind::kWarning, failure(texts::kTypedExtensionBefore)
                                             .raw(typed)
                                             .text(texts::kTypedExtensionLoads)
@@ -121,7 +119,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
     if (!generated.ok) return failRun(options, generated, true);
     read = readLoads(loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
-      return failRun(options, aboutFile(loadsPath, texts::kCannotOpenLoads), true);
+      return failRun(options, failureAboutFile(loadsPath, texts::kCannotOpenLoads), true);
     }
     if (read.problem != LoadsProblem::kNone) {
       return failRun(options, loadsProblemMessage(loadsPath, read), true);
@@ -131,14 +129,15 @@ int runProgram(std::istream& input, const RunOptions& options) {
     return failRun(options, loadsProblemMessage(loadsPath, read));
   if (read.stoppedAt > 0) printMessage(MessageKind::kWarning, cutMessage(loadsPath, read));
   if (read.leftOver > 0) {
-    printMessage(MessageKind::kWarning,
-                 aboutFile(loadsPath, texts::kLeftOverBefore).number(read.leftOver).text("."));
+    printMessage(
+        MessageKind::kWarning,
+        failureAboutFile(loadsPath, texts::kLeftOverBefore).number(read.leftOver).text("."));
   }
 
   std::vector<FixedMass> w;
   Status converted = toFixedMasses(table, w);
   if (!converted.ok)
-    return failRun(options, aboutFile(loadsPath, "").append(converted), afterMissing);
+    return failRun(options, failureAboutFile(loadsPath, "").append(converted), afterMissing);
 
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
@@ -158,29 +157,23 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // from the same blocks, so nothing is read back. Where its temporary file
   // cannot be made, the result is recoded from the scratch file afterwards,
   // as for the plain enumeration, and fails there with its reason.
-  FileWriter alongside;
-  const std::string temporary = temporaryNameBeside(resultPath);
-  FileWriter* result =
-      options.search == SearchMethod::kMeetInTheMiddle && alongside.openFresh(temporary)
+  PendingResult alongside;
+  PendingResult* result =
+      options.search == SearchMethod::kMeetInTheMiddle && openPendingResult(resultPath, alongside)
           ? &alongside
           : nullptr;
-  if (result != nullptr) removeOnInterrupt(temporary);
+  FileWriter* resultFile = result != nullptr ? &result->file : nullptr;
   SearchOutcome searched;
-  Status status = searchPartitions(plan, searched, result);
+  Status status = searchPartitions(plan, searched, resultFile);
   if (status.ok) {
     status = writeReport(w.data(), table.n, searched.counts.viewed, powerOfTwoText(table.n),
-                         searched.counts.solutions, searched.seconds, result);
+                         searched.counts.solutions, searched.seconds, resultFile);
   }
   if (!status.ok) {
-    if (result != nullptr) {
-      result->close();
-      removeFile(temporary);
-      keepOnInterrupt(temporary);
-    }
+    if (result != nullptr) abandonPendingResult(*result);
     return failRun(options, status, afterMissing);
   }
-  Status placed =
-      result != nullptr ? placeResult(resultPath, temporary, *result) : recodeResult(resultPath);
+  Status placed = result != nullptr ? placeResult(*result) : recodeResult(resultPath);
   if (!placed.ok) return failRun(options, placed, afterMissing);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);

@@ -86,41 +86,6 @@ void appendRestOfWord(std::istream& stream, std::string& text) {
   }
 }
 
-}  // namespace
-
-namespace {
-LoadsReadResult parseLoads(TextReader& reader, LoadTable& table);
-}  // namespace
-
-LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
-  LoadsReadResult result;
-  // The reader's buffers are large; a run has one table and one reader.
-  auto reader = std::make_unique<TextReader>();
-  const OpenResult opened = reader->openRegular(path);
-  if (opened == OpenResult::kMissing) {
-    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileBefore);
-    writeConsoleRaw(ConsoleStream::kOutput, path);
-    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileAfter);
-    result.problem = LoadsProblem::kMissing;
-    return result;
-  }
-  if (opened == OpenResult::kFailed) {
-    result.problem = LoadsProblem::kUnreadable;
-    result.error = reader->error();
-    return result;
-  }
-  result = parseLoads(*reader, table);
-  // A read that failed midway would leave loads unread that the file holds.
-  if (reader->failed()) {
-    result = LoadsReadResult();
-    result.problem = LoadsProblem::kUnreadable;
-    result.error = reader->error();
-  }
-  return result;
-}
-
-namespace {
-
 LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   LoadsReadResult result;
   TextStreamBuffer buffer(reader);
@@ -185,8 +150,6 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   // Counting them reads on without keeping anything.
   stream.clear();
   for (stream >> std::ws; stream.peek() != std::char_traits<char>::eof(); stream >> std::ws) {
-    std::string word;
-    appendRestOfWord(stream, word);
     while (stream.peek() != std::char_traits<char>::eof() && !isSpace(stream.peek())) stream.get();
     ++result.leftOver;
   }
@@ -194,6 +157,33 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
 }
 
 }  // namespace
+
+LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
+  LoadsReadResult result;
+  // The reader's buffers are large; a run has one table and one reader.
+  auto reader = std::make_unique<TextReader>();
+  const OpenResult opened = reader->openRegular(path);
+  if (opened == OpenResult::kMissing) {
+    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileBefore);
+    writeConsoleRaw(ConsoleStream::kOutput, path);
+    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileAfter);
+    result.problem = LoadsProblem::kMissing;
+    return result;
+  }
+  if (opened == OpenResult::kFailed) {
+    result.problem = LoadsProblem::kUnreadable;
+    result.error = reader->error();
+    return result;
+  }
+  result = parseLoads(*reader, table);
+  // A read that failed midway would leave loads unread that the file holds.
+  if (reader->failed()) {
+    result = LoadsReadResult();
+    result.problem = LoadsProblem::kUnreadable;
+    result.error = reader->error();
+  }
+  return result;
+}
 
 int nextRandom(RandomState& random) {
   random.state = random.state * 214013u + 2531011u;
@@ -211,11 +201,7 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     text += '\n';
   }
   auto cannotCreate = [&](FileError error) {
-    return failure(texts::kFileQuoted)
-        .raw(path)
-        .text(texts::kQuoteEnd)
-        .text(texts::kCannotCreateLoads)
-        .because(error);
+    return failureAboutFile(path, texts::kCannotCreateLoads).because(error);
   };
   // Only a name that is free: the file is the program's own to remove again.
   FileWriter file;

@@ -1,5 +1,5 @@
-// The buffering every platform shares; the system calls are in file_posix.cpp
-// and file_win32.cpp.
+// What every platform shares: the buffering, and calls made of the system
+// ones in file_posix.cpp and file_win32.cpp.
 
 #include "platform/file.h"
 
@@ -12,12 +12,16 @@ constexpr std::size_t kDirectWriteSize = 1 << 16;
 
 FileWriter::~FileWriter() { close(); }
 
-bool FileWriter::open(std::string_view path, WriteMode mode) {
+void FileWriter::reset(std::string_view path) {
   close();
   path_.assign(path);
   failed_ = false;
   buffer_.clear();
   error_ = FileError::kNone;
+}
+
+bool FileWriter::open(std::string_view path, WriteMode mode) {
+  reset(path);
   FileError error = FileError::kNone;
   handle_ = openHandle(path_, mode, error);
   if (handle_ == -1) {
@@ -29,13 +33,9 @@ bool FileWriter::open(std::string_view path, WriteMode mode) {
 }
 
 bool FileWriter::openFresh(std::string_view path) {
-  close();
+  reset(path);
   FileError error = FileError::kNone;
-  if (!removeName(std::string(path), error)) {
-    path_.assign(path);
-    failed_ = false;
-    buffer_.clear();
-    error_ = FileError::kNone;
+  if (!removeName(path_, error)) {
     fail(error);
     return false;
   }
@@ -91,4 +91,9 @@ bool FileWriter::close() {
   if (!closeHandle(handle_, error)) fail(error);
   handle_ = -1;
   return !failed_;
+}
+
+bool renameFile(std::string_view from, std::string_view to) {
+  FileError ignored = FileError::kNone;
+  return renameFile(from, to, ignored);
 }

@@ -88,13 +88,14 @@ class FileWriter {
   bool truncate();
   // Writes out what is queued and closes the file. False when any write failed.
   bool close();
-  bool isOpen() const { return handle_ != -1; }
   // True once anything failed; the writer then drops what it is given.
   bool failed() const { return failed_; }
   // Why the first failure happened; kNone while nothing failed.
   FileError error() const { return error_; }
 
  private:
+  // Forgets any earlier file and failure, for a new one named `path`.
+  void reset(std::string_view path);
   void flushBuffer();
   void fail(FileError error);
   // The platform's side: open the path, write every byte, close. On failure

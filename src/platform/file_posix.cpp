@@ -199,11 +199,6 @@ void FolderLock::release() {
   handle_ = -1;
 }
 
-bool renameFile(std::string_view from, std::string_view to) {
-  FileError ignored = FileError::kNone;
-  return renameFile(from, to, ignored);
-}
-
 bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   if (std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0) return true;
   error = errorOf(errno);

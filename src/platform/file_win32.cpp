@@ -228,11 +228,6 @@ void FolderLock::release() {
   handle_ = -1;
 }
 
-bool renameFile(std::string_view from, std::string_view to) {
-  FileError ignored = FileError::kNone;
-  return renameFile(from, to, ignored);
-}
-
 bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   const std::string target(to);
   if (MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -71,30 +71,25 @@ char* recodeFromDisk(char* next, std::string_view bytes, bool& afterCr) {
 }
 
 Status resultFailure(std::string_view resultPath, FileError error) {
-  return failure(texts::kFileQuoted)
-      .raw(resultPath)
-      .text(texts::kQuoteEnd)
-      .text(texts::kCannotWriteResult)
-      .because(error);
+  return failureAboutFile(resultPath, texts::kCannotWriteResult).because(error);
 }
 
 // When only the result fails, the whole scratch file is kept for the user,
 // also when the run is interrupted from now on.
-void keepScratch(const std::string& temporary) {
-  removeFile(temporary);
-  keepOnInterrupt(temporary);
+void keepScratch(PendingResult& result) {
+  abandonPendingResult(result);
   keepOnInterrupt(kScratchFileName);
 }
 
 // Gives the whole temporary result its name and deletes the scratch file,
 // which is of no use any more.
-Status putInPlace(std::string_view resultPath, const std::string& temporary) {
+Status putInPlace(PendingResult& result) {
   FileError renameError = FileError::kNone;
-  if (!renameFile(temporary, resultPath, renameError)) {
-    keepScratch(temporary);
-    return resultFailure(resultPath, renameError);
+  if (!renameFile(result.temporary, result.path, renameError)) {
+    keepScratch(result);
+    return resultFailure(result.path, renameError);
   }
-  keepOnInterrupt(temporary);
+  keepOnInterrupt(result.temporary);
   removeFile(kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return success();
@@ -102,12 +97,26 @@ Status putInPlace(std::string_view resultPath, const std::string& temporary) {
 
 }  // namespace
 
-Status placeResult(std::string_view resultPath, const std::string& temporary, FileWriter& result) {
-  if (!result.close()) {
-    keepScratch(temporary);
-    return resultFailure(resultPath, result.error());
+bool openPendingResult(std::string_view resultPath, PendingResult& result) {
+  result.path.assign(resultPath);
+  result.temporary = temporaryNameBeside(resultPath);
+  if (!result.file.openFresh(result.temporary)) return false;
+  removeOnInterrupt(result.temporary);
+  return true;
+}
+
+void abandonPendingResult(PendingResult& result) {
+  result.file.close();
+  removeFile(result.temporary);
+  keepOnInterrupt(result.temporary);
+}
+
+Status placeResult(PendingResult& result) {
+  if (!result.file.close()) {
+    keepScratch(result);
+    return resultFailure(result.path, result.file.error());
   }
-  return putInPlace(resultPath, temporary);
+  return putInPlace(result);
 }
 
 Status recodeResult(std::string_view resultPath) {
@@ -115,14 +124,12 @@ Status recodeResult(std::string_view resultPath) {
   if (scratch.open(kScratchFileName) != OpenResult::kOpened) {
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
-  FileWriter result;
-  // In the result's folder, so that the rename is one step of one file system.
-  const std::string temporary = temporaryNameBeside(resultPath);
-  if (!result.openFresh(temporary)) {
+  PendingResult pending;
+  if (!openPendingResult(resultPath, pending)) {
     keepOnInterrupt(kScratchFileName);
-    return resultFailure(resultPath, result.error());
+    return resultFailure(resultPath, pending.file.error());
   }
-  removeOnInterrupt(temporary);
+  FileWriter& result = pending.file;
 
   // A result of gigabytes takes a while: a terminal is shown how far it is.
   const std::int64_t total = scratch.size();
@@ -155,14 +162,9 @@ Status recodeResult(std::string_view resultPath) {
   finishProgress(progress);
   // A partial result file is worse than none: the scratch file still has it all.
   if (scratch.failed()) {
-    result.close();
-    keepScratch(temporary);
+    keepScratch(pending);
     return failure(texts::kCannotReadScratch).because(scratch.error());
   }
-  if (!result.close()) {
-    keepScratch(temporary);
-    return resultFailure(resultPath, result.error());
-  }
   scratch.close();
-  return putInPlace(resultPath, temporary);
+  return placeResult(pending);
 }

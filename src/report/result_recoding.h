@@ -18,9 +18,24 @@
 // earlier result are then left as they were, and the temporary file is gone.
 Status recodeResult(std::string_view resultPath);
 
-// For a result written alongside the scratch file, under `temporary` (from
-// temporaryNameBeside): closes it, renames it over `resultPath` and deletes
-// the scratch file. Fails, removing the temporary file and keeping the
-// scratch file and any earlier result, when any write to it failed or the
-// rename does.
-Status placeResult(std::string_view resultPath, const std::string& temporary, FileWriter& result);
+// A result on its way: written under a temporary name in the result's folder
+// (so that the rename is one step of one file system) until it is whole.
+struct PendingResult {
+  std::string path;       // the result's own name
+  std::string temporary;  // the name it is written under meanwhile
+  FileWriter file;
+};
+
+// Creates the temporary file of the result `resultPath`, fresh, and has it
+// removed should the run be interrupted. False, the reason in
+// result.file.error(), when it cannot be made.
+bool openPendingResult(std::string_view resultPath, PendingResult& result);
+
+// Closes and removes the temporary file of a result that will not be whole.
+void abandonPendingResult(PendingResult& result);
+
+// For a result written alongside the scratch file: closes it, renames it over
+// its name and deletes the scratch file. Fails, removing the temporary file
+// and keeping the scratch file and any earlier result, when any write to it
+// failed or the rename does.
+Status placeResult(PendingResult& result);

@@ -198,18 +198,16 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
   writer.hitsOuter = outer;
   writer.hitLeast.resize(writer.hits.size());
   writer.hitMost.resize(writer.hits.size());
+  int smallest = kNoSize, largest = 0;
   for (std::size_t i = 0; i < writer.hits.size(); ++i) {
     const Hit& hit = writer.hits[i];
     writer.hitLeast[i] = static_cast<std::uint8_t>(hit.firstSize + hit.leastSecondSize);
     writer.hitMost[i] = static_cast<std::uint8_t>(hit.firstSize + hit.mostSecondSize);
+    smallest = std::min(smallest, outerSize + writer.hitLeast[i]);
+    largest = std::max(largest, outerSize + writer.hitMost[i]);
   }
   tick(writer, true);
   if (writer.leastSize.empty()) return true;
-  int smallest = kNoSize, largest = 0;
-  for (const Hit& hit : writer.hits) {
-    smallest = std::min(smallest, outerSize + hit.firstSize + hit.leastSecondSize);
-    largest = std::max(largest, outerSize + hit.firstSize + hit.mostSecondSize);
-  }
   writer.leastSize[outer] = static_cast<std::uint8_t>(smallest);
   writer.mostSize[outer] = static_cast<std::uint8_t>(largest);
   return size >= smallest && size <= largest;
