@@ -1,127 +1,190 @@
 #include "search/listing_writer.h"
 
+#include <algorithm>
 #include <string_view>
+#include <system_error>
+
+#include "common/parallel.h"
 
 namespace {
 
-// The system takes large writes at less cost, but fresh memory costs too: the
-// first writes are small, and only a large listing moves on to writes of a
-// megabyte.
-constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
-constexpr std::size_t kFirstWriteBytes = std::size_t{1} << 16;
-constexpr int kFirstWrites = 64;
-constexpr std::size_t kBatchBlocks = 4096;
-constexpr std::uint64_t kBatchCount = 4;
+// The bytes of a batch, per file: writes this large cost the system little
+// beside the copy of their bytes, and every slot of both files together stays
+// a small part of the memory a run may take.
+constexpr std::size_t kSlotBytes = std::size_t{1} << 19;
 
-void writeOut(ListingWriter& writer, int index) {
-  ListingFile& side = writer.files[index];
-  side.file->write(std::string_view(side.memory.get(), side.used));
+// The search, the two writers and this many assemblers keep a core each busy;
+// more assemblers than these would wait on the writers.
+int assemblerCount() { return std::clamp(workerCount() - 3, 1, 4); }
+
+ListingSlot& slotOf(ListingWriter& writer, std::uint64_t batch) {
+  return writer.slots[batch % kListingSlots];
+}
+
+ListingSlot& fillingSlot(ListingWriter& writer) { return slotOf(writer, writer.handedOver); }
+
+void assembleSlot(ListingWriter& writer, ListingSlot& slot) {
+  for (int index = 0; index < writer.fileCount; ++index) {
+    // Left uninitialised, and taken only once needed: a small listing touches
+    // only the memory it writes.
+    if (!slot.text[index]) slot.text[index].reset(new char[writer.textRoom]);
+    char* const start = slot.text[index].get();
+    char* out = start;
+    for (const BlockRecord& block : slot.blocks) {
+      out = assembleBlock(out, *writer.pieces[index], block.number, block.masks, block.target);
+    }
+    slot.size[index] = static_cast<std::size_t>(out - start);
+  }
+}
+
+void writeSlot(ListingWriter& writer, int index, const ListingSlot& slot) {
+  FileWriter& file = *writer.files[index];
+  file.write(std::string_view(slot.text[index].get(), slot.size[index]));
   // The result's writer keeps its own failure and drops what follows; only
   // the scratch file's stops the listing.
   if (index == 0) {
-    if (side.file->failed()) writer.failed = true;
-    writer.written += side.used;
-  }
-  side.used = 0;
-  if (++side.writes == kFirstWrites) side.limit = kWriteBytes;
-}
-
-void assembleBatch(ListingWriter& writer, int index, const std::vector<BlockRecord>& batch) {
-  ListingFile& side = writer.files[index];
-  for (const BlockRecord& block : batch) {
-    char* end = assembleBlock(side.memory.get() + side.used, *side.pieces, block.number,
-                              block.masks, block.target);
-    side.used = static_cast<std::size_t>(end - side.memory.get());
-    if (side.used >= side.limit) writeOut(writer, index);
+    if (file.failed()) writer.failed = true;
+    writer.written += slot.size[index];
   }
 }
 
-// A file's thread: every batch in turn, until the listing is finished.
-void assembleInTurn(ListingWriter& writer, int index) {
-  ListingFile& side = writer.files[index];
+// An assembler's thread: the oldest batch no other has taken, until the
+// listing is finished.
+void assembleInTurn(ListingWriter& writer) {
   std::unique_lock<std::mutex> lock(writer.mutex);
   for (;;) {
-    writer.changed.wait(
-        lock, [&] { return side.batchesDone < writer.batchesHandedOver || writer.finishing; });
-    if (side.batchesDone == writer.batchesHandedOver) break;
-    const std::vector<BlockRecord>& batch = writer.batches[side.batchesDone % kBatchCount];
+    writer.toAssemble.wait(lock,
+                           [&] { return writer.claimed < writer.handedOver || writer.finishing; });
+    if (writer.claimed == writer.handedOver) break;
+    const std::uint64_t batch = writer.claimed++;
+    ListingSlot& slot = slotOf(writer, batch);
     lock.unlock();
-    assembleBatch(writer, index, batch);
+    assembleSlot(writer, slot);
     lock.lock();
-    ++side.batchesDone;
-    writer.changed.notify_all();
+    slot.assembled = batch + 1;
+    writer.toWrite.notify_all();
   }
-  lock.unlock();
-  if (side.used > 0) writeOut(writer, index);
 }
 
-std::vector<BlockRecord>& fillingBatch(ListingWriter& writer) {
-  return writer.batches[writer.batchesHandedOver % kBatchCount];
+// A file's thread: every batch in order, as soon as it is assembled.
+void writeInTurn(ListingWriter& writer, int index) {
+  std::unique_lock<std::mutex> lock(writer.mutex);
+  for (;;) {
+    const std::uint64_t batch = writer.batchesWritten[index];
+    ListingSlot& slot = slotOf(writer, batch);
+    writer.toWrite.wait(lock, [&] {
+      return slot.assembled == batch + 1 || (writer.finishing && batch == writer.handedOver);
+    });
+    if (slot.assembled != batch + 1) break;
+    lock.unlock();
+    writeSlot(writer, index, slot);
+    lock.lock();
+    ++writer.batchesWritten[index];
+    writer.toFill.notify_one();
+  }
 }
 
-// Hands the full batch to the files' threads and waits, when every batch is
-// still in use, for the slowest file to finish the oldest.
-void handOver(ListingWriter& writer) {
-  if (!writer.files[0].thread.joinable()) {
+// Ends the threads once every batch handed over is written.
+void stopThreads(ListingWriter& writer) {
+  {
+    std::lock_guard<std::mutex> lock(writer.mutex);
+    writer.finishing = true;
+  }
+  writer.toAssemble.notify_all();
+  writer.toWrite.notify_all();
+  for (std::thread& thread : writer.assemblers) thread.join();
+  for (std::thread& thread : writer.writers) {
+    if (thread.joinable()) thread.join();
+  }
+  writer.assemblers.clear();
+}
+
+// Starts the writers and the assemblers. False, with none left running, when
+// the system gives no thread for a writer or for a single assembler.
+bool startThreads(ListingWriter& writer) {
+  try {
     for (int index = 0; index < writer.fileCount; ++index) {
-      writer.files[index].thread = std::thread(assembleInTurn, std::ref(writer), index);
+      writer.writers[index] = std::thread(writeInTurn, std::ref(writer), index);
+    }
+    for (int i = assemblerCount(); i > 0; --i) {
+      writer.assemblers.emplace_back(assembleInTurn, std::ref(writer));
+    }
+  } catch (const std::system_error&) {
+    if (writer.assemblers.empty()) {
+      stopThreads(writer);
+      writer.finishing = false;
+      return false;
     }
   }
+  return true;
+}
+
+// Without threads: the caller assembles and writes the filling batch.
+void writeHere(ListingWriter& writer) {
+  ListingSlot& slot = fillingSlot(writer);
+  assembleSlot(writer, slot);
+  for (int index = 0; index < writer.fileCount; ++index) writeSlot(writer, index, slot);
+  slot.blocks.clear();
+}
+
+// Hands the full batch over and waits, when every slot is still in use, for
+// the slowest file to write the oldest.
+void handOver(ListingWriter& writer) {
+  if (!writer.threadsTried) {
+    writer.threadsTried = true;
+    writer.threaded = startThreads(writer);
+  }
+  if (!writer.threaded) {
+    writeHere(writer);
+    return;
+  }
   std::unique_lock<std::mutex> lock(writer.mutex);
-  ++writer.batchesHandedOver;
-  writer.changed.notify_all();
-  writer.changed.wait(lock, [&] {
+  ++writer.handedOver;
+  writer.toAssemble.notify_one();
+  writer.toFill.wait(lock, [&] {
     for (int index = 0; index < writer.fileCount; ++index) {
-      if (writer.files[index].batchesDone + kBatchCount <= writer.batchesHandedOver) return false;
+      if (writer.batchesWritten[index] + kListingSlots <= writer.handedOver) return false;
     }
     return true;
   });
   lock.unlock();
-  fillingBatch(writer).clear();
+  fillingSlot(writer).blocks.clear();
 }
 
 }  // namespace
 
 void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces& scratchPieces,
                   FileWriter* result, const BlockPieces* resultPieces) {
-  writer.files[0].file = &scratch;
-  writer.files[0].pieces = &scratchPieces;
+  writer.files[0] = &scratch;
+  writer.pieces[0] = &scratchPieces;
   writer.fileCount = 1;
   if (result != nullptr) {
-    writer.files[1].file = result;
-    writer.files[1].pieces = resultPieces;
+    writer.files[1] = result;
+    writer.pieces[1] = resultPieces;
     writer.fileCount = 2;
   }
-  for (int index = 0; index < writer.fileCount; ++index) {
-    ListingFile& side = writer.files[index];
-    // Left uninitialised: a small listing touches only the memory it writes.
-    side.memory.reset(new char[kWriteBytes + side.pieces->longest + kBlockSlack]);
-    side.limit = kFirstWriteBytes;
-  }
-  for (std::vector<BlockRecord>& batch : writer.batches) batch.reserve(kBatchBlocks);
+  const std::size_t longest = std::max<std::size_t>(scratchPieces.longest, 1);
+  writer.batchBlocks = std::max<std::size_t>(1, kSlotBytes / longest);
+  writer.textRoom = writer.batchBlocks * longest + kBlockSlack;
+  for (ListingSlot& slot : writer.slots) slot.blocks.reserve(writer.batchBlocks);
 }
 
 void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks& masks,
                      int target) {
-  std::vector<BlockRecord>& batch = fillingBatch(writer);
-  batch.push_back(BlockRecord{number, masks, target});
-  if (batch.size() == kBatchBlocks) handOver(writer);
+  std::vector<BlockRecord>& blocks = fillingSlot(writer).blocks;
+  blocks.push_back(BlockRecord{number, masks, target});
+  if (blocks.size() == writer.batchBlocks) handOver(writer);
 }
 
 void finishListing(ListingWriter& writer) {
-  if (!writer.files[0].thread.joinable()) {
-    // A short listing: no thread was needed.
-    for (int index = 0; index < writer.fileCount; ++index) {
-      assembleBatch(writer, index, fillingBatch(writer));
-      if (writer.files[index].used > 0) writeOut(writer, index);
-    }
+  const bool waiting = !fillingSlot(writer).blocks.empty();
+  if (!writer.threaded) {
+    if (waiting) writeHere(writer);
     return;
   }
-  {
+  if (waiting) {
     std::lock_guard<std::mutex> lock(writer.mutex);
-    ++writer.batchesHandedOver;
-    writer.finishing = true;
-    writer.changed.notify_all();
+    ++writer.handedOver;
   }
-  for (int index = 0; index < writer.fileCount; ++index) writer.files[index].thread.join();
+  stopThreads(writer);
 }

@@ -1,10 +1,10 @@
 // Where the fast search's solution blocks go. The search hands over what
-// tells a block (its number, subset and target), in batches; a thread per
-// file assembles the blocks, in the scratch file's CP866 and, when a result
-// file is given, in its CP1251 as well, and writes them, while the search goes
-// on. Each file gets its blocks in order. The first failed write to the
-// scratch file stops the listing; the files are the writer's alone until it is
-// finished.
+// tells a block (its number, subset and target) in numbered batches; threads
+// of the listing assemble each batch's blocks, in the scratch file's CP866
+// and, when a result file is given, in its CP1251 as well, and a thread per
+// file writes the assembled batches in their order, while the search goes on.
+// The first failed write to the scratch file stops the listing; the files are
+// the listing's alone until it is finished.
 #pragma once
 
 #include <atomic>
@@ -25,26 +25,33 @@ struct BlockRecord {
   int target;
 };
 
-// One file's side of the listing: its pieces and the blocks waiting for it.
-struct ListingFile {
-  FileWriter* file = nullptr;
-  const BlockPieces* pieces = nullptr;
-  std::unique_ptr<char[]> memory;
-  std::size_t used = 0;
-  std::size_t limit = 0;  // write once this many bytes wait
-  int writes = 0;
-  std::uint64_t batchesDone = 0;
-  std::thread thread;  // started with the first full batch
+// Batch b waits in slot b % kListingSlots: its blocks, then their bytes.
+inline constexpr std::size_t kListingSlots = 16;
+
+struct ListingSlot {
+  std::vector<BlockRecord> blocks;
+  std::unique_ptr<char[]> text[2];  // the assembled bytes, per file
+  std::size_t size[2] = {0, 0};
+  std::uint64_t assembled = 0;  // 1 + the number of the batch last assembled here
 };
 
 struct ListingWriter {
-  ListingFile files[2];  // the scratch file; the result, or none
+  FileWriter* files[2] = {nullptr, nullptr};  // the scratch file; the result, or none
+  const BlockPieces* pieces[2] = {nullptr, nullptr};
   int fileCount = 1;
-  std::vector<BlockRecord> batches[4];
-  std::uint64_t batchesHandedOver = 0;
-  std::mutex mutex;
-  std::condition_variable changed;
+  std::size_t batchBlocks = 1;  // blocks per batch, so that its bytes fit a slot's text
+  std::size_t textRoom = 0;     // bytes of each slot's text
+  ListingSlot slots[kListingSlots];
+  std::uint64_t handedOver = 0;  // batches handed over so far
+  std::uint64_t claimed = 0;     // batches an assembler has taken
+  std::uint64_t batchesWritten[2] = {0, 0};
+  std::vector<std::thread> assemblers;
+  std::thread writers[2];
+  bool threadsTried = false;  // once the first batch is full
+  bool threaded = false;      // false: the caller assembles and writes each batch itself
   bool finishing = false;
+  std::mutex mutex;
+  std::condition_variable toAssemble, toWrite, toFill;
   std::atomic<bool> failed{false};
   std::atomic<std::uint64_t> written{0};  // bytes of the scratch file written
 };

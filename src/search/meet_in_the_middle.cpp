@@ -16,12 +16,17 @@
 #include <limits>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/progress.h"
 #include "search/listing_writer.h"
 #include "search/solution_block.h"
 #include "search/subset_table.h"
 
 namespace {
+
+// Halves of this many loads are listed on two threads; smaller ones cost
+// less than a thread.
+constexpr int kParallelListingLoads = 14;
 
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
@@ -133,11 +138,7 @@ struct Writer {
   FastSearch& search;
   ListingWriter& listing;
   std::uint64_t solutions = 0;
-  std::vector<Hit> hits{};
-  // For each hit, the least and most loads of its first-half and second-half
-  // parts together: a scan over these small arrays, once per size, finds the
-  // hits that have blocks of that size without reading the hits themselves.
-  std::vector<std::uint8_t> hitLeast{}, hitMost{};
+  HitTable hits{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
   std::uint64_t steps = 0;
   // The hits of an outer subset are found again for every size, so the sizes
@@ -158,9 +159,11 @@ void tick(Writer& writer, bool costly) {
                  total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total));
 }
 
-// Writes the blocks that pair the first-half subset of `hit` with second-half
-// subsets of `secondSize` loads; `masks` holds the outer mask.
-void writeHit(Writer& writer, const Hit& hit, int secondSize, RunMasks masks) {
+// Writes the blocks that pair the first-half subset `firstMask`, whose
+// partners `hit` tells, with second-half subsets of `secondSize` loads;
+// `masks` holds the outer mask.
+void writeHit(Writer& writer, const Hit& hit, std::uint32_t firstMask, int secondSize,
+              RunMasks masks) {
   const SubsetTable& second = writer.search.second;
   std::uint32_t begin[2], end[2];
   for (int t = 0; t < 2; ++t) {
@@ -168,7 +171,7 @@ void writeHit(Writer& writer, const Hit& hit, int secondSize, RunMasks masks) {
     end[t] = hit.end[t];
     if (begin[t] < end[t]) narrowToSize(second, begin[t], end[t], secondSize);
   }
-  masks.firstHalf = hit.mask;
+  masks.firstHalf = firstMask;
   // The two slices hold different sums, so they never share a mask.
   for (;;) {
     int t;
@@ -196,16 +199,9 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
   findHits(writer.search.first, writer.search.second, outerSum(writer.search, outer),
            writer.search.targets, writer.hits);
   writer.hitsOuter = outer;
-  writer.hitLeast.resize(writer.hits.size());
-  writer.hitMost.resize(writer.hits.size());
-  int smallest = kNoSize, largest = 0;
-  for (std::size_t i = 0; i < writer.hits.size(); ++i) {
-    const Hit& hit = writer.hits[i];
-    writer.hitLeast[i] = static_cast<std::uint8_t>(hit.firstSize + hit.leastSecondSize);
-    writer.hitMost[i] = static_cast<std::uint8_t>(hit.firstSize + hit.mostSecondSize);
-    smallest = std::min(smallest, outerSize + writer.hitLeast[i]);
-    largest = std::max(largest, outerSize + writer.hitMost[i]);
-  }
+  const int smallest =
+      writer.hits.leastLoads == kNoHit ? kNoSize : outerSize + writer.hits.leastLoads;
+  const int largest = outerSize + writer.hits.mostLoads;
   tick(writer, true);
   if (writer.leastSize.empty()) return true;
   writer.leastSize[outer] = static_cast<std::uint8_t>(smallest);
@@ -227,15 +223,15 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   RunMasks masks;
   masks.outer = outer;
   const int halves = size - outerSize;
-  const std::uint8_t* least = writer.hitLeast.data();
-  const std::uint8_t* most = writer.hitMost.data();
-  const std::size_t count = writer.hits.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (halves < least[i] || halves > most[i]) continue;
+  const std::uint8_t* least = writer.hits.least.data();
+  const std::uint8_t* most = writer.hits.most.data();
+  // In descending order of the first half's masks, the order of examination.
+  for (std::size_t mask = writer.hits.least.size(); mask-- > 0;) {
+    if (halves < least[mask] || halves > most[mask]) continue;
     if (listingFailed(writer.listing)) return;
     tick(writer, false);
-    const Hit& hit = writer.hits[i];
-    writeHit(writer, hit, halves - hit.firstSize, masks);
+    const Hit& hit = writer.hits.hit[mask];
+    writeHit(writer, hit, static_cast<std::uint32_t>(mask), halves - hit.firstSize, masks);
   }
 }
 
@@ -259,8 +255,14 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
   if (2 * search.half < 0) return;
 
   startProgress(search.progress);
-  listSubsets(w, runs.firstHalf, search.first);
-  listSubsets(w, runs.secondHalf, search.second);
+  // The halves are listed at the same time when they are large.
+  const LoadRun* halves[2] = {&runs.firstHalf, &runs.secondHalf};
+  SubsetTable* tables[2] = {&search.first, &search.second};
+  const bool large = runs.secondHalf.count >= kParallelListingLoads;
+  runInParallel(large ? 2 : 1, [&](int part) {
+    for (int half = part; half < 2; half += large ? 2 : 1)
+      listSubsets(w, *halves[half], *tables[half]);
+  });
   search.startingOuter = startingOuterSubset(search);
   search.least = findLeastDeviation(search);
   // The best deviation starts at twice the half and only a tie with it is kept.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/parallel.h"
+
 // Adding one load to a sorted list keeps both the list and its shifted copy
 // sorted, so each load costs one merge rather than a sort. The merge runs from the back, in place:
 // the place it writes lies beyond everything still to be read.
@@ -107,53 +109,133 @@ std::size_t sliceEnd(const std::int64_t* sums, std::size_t size, std::size_t at)
 
 }  // namespace
 
+namespace {
+
+// A walk over the first half is cut into parts of at least this many
+// subsets: a thread costs about what walking that many does.
+constexpr std::size_t kLeastPart = std::size_t{1} << 15;
+
+int partsFor(const SubsetTable& first) {
+  const std::size_t parts = first.sum.size() / kLeastPart;
+  return static_cast<int>(std::clamp<std::size_t>(parts, 1, workerCount()));
+}
+
+// The part `part` of `parts` of the first half: [begin, end).
+void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begin,
+                std::size_t& end) {
+  const std::size_t size = first.sum.size();
+  begin = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+  end = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+}
+
+// Where a walk down the second half from its end would stand on arriving at
+// the first-half subset `i`, wanting `want` less its sum: at the first index
+// whose sum is at least the wanted one.
+std::size_t walkStart(const SubsetTable& first, const SubsetTable& second, std::size_t i,
+                      std::int64_t want) {
+  const std::int64_t wanted = want - first.sum[i];
+  return static_cast<std::size_t>(std::lower_bound(second.sum.begin(), second.sum.end(), wanted) -
+                                  second.sum.begin());
+}
+
+}  // namespace
+
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const Targets& targets, std::vector<Hit>& hits) {
-  hits.clear();
-  const std::size_t size = second.sum.size();
-  const std::int64_t* sums = second.sum.data();
-  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
-  for (std::size_t i = 0; i < first.sum.size(); ++i) {
-    Hit hit{first.mask[i], {0, 0}, {0, 0}, first.size[i], 255, 0};
-    for (int t = 0; t < targets.count; ++t) {
-      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
-      const std::size_t at = from[t];
-      const std::size_t end = sliceEnd(sums, size, at);
-      hit.begin[t] = static_cast<std::uint32_t>(at);
-      hit.end[t] = static_cast<std::uint32_t>(end);
-      hit.leastSecondSize = std::min(hit.leastSecondSize, second.size[at]);
-      hit.mostSecondSize = std::max(hit.mostSecondSize, second.size[end - 1]);
-    }
-    if (hit.leastSecondSize <= hit.mostSecondSize) hits.push_back(hit);
+              const Targets& targets, HitTable& hits) {
+  const std::size_t masks = first.sum.size();
+  if (hits.least.size() != masks) {
+    hits.hit.reset(new Hit[masks]);  // left uninitialised: only hits are read
+    hits.least.resize(masks);
+    hits.most.resize(masks);
   }
-  std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.mask > y.mask; });
+  std::fill(hits.least.begin(), hits.least.end(), kNoHit);
+  std::fill(hits.most.begin(), hits.most.end(), 0);
+  const int parts = partsFor(first);
+  std::vector<int> leastLoads(static_cast<std::size_t>(parts), kNoHit);
+  std::vector<int> mostLoads(static_cast<std::size_t>(parts), 0);
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(first, part, parts, begin, end);
+    const std::size_t size = second.sum.size();
+    const std::int64_t* sums = second.sum.data();
+    std::size_t from[2];
+    for (int t = 0; t < targets.count; ++t) {
+      from[t] = walkStart(first, second, begin, targets.sum[t] - outer);
+    }
+    int least = kNoHit, most = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      Hit hit{{0, 0}, {0, 0}, first.size[i]};
+      int leastSecond = kNoHit, mostSecond = -1;
+      for (int t = 0; t < targets.count; ++t) {
+        if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
+        const std::size_t at = from[t];
+        const std::size_t sliceStop = sliceEnd(sums, size, at);
+        hit.begin[t] = static_cast<std::uint32_t>(at);
+        hit.end[t] = static_cast<std::uint32_t>(sliceStop);
+        leastSecond = std::min<int>(leastSecond, second.size[at]);
+        mostSecond = std::max<int>(mostSecond, second.size[sliceStop - 1]);
+      }
+      if (leastSecond > mostSecond) continue;
+      const std::uint32_t mask = first.mask[i];
+      hits.hit[mask] = hit;
+      hits.least[mask] = static_cast<std::uint8_t>(hit.firstSize + leastSecond);
+      hits.most[mask] = static_cast<std::uint8_t>(hit.firstSize + mostSecond);
+      least = std::min<int>(least, hits.least[mask]);
+      most = std::max<int>(most, hits.most[mask]);
+    }
+    leastLoads[static_cast<std::size_t>(part)] = least;
+    mostLoads[static_cast<std::size_t>(part)] = most;
+  });
+  hits.leastLoads = *std::min_element(leastLoads.begin(), leastLoads.end());
+  hits.mostLoads = *std::max_element(mostLoads.begin(), mostLoads.end());
 }
 
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                    std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count) {
-  const std::size_t size = second.sum.size();
-  const std::int64_t* sums = second.sum.data();
-  std::size_t from[2] = {size, size};  // the first index whose sum is at least the wanted one
-  for (std::size_t i = 0; i < first.sum.size(); ++i) {
+  const int parts = partsFor(first);
+  std::vector<PartnerCount> counts(static_cast<std::size_t>(parts));
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(first, part, parts, begin, end);
+    PartnerCount& mine = counts[static_cast<std::size_t>(part)];
+    const std::size_t size = second.sum.size();
+    const std::int64_t* sums = second.sum.data();
+    std::size_t from[2];
     for (int t = 0; t < targets.count; ++t) {
-      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
-      const std::size_t at = from[t];
-      const std::size_t end = sliceEnd(sums, size, at);
-      std::uint64_t subsets = end - at;
-      // The empty subset, the smallest of its slice, is never examined.
-      std::size_t firstNonEmpty = at;
-      if (outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
-        --subsets;
-        ++firstNonEmpty;
+      from[t] = walkStart(first, second, begin, targets.sum[t] - outer);
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      for (int t = 0; t < targets.count; ++t) {
+        if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
+        const std::size_t at = from[t];
+        const std::size_t sliceStop = sliceEnd(sums, size, at);
+        std::uint64_t subsets = sliceStop - at;
+        // The empty subset, the smallest of its slice, is never examined.
+        std::size_t firstNonEmpty = at;
+        if (outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
+          --subsets;
+          ++firstNonEmpty;
+        }
+        if (subsets == 0) continue;
+        mine.subsets[t] += subsets;
+        mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+                         (second.sizesBefore[sliceStop] - second.sizesBefore[at]);
+        if (!mine.found) {
+          mine.found = true;
+          mine.example = RunMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
+        }
       }
-      if (subsets == 0) continue;
-      count.subsets[t] += subsets;
-      count.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
-                        (second.sizesBefore[end] - second.sizesBefore[at]);
-      if (!count.found) {
-        count.found = true;
-        count.example = RunMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
-      }
+    }
+  });
+  // In table order, so that the example is the first a single walk would meet.
+  for (const PartnerCount& part : counts) {
+    for (int t = 0; t < 2; ++t) {
+      count.subsets[t] += part.subsets[t];
+      count.loads[t] += part.loads[t];
+    }
+    if (!count.found && part.found) {
+      count.found = true;
+      count.example = part.example;
     }
   }
 }

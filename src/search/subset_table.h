@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/common.h"
@@ -40,22 +41,31 @@ struct Targets {
   int count = 0;
 };
 
-// A first-half subset with second-half partners: the slices [begin, end) of
-// the second half whose sums meet each target, and the range of sizes found
-// in them.
+// A first-half subset's second-half partners: the slices [begin, end) of the
+// second half whose sums meet each target (empty when begin == end).
 struct Hit {
-  std::uint32_t mask;
   std::uint32_t begin[2];
   std::uint32_t end[2];
-  std::uint8_t firstSize;
-  std::uint8_t leastSecondSize;
-  std::uint8_t mostSecondSize;
+  std::uint8_t firstSize;  // loads in the first-half subset
 };
 
-// Fills `hits` with the first-half subsets that have partners for an outer
-// subset of sum `outer`, in descending mask order.
+// The first-half subsets with partners for one outer subset, by mask. Mask m
+// has partners when least[m] <= most[m]: its subsets with them hold from
+// least[m] to most[m] loads of the two halves, and hit[m] tells the slices
+// (its other entries are left as they were). leastLoads and mostLoads are the
+// least and most over every mask; kNoHit and 0 when no mask has partners.
+struct HitTable {
+  std::unique_ptr<Hit[]> hit;
+  std::vector<std::uint8_t> least, most;
+  int leastLoads = 0, mostLoads = 0;
+};
+
+inline constexpr std::uint8_t kNoHit = 255;
+
+// Fills `hits` for an outer subset of sum `outer`, sharing the walk among
+// the cores when the tables are large.
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const Targets& targets, std::vector<Hit>& hits);
+              const Targets& targets, HitTable& hits);
 
 // The whole subsets that hit the targets, per target: how many, and how many
 // loads their first parts hold together.
@@ -69,7 +79,8 @@ struct PartnerCount {
 // Adds to `count` the subsets made of an outer subset (mask `outerMask`, sum
 // `outer`, `outerSize` loads), a first-half and a second-half subset, whose
 // sums hit a target; the empty subset never counts. `second` needs its size
-// totals (addSizeTotals).
+// totals (addSizeTotals). The walk is shared among the cores when the tables
+// are large; the sums and the example are those of a walk in table order.
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                    std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count);
 
