@@ -271,13 +271,16 @@ TEST_F(PosixFault, LinkNamedLikeTheScratchFileIsReplacedNotWrittenThrough) {
 }
 
 TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
-  // About two seconds of search, long enough for the second run to start
-  // meanwhile, and only two blocks to write.
-  const std::string longLoads = oneHeavyLoad(48);
+  // A second or so of search on every core, long enough for the second run to
+  // start meanwhile, and only two blocks to write. The second starts once the
+  // first holds the scratch file, however slowly the first one starts.
+  const std::string longLoads = oneHeavyLoad(50);
   writeFile("long.txt", longLoads);
   RunOutcome first;
   std::thread firstRun([&] { first = run("long"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int waited = 0; !fs::exists("outdos") && waited < 10000; waited += 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   RunOutcome second = run("other");  // missing: a run let in would generate it
   firstRun.join();
 
@@ -288,11 +291,11 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(
       maskAfter(first.out, consoleTimeLabel()),
-      prompt() + summary(2, "281474976710656", "281474976710656") + savedIn("longallold.txt"));
+      prompt() + summary(2, "1125899906842624", "1125899906842624") + savedIn("longallold.txt"));
   EXPECT_EQ(fileNames(), (std::set<std::string>{"long.txt", "longallold.txt"}));
   EXPECT_EQ(firstParts(readFile("longallold.txt")), (Parts{{1}, [] {
                                                              std::vector<int> rest;
-                                                             for (int i = 2; i <= 48; ++i)
+                                                             for (int i = 2; i <= 50; ++i)
                                                                rest.push_back(i);
                                                              return rest;
                                                            }()}));
