@@ -5,10 +5,9 @@
 #include <thread>
 #include <vector>
 
-int workerCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMostWorkers);
-}
+#include "platform/cores.h"
+
+int workerCount() { return std::clamp(usableCores(), 1, kMostWorkers); }
 
 void runInParallel(int parts, const std::function<void(int part)>& job) {
   std::vector<std::thread> threads;

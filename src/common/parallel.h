@@ -11,8 +11,8 @@
 // the cores, sets the pace of the walks the search shares out.
 inline constexpr int kMostWorkers = 8;
 
-// The threads worth starting for work that keeps a core busy: the machine's
-// cores, at least 1 and at most kMostWorkers.
+// The threads worth starting for work that keeps a core busy: the cores the
+// process may use, at least 1 and at most kMostWorkers.
 int workerCount();
 
 // Runs job(0) .. job(parts - 1) at the same time and returns when all have

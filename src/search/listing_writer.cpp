@@ -10,12 +10,23 @@ namespace {
 
 // The bytes of a batch, per file: writes this large cost the system little
 // beside the copy of their bytes, and every slot of both files together stays
-// a small part of the memory a run may take.
+// a small part of the memory a run may take. A listing written on the
+// caller's thread goes in small batches: fresh memory costs too.
 constexpr std::size_t kSlotBytes = std::size_t{1} << 19;
+constexpr std::size_t kUnthreadedBytes = std::size_t{1} << 16;
+
+// A listing smaller than this is written on the caller's thread: starting the
+// threads would cost more than they save.
+constexpr std::uint64_t kThreadedListingBytes = std::uint64_t{16} << 20;
 
 // The search, the two writers and this many assemblers keep a core each busy;
-// more assemblers than these would wait on the writers.
-int assemblerCount() { return std::clamp(workerCount() - 3, 1, 4); }
+// more assemblers than these would wait on the writers. With few cores the
+// writers assemble their own file's bytes instead: assemblers would only
+// crowd them.
+int assemblerCount() {
+  const int cores = workerCount();
+  return cores < 6 ? 0 : std::min(cores - 3, 4);
+}
 
 ListingSlot& slotOf(ListingWriter& writer, std::uint64_t batch) {
   return writer.slots[batch % kListingSlots];
@@ -23,28 +34,43 @@ ListingSlot& slotOf(ListingWriter& writer, std::uint64_t batch) {
 
 ListingSlot& fillingSlot(ListingWriter& writer) { return slotOf(writer, writer.handedOver); }
 
-void assembleSlot(ListingWriter& writer, ListingSlot& slot) {
-  for (int index = 0; index < writer.fileCount; ++index) {
-    // Left uninitialised, and taken only once needed: a small listing touches
-    // only the memory it writes.
-    if (!slot.text[index]) slot.text[index].reset(new char[writer.textRoom]);
-    char* const start = slot.text[index].get();
-    char* out = start;
-    for (const BlockRecord& block : slot.blocks) {
-      out = assembleBlock(out, *writer.pieces[index], block.number, block.masks, block.target);
-    }
-    slot.size[index] = static_cast<std::size_t>(out - start);
-  }
+// Where the bytes of `slot` for the file `index` are assembled: the slot's own
+// text while assemblers work ahead of the writers; otherwise only the one who
+// writes the file assembles it, batch after batch into the same memory,
+// which then is still in its core's cache when written, and fresh memory is
+// touched only once.
+ListingSlot& textSlot(ListingWriter& writer, ListingSlot& slot) {
+  return writer.assemblersRun ? slot : writer.slots[0];
 }
 
-void writeSlot(ListingWriter& writer, int index, const ListingSlot& slot) {
+// Assembles the blocks of `slot` for the file `index` after the first `kept`
+// bytes of its text.
+void assembleFile(ListingWriter& writer, ListingSlot& slot, int index, std::size_t kept = 0) {
+  ListingSlot& into = textSlot(writer, slot);
+  // Left uninitialised, and taken only once needed: a small listing touches
+  // only the memory it writes.
+  if (!into.text[index]) into.text[index].reset(new char[writer.textRoom]);
+  char* const start = into.text[index].get();
+  char* out = start + kept;
+  for (const BlockRecord& block : slot.blocks) {
+    out = assembleBlock(out, *writer.pieces[index], block.number, block.masks, block.target);
+  }
+  into.size[index] = static_cast<std::size_t>(out - start);
+}
+
+void assembleSlot(ListingWriter& writer, ListingSlot& slot) {
+  for (int index = 0; index < writer.fileCount; ++index) assembleFile(writer, slot, index);
+}
+
+void writeSlot(ListingWriter& writer, int index, ListingSlot& slot) {
+  const ListingSlot& from = textSlot(writer, slot);
   FileWriter& file = *writer.files[index];
-  file.write(std::string_view(slot.text[index].get(), slot.size[index]));
+  file.write(std::string_view(from.text[index].get(), from.size[index]));
   // The result's writer keeps its own failure and drops what follows; only
   // the scratch file's stops the listing.
   if (index == 0) {
     if (file.failed()) writer.failed = true;
-    writer.written += slot.size[index];
+    writer.written += from.size[index];
   }
 }
 
@@ -66,17 +92,20 @@ void assembleInTurn(ListingWriter& writer) {
   }
 }
 
-// A file's thread: every batch in order, as soon as it is assembled.
-void writeInTurn(ListingWriter& writer, int index) {
+// A file's thread: every batch in order, as soon as it is assembled, or as
+// soon as it is handed over when the thread assembles its file's bytes itself.
+void writeInTurn(ListingWriter& writer, int index, bool assembles) {
   std::unique_lock<std::mutex> lock(writer.mutex);
   for (;;) {
     const std::uint64_t batch = writer.batchesWritten[index];
     ListingSlot& slot = slotOf(writer, batch);
     writer.toWrite.wait(lock, [&] {
-      return slot.assembled == batch + 1 || (writer.finishing && batch == writer.handedOver);
+      const bool ready = assembles ? batch < writer.handedOver : slot.assembled == batch + 1;
+      return ready || (writer.finishing && batch == writer.handedOver);
     });
-    if (slot.assembled != batch + 1) break;
+    if (batch == writer.handedOver) break;
     lock.unlock();
+    if (assembles) assembleFile(writer, slot, index);
     writeSlot(writer, index, slot);
     lock.lock();
     ++writer.batchesWritten[index];
@@ -102,28 +131,42 @@ void stopThreads(ListingWriter& writer) {
 // Starts the writers and the assemblers. False, with none left running, when
 // the system gives no thread for a writer or for a single assembler.
 bool startThreads(ListingWriter& writer) {
+  for (ListingSlot& slot : writer.slots) slot.blocks.reserve(writer.batchBlocks);
+  const int assemblers = writer.assemblersWanted >= 0 ? writer.assemblersWanted : assemblerCount();
   try {
     for (int index = 0; index < writer.fileCount; ++index) {
-      writer.writers[index] = std::thread(writeInTurn, std::ref(writer), index);
+      writer.writers[index] = std::thread(writeInTurn, std::ref(writer), index, assemblers == 0);
     }
-    for (int i = assemblerCount(); i > 0; --i) {
+    for (int i = assemblers; i > 0; --i) {
       writer.assemblers.emplace_back(assembleInTurn, std::ref(writer));
     }
   } catch (const std::system_error&) {
-    if (writer.assemblers.empty()) {
+    bool writersUp = true;
+    for (int index = 0; index < writer.fileCount; ++index) {
+      writersUp = writersUp && writer.writers[index].joinable();
+    }
+    if (!writersUp || (assemblers > 0 && writer.assemblers.empty())) {
       stopThreads(writer);
       writer.finishing = false;
       return false;
     }
   }
+  // Read by the threads only from the first batch on, handed over under the lock.
+  writer.assemblersRun = !writer.assemblers.empty();
   return true;
 }
 
-// Without threads: the caller assembles and writes the filling batch.
-void writeHere(ListingWriter& writer) {
+// Without threads: the caller assembles the filling batch after the bytes
+// still waiting, and writes them once they make a large write, or at the end.
+void writeHere(ListingWriter& writer, bool atEnd) {
   ListingSlot& slot = fillingSlot(writer);
-  assembleSlot(writer, slot);
-  for (int index = 0; index < writer.fileCount; ++index) writeSlot(writer, index, slot);
+  for (int index = 0; index < writer.fileCount; ++index) {
+    assembleFile(writer, slot, index, slot.size[index]);
+    if (slot.size[index] >= kUnthreadedBytes || (atEnd && slot.size[index] > 0)) {
+      writeSlot(writer, index, slot);
+      slot.size[index] = 0;
+    }
+  }
   slot.blocks.clear();
 }
 
@@ -135,12 +178,16 @@ void handOver(ListingWriter& writer) {
     writer.threaded = startThreads(writer);
   }
   if (!writer.threaded) {
-    writeHere(writer);
+    writeHere(writer, false);
     return;
   }
   std::unique_lock<std::mutex> lock(writer.mutex);
   ++writer.handedOver;
-  writer.toAssemble.notify_one();
+  if (!writer.assemblersRun) {
+    writer.toWrite.notify_all();
+  } else {
+    writer.toAssemble.notify_one();
+  }
   writer.toFill.wait(lock, [&] {
     for (int index = 0; index < writer.fileCount; ++index) {
       if (writer.batchesWritten[index] + kListingSlots <= writer.handedOver) return false;
@@ -154,7 +201,7 @@ void handOver(ListingWriter& writer) {
 }  // namespace
 
 void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces& scratchPieces,
-                  FileWriter* result, const BlockPieces* resultPieces) {
+                  FileWriter* result, const BlockPieces* resultPieces, std::uint64_t bytes) {
   writer.files[0] = &scratch;
   writer.pieces[0] = &scratchPieces;
   writer.fileCount = 1;
@@ -163,10 +210,14 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
     writer.pieces[1] = resultPieces;
     writer.fileCount = 2;
   }
+  writer.threadsTried = bytes < kThreadedListingBytes;
   const std::size_t longest = std::max<std::size_t>(scratchPieces.longest, 1);
-  writer.batchBlocks = std::max<std::size_t>(1, kSlotBytes / longest);
-  writer.textRoom = writer.batchBlocks * longest + kBlockSlack;
-  for (ListingSlot& slot : writer.slots) slot.blocks.reserve(writer.batchBlocks);
+  const std::size_t batchBytes = writer.threadsTried ? kUnthreadedBytes : kSlotBytes;
+  writer.batchBlocks = std::max<std::size_t>(1, batchBytes / longest);
+  // Room for two batches: without threads the bytes of one may wait for the next.
+  writer.textRoom = 2 * writer.batchBlocks * longest + kBlockSlack;
+  // The other slots are taken only by threads, which reserve them.
+  writer.slots[0].blocks.reserve(writer.batchBlocks);
 }
 
 void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks& masks,
@@ -179,7 +230,7 @@ void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks
 void finishListing(ListingWriter& writer) {
   const bool waiting = !fillingSlot(writer).blocks.empty();
   if (!writer.threaded) {
-    if (waiting) writeHere(writer);
+    writeHere(writer, true);
     return;
   }
   if (waiting) {

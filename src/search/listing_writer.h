@@ -3,6 +3,8 @@
 // of the listing assemble each batch's blocks, in the scratch file's CP866
 // and, when a result file is given, in its CP1251 as well, and a thread per
 // file writes the assembled batches in their order, while the search goes on.
+// With few cores each file's thread assembles its own bytes; a small listing
+// is assembled and written by the caller.
 // The first failed write to the scratch file stops the listing; the files are
 // the listing's alone until it is finished.
 #pragma once
@@ -47,8 +49,10 @@ struct ListingWriter {
   std::uint64_t batchesWritten[2] = {0, 0};
   std::vector<std::thread> assemblers;
   std::thread writers[2];
-  bool threadsTried = false;  // once the first batch is full
-  bool threaded = false;      // false: the caller assembles and writes each batch itself
+  int assemblersWanted = -1;   // assembler threads to start; -1: as many as the cores are worth
+  bool threadsTried = false;   // once the first batch is full, or from the start when small
+  bool threaded = false;       // false: the caller assembles and writes each batch itself
+  bool assemblersRun = false;  // false: each file's thread assembles its own bytes
   bool finishing = false;
   std::mutex mutex;
   std::condition_variable toAssemble, toWrite, toFill;
@@ -57,9 +61,10 @@ struct ListingWriter {
 };
 
 // Prepares `writer` for blocks made of `scratchPieces` for `scratch` and, when
-// `result` is not null, of `resultPieces` for `result`.
+// `result` is not null, of `resultPieces` for `result`. `bytes`, the size the
+// scratch file's listing will have, decides whether threads are worth it.
 void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces& scratchPieces,
-                  FileWriter* result, const BlockPieces* resultPieces);
+                  FileWriter* result, const BlockPieces* resultPieces, std::uint64_t bytes);
 
 // Adds the block numbered `number` of the subset `masks` to every file.
 void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks& masks,

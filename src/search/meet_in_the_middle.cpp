@@ -26,7 +26,7 @@ namespace {
 
 // Halves of this many loads are listed on two threads; smaller ones cost
 // less than a thread.
-constexpr int kParallelListingLoads = 14;
+constexpr int kParallelListingLoads = 17;
 
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
@@ -226,12 +226,12 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   const std::uint8_t* least = writer.hits.least.data();
   const std::uint8_t* most = writer.hits.most.data();
   // In descending order of the first half's masks, the order of examination.
-  for (std::size_t mask = writer.hits.least.size(); mask-- > 0;) {
+  for (const std::uint32_t mask : writer.hits.withPartners) {
     if (halves < least[mask] || halves > most[mask]) continue;
     if (listingFailed(writer.listing)) return;
     tick(writer, false);
     const Hit& hit = writer.hits.hit[mask];
-    writeHit(writer, hit, static_cast<std::uint32_t>(mask), halves - hit.firstSize, masks);
+    writeHit(writer, hit, mask, halves - hit.firstSize, masks);
   }
 }
 
@@ -289,7 +289,7 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
   prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half, pieces);
   if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
-  startListing(listing, scratch, pieces, result, &resultPieces);
+  startListing(listing, scratch, pieces, result, &resultPieces, search.size.bytes);
   Writer writer{search, listing};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.runs.outer.count <= kRememberedOuterLoads) {

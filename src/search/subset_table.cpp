@@ -188,6 +188,12 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
   });
   hits.leastLoads = *std::min_element(leastLoads.begin(), leastLoads.end());
   hits.mostLoads = *std::max_element(mostLoads.begin(), mostLoads.end());
+  // Every size walks the masks again; most have no partners at all.
+  hits.withPartners.clear();
+  for (std::size_t mask = masks; mask-- > 0;) {
+    if (hits.least[mask] <= hits.most[mask])
+      hits.withPartners.push_back(static_cast<std::uint32_t>(mask));
+  }
 }
 
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,

@@ -52,11 +52,13 @@ struct Hit {
 // The first-half subsets with partners for one outer subset, by mask. Mask m
 // has partners when least[m] <= most[m]: its subsets with them hold from
 // least[m] to most[m] loads of the two halves, and hit[m] tells the slices
-// (its other entries are left as they were). leastLoads and mostLoads are the
-// least and most over every mask; kNoHit and 0 when no mask has partners.
+// (its other entries are left as they were). `withPartners` lists those
+// masks in descending order. leastLoads and mostLoads are the least and most
+// over every mask; kNoHit and 0 when no mask has partners.
 struct HitTable {
   std::unique_ptr<Hit[]> hit;
   std::vector<std::uint8_t> least, most;
+  std::vector<std::uint32_t> withPartners;
   int leastLoads = 0, mostLoads = 0;
 };
 

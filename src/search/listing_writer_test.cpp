@@ -1,0 +1,112 @@
+#include "search/listing_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/load_runs.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Listing = TempDirTest;
+
+// Whether the caller writes, or threads do with or without assemblers, and
+// with or without a result file, every file gets every block in order.
+TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
+  const int n = 30;
+  std::mt19937 random(12);
+  std::vector<FixedMass> w(n + 1, 0);
+  for (int i = 1; i <= n; ++i) w[i] = static_cast<FixedMass>(random() % 900000) + 1000;
+  const LoadRuns runs = splitIntoRuns(n);
+  const std::int64_t firstMasses[2] = {4000000, 4000100};
+  BlockPieces pieces, resultPieces;
+  prepareBlockPieces(w.data(), n, runs, firstMasses, 8000100, pieces);
+  recodePieces(pieces, resultPieces);
+
+  // Enough blocks to go round the ring of batches a few times.
+  struct Block {
+    RunMasks masks;
+    int target;
+  };
+  std::vector<Block> blocks(60000);
+  std::string expected[2];
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::uint64_t subset = random() & ((std::uint64_t{1} << n) - 1);
+    RunMasks& masks = blocks[b].masks;
+    masks.outer = subset >> (runs.firstHalf.count + runs.secondHalf.count);
+    masks.firstHalf = (subset >> runs.secondHalf.count) & ((1u << runs.firstHalf.count) - 1);
+    masks.secondHalf = subset & ((1u << runs.secondHalf.count) - 1);
+    blocks[b].target = static_cast<int>(random() % 2);
+    const BlockPieces* both[2] = {&pieces, &resultPieces};
+    for (int f = 0; f < 2; ++f) {
+      std::vector<char> out(both[f]->longest + kBlockSlack);
+      char* end = assembleBlock(out.data(), *both[f], b + 1, masks, blocks[b].target);
+      expected[f].append(out.data(), end);
+    }
+  }
+
+  const struct {
+    const char* name;
+    std::uint64_t bytes;  // the listing's size as told to the writer
+    int assemblers;
+    bool withResult;
+  } cases[] = {
+      {"on the caller, both files", 0, -1, true},
+      {"on the caller, scratch only", 0, -1, false},
+      {"writers assembling, both files", UINT64_MAX, 0, true},
+      {"writers assembling, scratch only", UINT64_MAX, 0, false},
+      {"one assembler, both files", UINT64_MAX, 1, true},
+      {"three assemblers, both files", UINT64_MAX, 3, true},
+      {"three assemblers, scratch only", UINT64_MAX, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileWriter scratch, result;
+    ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+    ASSERT_TRUE(result.open("result", WriteMode::kCreate));
+    ListingWriter listing;
+    listing.assemblersWanted = c.assemblers;
+    startListing(listing, scratch, pieces, c.withResult ? &result : nullptr, &resultPieces,
+                 c.bytes);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      addListingBlock(listing, b + 1, blocks[b].masks, blocks[b].target);
+    }
+    finishListing(listing);
+    EXPECT_FALSE(listingFailed(listing));
+    EXPECT_EQ(listing.written.load(), expected[0].size());
+    ASSERT_TRUE(scratch.close());
+    ASSERT_TRUE(result.close());
+    EXPECT_TRUE(readFile("scratch") == expected[0]);
+    EXPECT_TRUE(readFile("result") == (c.withResult ? expected[1] : std::string()));
+  }
+}
+
+// A scratch file that cannot take the bytes stops the listing, however it is
+// written; the caller then adds no more.
+TEST_F(Listing, FailedScratchFileStopsTheListing) {
+  const FixedMass w[] = {0, 1000, 2000, 3000};
+  const LoadRuns runs = splitIntoRuns(3);
+  const std::int64_t firstMasses[2] = {3000, 3000};
+  BlockPieces pieces;
+  prepareBlockPieces(w, 3, runs, firstMasses, 6000, pieces);
+  for (const std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{UINT64_MAX}}) {
+    SCOPED_TRACE(bytes);
+    FileWriter full;
+    if (!full.open("/dev/full", WriteMode::kAppend)) GTEST_SKIP() << "no /dev/full here";
+    ListingWriter listing;
+    startListing(listing, full, pieces, nullptr, nullptr, bytes);
+    std::uint64_t added = 0;
+    while (!listingFailed(listing) && added < 10000000) {
+      addListingBlock(listing, ++added, RunMasks{0, 1, 0}, 0);
+    }
+    finishListing(listing);
+    EXPECT_TRUE(listingFailed(listing));
+    EXPECT_FALSE(full.close());
+  }
+}
+
+}  // namespace
