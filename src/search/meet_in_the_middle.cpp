@@ -28,6 +28,11 @@ namespace {
 // less than a thread.
 constexpr int kParallelListingLoads = 17;
 
+// A listing smaller than this is formatted from small groups of loads: the
+// pieces of large groups would cost more than its blocks.
+constexpr std::uint64_t kSmallListingBytes = std::uint64_t{16} << 20;
+constexpr int kSmallListingChunkLoads = 8;
+
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
 
@@ -231,7 +236,7 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
     if (listingFailed(writer.listing)) return;
     tick(writer, false);
     const Hit& hit = writer.hits.hit[mask];
-    writeHit(writer, hit, mask, halves - hit.firstSize, masks);
+    writeHit(writer, hit, mask, halves - std::popcount(mask), masks);
   }
 }
 
@@ -286,7 +291,10 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
     return counts;
   }
   BlockPieces pieces, resultPieces;
-  prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half, pieces);
+  const int chunkLoads =
+      search.size.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
+  prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half, pieces,
+                     chunkLoads);
   if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
   startListing(listing, scratch, pieces, result, &resultPieces, search.size.bytes);

@@ -10,26 +10,29 @@
 
 namespace {
 
-// Per group of up to kChunkLoads consecutive loads, the lines it gives for
-// each mask of the group are formatted once; more would cost memory and
-// time up front for little gain.
-constexpr int kChunkLoads = 11;
-
 // Bytes a piece may be copied beyond its end: the pieces' texts have them
 // to spare after their last piece, and a block's room after its end.
 constexpr std::size_t kCopySlack = kBlockSlack;
 
-// Adds the groups of the run's loads, whose lines on disk are first[load] and
-// second[load].
+// Adds the groups of up to `chunkLoads` of the run's loads, whose lines on
+// disk are first[load] and second[load]. Per group, the lines it gives for
+// each mask of the group are formatted once.
 void addChunks(const std::vector<std::string>& first, const std::vector<std::string>& second,
-               const LoadRun& run, std::vector<ChunkLines>& chunks) {
+               const LoadRun& run, int chunkLoads, std::vector<ChunkLines>& chunks) {
   const int count = run.count;
-  for (int start = 0; start < count; start += kChunkLoads) {
+  for (int start = 0; start < count; start += chunkLoads) {
     ChunkLines chunk;
-    const int width = std::min(kChunkLoads, count - start);
+    const int width = std::min(chunkLoads, count - start);
     chunk.shift = count - start - width;
     chunk.bits = (std::uint64_t{1} << width) - 1;
     chunk.at.reserve(2 * (chunk.bits + 1) + 1);
+    // Every mask gives each load's line once, in one part or the other.
+    std::size_t bytes = kCopySlack;
+    for (int i = 0; i < width; ++i) {
+      const int load = run.first + start + i;
+      bytes += (first[load].size() + second[load].size()) << (width - 1);
+    }
+    chunk.text.reserve(bytes);
     for (std::uint32_t m = 0; m <= chunk.bits; ++m) {
       for (int part = 0; part < 2; ++part) {
         chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
@@ -159,7 +162,8 @@ std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[
 
 void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
                         const std::int64_t firstMasses[2], std::int64_t twoHalves,
-                        BlockPieces& pieces) {
+                        BlockPieces& pieces, int chunkLoads) {
+  chunkLoads = std::clamp(chunkLoads, 1, kMostChunkLoads);
   LoadLines lines;
   prepareLoadLines(w, n, lines);
   pieces.before = pieceOf(onDisk(texts::kSolutionBefore.view()));
@@ -183,9 +187,9 @@ void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
     longest += std::max(first[i].size(), second[i].size());
   }
   pieces.longest = longest;
-  addChunks(first, second, runs.outer, pieces.outer);
-  addChunks(first, second, runs.firstHalf, pieces.firstHalf);
-  addChunks(first, second, runs.secondHalf, pieces.secondHalf);
+  addChunks(first, second, runs.outer, chunkLoads, pieces.outer);
+  addChunks(first, second, runs.firstHalf, chunkLoads, pieces.firstHalf);
+  addChunks(first, second, runs.secondHalf, chunkLoads, pieces.secondHalf);
 }
 
 char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
@@ -219,6 +223,8 @@ void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& 
     ChunkLines copy;
     copy.shift = chunk.shift;
     copy.bits = chunk.bits;
+    copy.at.reserve(chunk.at.size());
+    copy.text.reserve(chunk.text.size());
     // Piece by piece, since a dropped byte would move every offset after it.
     for (std::size_t i = 0; i + 1 < chunk.at.size(); ++i) {
       copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));

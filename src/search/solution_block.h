@@ -90,11 +90,16 @@ struct BlockPieces {
   std::size_t longest = 0;  // no block is longer
 };
 
+// The most consecutive loads whose lines are formatted together, per mask.
+inline constexpr int kMostChunkLoads = 11;
+
 // Formats the pieces for the loads w[1..n] in `runs`, whose first parts weigh
-// firstMasses[0] or firstMasses[1].
+// firstMasses[0] or firstMasses[1], in groups of `chunkLoads` loads (1 to
+// kMostChunkLoads): larger groups cost more up front and make each block
+// cheaper to assemble.
 void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
                         const std::int64_t firstMasses[2], std::int64_t twoHalves,
-                        BlockPieces& pieces);
+                        BlockPieces& pieces, int chunkLoads = kMostChunkLoads);
 
 // Bytes beyond a block's end that assembling it may overwrite.
 inline constexpr std::size_t kBlockSlack = 32;

@@ -164,7 +164,7 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
     }
     int least = kNoHit, most = 0;
     for (std::size_t i = begin; i < end; ++i) {
-      Hit hit{{0, 0}, {0, 0}, first.size[i]};
+      Hit hit{{0, 0}, {0, 0}};
       int leastSecond = kNoHit, mostSecond = -1;
       for (int t = 0; t < targets.count; ++t) {
         if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
@@ -178,8 +178,8 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
       if (leastSecond > mostSecond) continue;
       const std::uint32_t mask = first.mask[i];
       hits.hit[mask] = hit;
-      hits.least[mask] = static_cast<std::uint8_t>(hit.firstSize + leastSecond);
-      hits.most[mask] = static_cast<std::uint8_t>(hit.firstSize + mostSecond);
+      hits.least[mask] = static_cast<std::uint8_t>(first.size[i] + leastSecond);
+      hits.most[mask] = static_cast<std::uint8_t>(first.size[i] + mostSecond);
       least = std::min<int>(least, hits.least[mask]);
       most = std::max<int>(most, hits.most[mask]);
     }

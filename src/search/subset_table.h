@@ -46,7 +46,6 @@ struct Targets {
 struct Hit {
   std::uint32_t begin[2];
   std::uint32_t end[2];
-  std::uint8_t firstSize;  // loads in the first-half subset
 };
 
 // The first-half subsets with partners for one outer subset, by mask. Mask m
