@@ -42,7 +42,8 @@ TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_FALSE(fileExists(dir() + "/bigallold.txt"));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory counts too
-    EXPECT_LT(outcome.peakKilobytes, 512 * 1024);
+    // Under Wine the emulator's own memory counts as well.
+    EXPECT_LT(outcome.peakKilobytes, (programIsForWindows() ? 512 : 256) * 1024);
 #endif
   }
 }
