@@ -84,9 +84,17 @@ bool FileWriter::truncate() {
   return handle_ != -1 && !failed_;
 }
 
+void FileWriter::reserve(std::uint64_t bytes) {
+  if (handle_ == -1 || failed_ || bytes == 0) return;
+  if (reserveRoom(handle_, buffer_.size(), bytes)) reserved_ = true;
+}
+
 bool FileWriter::close() {
   if (handle_ == -1) return !failed_;
   flushBuffer();
+  // Room set aside beyond what was written would stay taken with the file.
+  if (reserved_) releaseRoom(handle_);
+  reserved_ = false;
   FileError error = FileError::kNone;
   if (!closeHandle(handle_, error)) fail(error);
   handle_ = -1;

@@ -83,6 +83,11 @@ class FileWriter {
   // Queues the bytes; a large piece goes to the file at once, sparing a copy.
   // A write error is remembered and reported by close().
   void write(std::string_view bytes);
+  // Tells the system that `bytes` more bytes are coming, so that it sets the
+  // room aside at once instead of write by write; the file's size and bytes
+  // stay what is written. Only a hint: nothing fails when the system cannot
+  // do it, and close() gives back whatever was set aside and not written.
+  void reserve(std::uint64_t bytes);
   // Discards everything written so far and empties the file by opening its
   // name afresh. False, and remembered, on failure.
   bool truncate();
@@ -103,6 +108,11 @@ class FileWriter {
   static std::intptr_t openHandle(const std::string& path, WriteMode mode, FileError& error);
   static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size, FileError& error);
   static bool closeHandle(std::intptr_t handle, FileError& error);
+  // Sets room aside for `bytes` bytes from `ahead` bytes beyond the file's
+  // position, and gives back what lies beyond the file's end. False when the
+  // system set nothing aside.
+  static bool reserveRoom(std::intptr_t handle, std::uint64_t ahead, std::uint64_t bytes);
+  static void releaseRoom(std::intptr_t handle);
   // Removes the name; true also when nothing had it.
   static bool removeName(const std::string& path, FileError& error);
 
@@ -110,6 +120,7 @@ class FileWriter {
   std::string path_;
   std::string buffer_;
   bool failed_ = false;
+  bool reserved_ = false;  // room was set aside, to be given back by close()
   FileError error_ = FileError::kNone;
 };
 

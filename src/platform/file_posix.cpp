@@ -158,6 +158,38 @@ bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
   return false;
 }
 
+bool FileWriter::reserveRoom(std::intptr_t handle, std::uint64_t ahead, std::uint64_t bytes) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Blocks taken up front spare the file system its work on every write,
+  // which with files of gigabytes costs more than the copy of the bytes.
+  // Not posix_fallocate: where the file system cannot, it writes zeros.
+  const int fd = descriptorOf(handle);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return false;
+  int result;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at + static_cast<off_t>(ahead),
+                         static_cast<off_t>(bytes));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+#else
+  (void)handle;
+  (void)ahead;
+  (void)bytes;
+  return false;
+#endif
+}
+
+void FileWriter::releaseRoom(std::intptr_t handle) {
+  // Cutting a file to its own size gives back the blocks beyond its end.
+  const int fd = descriptorOf(handle);
+  struct stat info;
+  if (::fstat(fd, &info) == 0) {
+    while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
+    }
+  }
+}
+
 bool FileWriter::removeName(const std::string& path, FileError& error) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   error = errorOf(errno);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -129,6 +130,30 @@ TEST_F(File, FolderLockIsHeldOnceUntilReleased) {
   EXPECT_EQ(second.take(), FolderLock::Result::kTaken);
   // Taking a folder leaves nothing in it.
   EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+// Room set aside changes nothing a reader sees, in the middle of a file or
+// at its start, and what is not written is given back when it closes.
+TEST_F(File, ReservedRoomLeavesTheBytesAndIsGivenBackAtClose) {
+  const std::string head(100, 'h'), tail(200000, 't');
+  FileWriter writer;
+  ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
+  writer.reserve(std::uint64_t{64} << 20);
+  writer.write(head);  // still in the buffer
+  writer.reserve(std::uint64_t{64} << 20);
+  writer.write(tail);
+  ASSERT_TRUE(writer.close());
+  EXPECT_TRUE(readFile("f") == head + tail);
+  ASSERT_TRUE(writer.open("f", WriteMode::kAppend));
+  writer.reserve(std::uint64_t{64} << 20);
+  writer.write("end");
+  ASSERT_TRUE(writer.close());
+  EXPECT_TRUE(readFile("f") == head + tail + "end");
+#ifndef _WIN32
+  struct stat info;
+  ASSERT_EQ(stat("f", &info), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, std::uint64_t{1} << 20);
+#endif
 }
 
 TEST_F(File, TemporaryNameStaysInTheFolderOfItsFile) {

@@ -178,6 +178,11 @@ bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
   return false;
 }
 
+// Windows sets room aside as a file grows well enough; the hint is left out.
+bool FileWriter::reserveRoom(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
+
+void FileWriter::releaseRoom(std::intptr_t) {}
+
 bool FileWriter::removeName(const std::string& path, FileError& error) {
   if (DeleteFileA(path.c_str())) return true;
   const DWORD why = GetLastError();
