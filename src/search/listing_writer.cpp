@@ -15,10 +15,6 @@ namespace {
 constexpr std::size_t kSlotBytes = std::size_t{1} << 19;
 constexpr std::size_t kUnthreadedBytes = std::size_t{1} << 16;
 
-// A listing smaller than this is written on the caller's thread: starting the
-// threads would cost more than they save.
-constexpr std::uint64_t kThreadedListingBytes = std::uint64_t{16} << 20;
-
 // The search, the two writers and this many assemblers keep a core each busy;
 // more assemblers than these would wait on the writers. With few cores the
 // writers assemble their own file's bytes instead: assemblers would only
@@ -210,7 +206,7 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
     writer.pieces[1] = resultPieces;
     writer.fileCount = 2;
   }
-  writer.threadsTried = bytes < kThreadedListingBytes;
+  writer.threadsTried = bytes < kSmallListingBytes;
   // The listing's size is known: a large one has its room set aside at once.
   // The result's bytes are as many or, where recoding drops one, fewer.
   if (!writer.threadsTried) {
@@ -219,8 +215,9 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
   const std::size_t longest = std::max<std::size_t>(scratchPieces.longest, 1);
   const std::size_t batchBytes = writer.threadsTried ? kUnthreadedBytes : kSlotBytes;
   writer.batchBlocks = std::max<std::size_t>(1, batchBytes / longest);
-  // Room for two batches: without threads the bytes of one may wait for the next.
-  writer.textRoom = 2 * writer.batchBlocks * longest + kBlockSlack;
+  // Room for a batch after the bytes that wait without threads for a large
+  // write, which are always fewer than kUnthreadedBytes.
+  writer.textRoom = writer.batchBlocks * longest + kUnthreadedBytes + kBlockSlack;
   // The other slots are taken only by threads, which reserve them.
   writer.slots[0].blocks.reserve(writer.batchBlocks);
 }

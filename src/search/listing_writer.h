@@ -27,14 +27,18 @@ struct BlockRecord {
   int target;
 };
 
+// A listing smaller than this is small: the caller writes it, in small writes,
+// since threads would cost more than they save.
+inline constexpr std::uint64_t kSmallListingBytes = std::uint64_t{16} << 20;
+
 // Batch b waits in slot b % kListingSlots: its blocks, then their bytes.
 inline constexpr std::size_t kListingSlots = 16;
 
 struct ListingSlot {
   std::vector<BlockRecord> blocks;
   std::unique_ptr<char[]> text[2];  // the assembled bytes, per file
-  std::size_t size[2] = {0, 0};
-  std::uint64_t assembled = 0;  // 1 + the number of the batch last assembled here
+  std::size_t size[2] = {0, 0};     // their count; without threads, those awaiting a write
+  std::uint64_t assembled = 0;      // 1 + the number of the batch last assembled here
 };
 
 struct ListingWriter {
@@ -42,7 +46,7 @@ struct ListingWriter {
   const BlockPieces* pieces[2] = {nullptr, nullptr};
   int fileCount = 1;
   std::size_t batchBlocks = 1;  // blocks per batch, so that its bytes fit a slot's text
-  std::size_t textRoom = 0;     // bytes of each slot's text
+  std::size_t textRoom = 0;     // bytes of each text
   ListingSlot slots[kListingSlots];
   std::uint64_t handedOver = 0;  // batches handed over so far
   std::uint64_t claimed = 0;     // batches an assembler has taken

@@ -28,9 +28,8 @@ namespace {
 // less than a thread.
 constexpr int kParallelListingLoads = 17;
 
-// A listing smaller than this is formatted from small groups of loads: the
-// pieces of large groups would cost more than its blocks.
-constexpr std::uint64_t kSmallListingBytes = std::uint64_t{16} << 20;
+// A small listing is formatted from small groups of loads: the pieces of
+// large groups would cost more than its blocks.
 constexpr int kSmallListingChunkLoads = 8;
 
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
