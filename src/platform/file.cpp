@@ -8,6 +8,15 @@ namespace {
 // handing over without copying it through the buffer first.
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kDirectWriteSize = 1 << 16;
+
+// Writing behind: every piece this large is sent to the disk once written,
+// and the memory of what lies further back than kLagBytes is let go, as far
+// as it is on the disk by then. The lag gives the disk time for a few pieces;
+// the writer never waits for it. Without this, the bytes of a file of
+// gigabytes fill the memory until the system has to find room for every
+// write, which costs more than the copy of the bytes.
+constexpr std::uint64_t kSendBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kLagBytes = std::uint64_t{64} << 20;
 }  // namespace
 
 FileWriter::~FileWriter() { close(); }
@@ -18,6 +27,7 @@ void FileWriter::reset(std::string_view path) {
   failed_ = false;
   buffer_.clear();
   error_ = FileError::kNone;
+  writingBehind_ = false;
 }
 
 bool FileWriter::open(std::string_view path, WriteMode mode) {
@@ -58,7 +68,12 @@ void FileWriter::write(std::string_view bytes) {
   }
   if (bytes.size() >= kDirectWriteSize) {
     FileError error = FileError::kNone;
-    if (!failed_ && !writeAll(handle_, bytes.data(), bytes.size(), error)) fail(error);
+    if (failed_) return;
+    if (!writeAll(handle_, bytes.data(), bytes.size(), error)) {
+      fail(error);
+    } else if (writingBehind_) {
+      wroteBehind(bytes.size());
+    }
     return;
   }
   buffer_.append(bytes.data(), bytes.size());
@@ -66,9 +81,12 @@ void FileWriter::write(std::string_view bytes) {
 
 void FileWriter::flushBuffer() {
   FileError error = FileError::kNone;
-  if (handle_ != -1 && !failed_ && !buffer_.empty() &&
-      !writeAll(handle_, buffer_.data(), buffer_.size(), error)) {
-    fail(error);
+  if (handle_ != -1 && !failed_ && !buffer_.empty()) {
+    if (!writeAll(handle_, buffer_.data(), buffer_.size(), error)) {
+      fail(error);
+    } else if (writingBehind_) {
+      wroteBehind(buffer_.size());
+    }
   }
   buffer_.clear();
 }
@@ -89,12 +107,36 @@ void FileWriter::reserve(std::uint64_t bytes) {
   if (reserveRoom(handle_, buffer_.size(), bytes)) reserved_ = true;
 }
 
+void FileWriter::writeBehind(std::uint64_t heldBytes) {
+  if (handle_ == -1 || failed_ || writingBehind_) return;
+  const std::int64_t at = offsetOf(handle_);
+  if (at < 0) return;
+  // Queued bytes land after the position; the held ones count as sent and
+  // let go already, since they are the system's to write when it likes.
+  handedTo_ = static_cast<std::uint64_t>(at);
+  sentFrom_ = heldFrom_ = handedTo_ + buffer_.size() + heldBytes;
+  writingBehind_ = true;
+}
+
+void FileWriter::wroteBehind(std::size_t bytes) {
+  handedTo_ += bytes;
+  if (handedTo_ < sentFrom_ + kSendBytes) return;
+  startWriteOut(handle_, sentFrom_, handedTo_ - sentFrom_);
+  sentFrom_ = handedTo_;
+  if (sentFrom_ - heldFrom_ > kLagBytes) {
+    const std::uint64_t upTo = sentFrom_ - kLagBytes;
+    letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
+    heldFrom_ = upTo;
+  }
+}
+
 bool FileWriter::close() {
   if (handle_ == -1) return !failed_;
   flushBuffer();
   // Room set aside beyond what was written would stay taken with the file.
   if (reserved_) releaseRoom(handle_);
   reserved_ = false;
+  writingBehind_ = false;
   FileError error = FileError::kNone;
   if (!closeHandle(handle_, error)) fail(error);
   handle_ = -1;

@@ -65,6 +65,11 @@ enum class WriteMode {
   kCreateNew,
 };
 
+// What a writer writing behind leaves to the system before it sends any bytes
+// itself: about what the system holds unwritten before it starts writing on
+// its own, so that files of a few hundred megabytes are never waited for.
+inline constexpr std::uint64_t kWriteBehindHeldBytes = std::uint64_t{1} << 30;
+
 class FileWriter {
  public:
   FileWriter() = default;
@@ -88,6 +93,14 @@ class FileWriter {
   // stay what is written. Only a hint: nothing fails when the system cannot
   // do it, and close() gives back whatever was set aside and not written.
   void reserve(std::uint64_t bytes);
+  // Tells the system that the bytes from here on will not be read back soon:
+  // past the first `heldBytes` of them, which it keeps as it keeps any file's,
+  // they are sent to the disk as they come, and the memory holding them is
+  // let go once they are there. A file of gigabytes then takes no more memory
+  // than the system holds for writing anyway, and memory is used again while
+  // it is still at hand. Only a hint, like reserve(): the bytes stay what is
+  // written, and nothing fails when the system cannot do it.
+  void writeBehind(std::uint64_t heldBytes = kWriteBehindHeldBytes);
   // Discards everything written so far and empties the file by opening its
   // name afresh. False, and remembered, on failure.
   bool truncate();
@@ -113,6 +126,15 @@ class FileWriter {
   // system set nothing aside.
   static bool reserveRoom(std::intptr_t handle, std::uint64_t ahead, std::uint64_t bytes);
   static void releaseRoom(std::intptr_t handle);
+  // The byte offset at which the next write lands; -1 when the system cannot tell.
+  static std::int64_t offsetOf(std::intptr_t handle);
+  // Starts sending the bytes at [from, from + bytes) to the disk, without waiting.
+  static void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
+  // Lets go the memory of those bytes at [from, from + bytes) that are on the
+  // disk already, without waiting for the others, which the system keeps.
+  static void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
+  // Counts `bytes` just handed to the system, and sends and lets go behind them.
+  void wroteBehind(std::size_t bytes);
   // Removes the name; true also when nothing had it.
   static bool removeName(const std::string& path, FileError& error);
 
@@ -121,6 +143,13 @@ class FileWriter {
   std::string buffer_;
   bool failed_ = false;
   bool reserved_ = false;  // room was set aside, to be given back by close()
+  // While writing behind: the offsets where the bytes handed to the system
+  // end, where those not yet sent to the disk begin, and where those still
+  // held in memory begin; heldFrom <= sentFrom <= handedTo.
+  bool writingBehind_ = false;
+  std::uint64_t handedTo_ = 0;
+  std::uint64_t sentFrom_ = 0;
+  std::uint64_t heldFrom_ = 0;
   FileError error_ = FileError::kNone;
 };
 

@@ -190,6 +190,33 @@ void FileWriter::releaseRoom(std::intptr_t handle) {
   }
 }
 
+std::int64_t FileWriter::offsetOf(std::intptr_t handle) {
+  return static_cast<std::int64_t>(::lseek(descriptorOf(handle), 0, SEEK_CUR));
+}
+
+void FileWriter::startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(descriptorOf(handle), static_cast<off_t>(from), static_cast<off_t>(bytes),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+#endif
+}
+
+void FileWriter::letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#ifdef POSIX_FADV_DONTNEED
+  // The system lets go only pages on the disk already and skips the others.
+  const int fd = descriptorOf(handle);
+  ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(bytes), POSIX_FADV_DONTNEED);
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+#endif
+}
+
 bool FileWriter::removeName(const std::string& path, FileError& error) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   error = errorOf(errno);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,41 @@ TEST_F(File, ReservedRoomLeavesTheBytesAndIsGivenBackAtClose) {
   ASSERT_EQ(stat("f", &info), 0);
   EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, std::uint64_t{1} << 20);
 #endif
+}
+
+// Bytes sent to the disk and let go behind the writer read back as written,
+// whether they passed the buffer or went to the file at once, and a piece
+// queued before the hint lands where it belongs.
+TEST_F(File, WritingBehindLeavesTheBytes) {
+  // Far enough past the held bytes that memory behind the writer is let go.
+  constexpr std::size_t kTotal = std::size_t{100} << 20;
+  std::string bytes(kTotal, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  FileWriter writer;
+  ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
+  std::size_t at = 0;
+  writer.write(std::string_view(bytes).substr(at, 1000));  // still in the buffer
+  at += 1000;
+  writer.writeBehind(std::uint64_t{1} << 20);
+  // Pieces of every size: small ones gather in the buffer, large ones go at once.
+  for (std::size_t piece = 1; at < kTotal; piece = piece * 7 % 300007 + 1) {
+    const std::size_t now = std::min(piece, kTotal - at);
+    writer.write(std::string_view(bytes).substr(at, now));
+    at += now;
+  }
+  ASSERT_TRUE(writer.close());
+  FileReader reader;
+  ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
+  std::string back(kTotal + 1, '\0');
+  std::size_t got = 0;
+  for (std::size_t n; (n = reader.read(&back[got], back.size() - got)) > 0;) got += n;
+  ASSERT_EQ(got, kTotal);
+  back.resize(got);
+  EXPECT_TRUE(back == bytes);
 }
 
 TEST_F(File, TemporaryNameStaysInTheFolderOfItsFile) {

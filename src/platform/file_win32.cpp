@@ -183,6 +183,13 @@ bool FileWriter::reserveRoom(std::intptr_t, std::uint64_t, std::uint64_t) { retu
 
 void FileWriter::releaseRoom(std::intptr_t) {}
 
+// Windows writes a file's bytes out behind its writer by itself; the hint is left out.
+std::int64_t FileWriter::offsetOf(std::intptr_t) { return -1; }
+
+void FileWriter::startWriteOut(std::intptr_t, std::uint64_t, std::uint64_t) {}
+
+void FileWriter::letGoWritten(std::intptr_t, std::uint64_t, std::uint64_t) {}
+
 bool FileWriter::removeName(const std::string& path, FileError& error) {
   if (DeleteFileA(path.c_str())) return true;
   const DWORD why = GetLastError();

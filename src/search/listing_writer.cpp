@@ -210,7 +210,10 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
   // The listing's size is known: a large one has its room set aside at once.
   // The result's bytes are as many or, where recoding drops one, fewer.
   if (!writer.threadsTried) {
-    for (int index = 0; index < writer.fileCount; ++index) writer.files[index]->reserve(bytes);
+    for (int index = 0; index < writer.fileCount; ++index) {
+      writer.files[index]->reserve(bytes);
+      writer.files[index]->writeBehind();
+    }
   }
   const std::size_t longest = std::max<std::size_t>(scratchPieces.longest, 1);
   const std::size_t batchBytes = writer.threadsTried ? kUnthreadedBytes : kSlotBytes;
