@@ -97,9 +97,10 @@ class FileWriter {
   // past the first `heldBytes` of them, which it keeps as it keeps any file's,
   // they are sent to the disk as they come, and the memory holding them is
   // let go once they are there. A file of gigabytes then takes no more memory
-  // than the system holds for writing anyway, and memory is used again while
-  // it is still at hand. Only a hint, like reserve(): the bytes stay what is
-  // written, and nothing fails when the system cannot do it.
+  // than the system holds for writing anyway, and the system writes the bytes
+  // that follow into the memory it got back instead of taking ever more. Only
+  // a hint, like reserve(): the bytes stay what is written, and nothing fails
+  // when the system cannot do it. For a file written from its position on.
   void writeBehind(std::uint64_t heldBytes = kWriteBehindHeldBytes);
   // Discards everything written so far and empties the file by opening its
   // name afresh. False, and remembered, on failure.
@@ -144,8 +145,9 @@ class FileWriter {
   bool failed_ = false;
   bool reserved_ = false;  // room was set aside, to be given back by close()
   // While writing behind: the offsets where the bytes handed to the system
-  // end, where those not yet sent to the disk begin, and where those still
-  // held in memory begin; heldFrom <= sentFrom <= handedTo.
+  // end, where those not yet sent to the disk begin, and where those whose
+  // memory is not yet let go begin; heldFrom <= sentFrom, and past the held
+  // bytes sentFrom <= handedTo.
   bool writingBehind_ = false;
   std::uint64_t handedTo_ = 0;
   std::uint64_t sentFrom_ = 0;

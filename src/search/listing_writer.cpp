@@ -207,7 +207,8 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
     writer.fileCount = 2;
   }
   writer.threadsTried = bytes < kSmallListingBytes;
-  // The listing's size is known: a large one has its room set aside at once.
+  // The listing's size is known: a large one has its room set aside at once,
+  // and is written behind, since nothing reads it back while the run goes on.
   // The result's bytes are as many or, where recoding drops one, fewer.
   if (!writer.threadsTried) {
     for (int index = 0; index < writer.fileCount; ++index) {
