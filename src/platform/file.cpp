@@ -67,28 +67,24 @@ void FileWriter::write(std::string_view bytes) {
     flushBuffer();
   }
   if (bytes.size() >= kDirectWriteSize) {
-    FileError error = FileError::kNone;
-    if (failed_) return;
-    if (!writeAll(handle_, bytes.data(), bytes.size(), error)) {
-      fail(error);
-    } else if (writingBehind_) {
-      wroteBehind(bytes.size());
-    }
+    if (!failed_) handOver(bytes.data(), bytes.size());
     return;
   }
   buffer_.append(bytes.data(), bytes.size());
 }
 
 void FileWriter::flushBuffer() {
-  FileError error = FileError::kNone;
-  if (handle_ != -1 && !failed_ && !buffer_.empty()) {
-    if (!writeAll(handle_, buffer_.data(), buffer_.size(), error)) {
-      fail(error);
-    } else if (writingBehind_) {
-      wroteBehind(buffer_.size());
-    }
-  }
+  if (handle_ != -1 && !failed_ && !buffer_.empty()) handOver(buffer_.data(), buffer_.size());
   buffer_.clear();
+}
+
+void FileWriter::handOver(const char* bytes, std::size_t size) {
+  FileError error = FileError::kNone;
+  if (!writeAll(handle_, bytes, size, error)) {
+    fail(error);
+  } else if (writingBehind_) {
+    wroteBehind(size);
+  }
 }
 
 bool FileWriter::truncate() {
@@ -104,7 +100,11 @@ bool FileWriter::truncate() {
 
 void FileWriter::reserve(std::uint64_t bytes) {
   if (handle_ == -1 || failed_ || bytes == 0) return;
-  if (reserveRoom(handle_, buffer_.size(), bytes)) reserved_ = true;
+  const std::int64_t at = offsetOf(handle_);
+  // The room starts where the queued bytes will end.
+  if (at >= 0 && reserveRoom(handle_, static_cast<std::uint64_t>(at) + buffer_.size(), bytes)) {
+    reserved_ = true;
+  }
 }
 
 void FileWriter::writeBehind(std::uint64_t heldBytes) {

@@ -116,16 +116,17 @@ class FileWriter {
   // Forgets any earlier file and failure, for a new one named `path`.
   void reset(std::string_view path);
   void flushBuffer();
+  // Writes the bytes to the file at once, remembering a failure.
+  void handOver(const char* bytes, std::size_t size);
   void fail(FileError error);
   // The platform's side: open the path, write every byte, close. On failure
   // they tell why through `error`.
   static std::intptr_t openHandle(const std::string& path, WriteMode mode, FileError& error);
   static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size, FileError& error);
   static bool closeHandle(std::intptr_t handle, FileError& error);
-  // Sets room aside for `bytes` bytes from `ahead` bytes beyond the file's
-  // position, and gives back what lies beyond the file's end. False when the
-  // system set nothing aside.
-  static bool reserveRoom(std::intptr_t handle, std::uint64_t ahead, std::uint64_t bytes);
+  // Sets room aside for `bytes` bytes from the offset `from` on. False when
+  // the system set nothing aside.
+  static bool reserveRoom(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
   static void releaseRoom(std::intptr_t handle);
   // The byte offset at which the next write lands; -1 when the system cannot tell.
   static std::int64_t offsetOf(std::intptr_t handle);

@@ -158,23 +158,20 @@ bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
   return false;
 }
 
-bool FileWriter::reserveRoom(std::intptr_t handle, std::uint64_t ahead, std::uint64_t bytes) {
+bool FileWriter::reserveRoom(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
 #ifdef FALLOC_FL_KEEP_SIZE
   // Blocks taken up front spare the file system its work on every write,
   // which with files of gigabytes costs more than the copy of the bytes.
   // Not posix_fallocate: where the file system cannot, it writes zeros.
-  const int fd = descriptorOf(handle);
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  if (at < 0) return false;
   int result;
   do {
-    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at + static_cast<off_t>(ahead),
+    result = ::fallocate(descriptorOf(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                          static_cast<off_t>(bytes));
   } while (result != 0 && errno == EINTR);
   return result == 0;
 #else
   (void)handle;
-  (void)ahead;
+  (void)from;
   (void)bytes;
   return false;
 #endif

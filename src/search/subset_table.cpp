@@ -128,14 +128,39 @@ void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begi
   end = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
 }
 
-// Where a walk down the second half from its end would stand on arriving at
-// the first-half subset `i`, wanting `want` less its sum: at the first index
-// whose sum is at least the wanted one.
-std::size_t walkStart(const SubsetTable& first, const SubsetTable& second, std::size_t i,
-                      std::int64_t want) {
-  const std::int64_t wanted = want - first.sum[i];
-  return static_cast<std::size_t>(std::lower_bound(second.sum.begin(), second.sum.end(), wanted) -
-                                  second.sum.begin());
+// The second-half subsets [at, stop) whose sums meet one target; empty when
+// at == stop.
+struct Slice {
+  std::size_t at = 0, stop = 0;
+};
+
+// Walks the part `part` of `parts` of the first half in table order and calls
+// visit(i, slices) for each first-half subset i with partners, slices[t]
+// telling them per target. The walk down the second half starts where a walk
+// over the whole table would stand on arriving at the part, so the parts
+// together meet what that one walk meets.
+template <typename Visit>
+void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+              const Targets& targets, int part, int parts, Visit visit) {
+  std::size_t begin, end;
+  partBounds(first, part, parts, begin, end);
+  const std::size_t size = second.sum.size();
+  const std::int64_t* sums = second.sum.data();
+  std::size_t from[2];  // the first index whose sum is at least the wanted one
+  for (int t = 0; t < targets.count && begin < end; ++t) {
+    const std::int64_t wanted = targets.sum[t] - outer - first.sum[begin];
+    from[t] = static_cast<std::size_t>(std::lower_bound(sums, sums + size, wanted) - sums);
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    Slice slices[2];
+    bool any = false;
+    for (int t = 0; t < targets.count; ++t) {
+      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
+      slices[t] = Slice{from[t], sliceEnd(sums, size, from[t])};
+      any = true;
+    }
+    if (any) visit(i, slices);
+  }
 }
 
 }  // namespace
@@ -154,35 +179,24 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
   std::vector<int> leastLoads(static_cast<std::size_t>(parts), kNoHit);
   std::vector<int> mostLoads(static_cast<std::size_t>(parts), 0);
   runInParallel(parts, [&](int part) {
-    std::size_t begin, end;
-    partBounds(first, part, parts, begin, end);
-    const std::size_t size = second.sum.size();
-    const std::int64_t* sums = second.sum.data();
-    std::size_t from[2];
-    for (int t = 0; t < targets.count; ++t) {
-      from[t] = walkStart(first, second, begin, targets.sum[t] - outer);
-    }
     int least = kNoHit, most = 0;
-    for (std::size_t i = begin; i < end; ++i) {
+    walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
       Hit hit{{0, 0}, {0, 0}};
       int leastSecond = kNoHit, mostSecond = -1;
       for (int t = 0; t < targets.count; ++t) {
-        if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
-        const std::size_t at = from[t];
-        const std::size_t sliceStop = sliceEnd(sums, size, at);
-        hit.begin[t] = static_cast<std::uint32_t>(at);
-        hit.end[t] = static_cast<std::uint32_t>(sliceStop);
-        leastSecond = std::min<int>(leastSecond, second.size[at]);
-        mostSecond = std::max<int>(mostSecond, second.size[sliceStop - 1]);
+        if (slices[t].at == slices[t].stop) continue;
+        hit.begin[t] = static_cast<std::uint32_t>(slices[t].at);
+        hit.end[t] = static_cast<std::uint32_t>(slices[t].stop);
+        leastSecond = std::min<int>(leastSecond, second.size[slices[t].at]);
+        mostSecond = std::max<int>(mostSecond, second.size[slices[t].stop - 1]);
       }
-      if (leastSecond > mostSecond) continue;
       const std::uint32_t mask = first.mask[i];
       hits.hit[mask] = hit;
       hits.least[mask] = static_cast<std::uint8_t>(first.size[i] + leastSecond);
       hits.most[mask] = static_cast<std::uint8_t>(first.size[i] + mostSecond);
       least = std::min<int>(least, hits.least[mask]);
       most = std::max<int>(most, hits.most[mask]);
-    }
+    });
     leastLoads[static_cast<std::size_t>(part)] = least;
     mostLoads[static_cast<std::size_t>(part)] = most;
   });
@@ -201,37 +215,27 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
   const int parts = partsFor(first);
   std::vector<PartnerCount> counts(static_cast<std::size_t>(parts));
   runInParallel(parts, [&](int part) {
-    std::size_t begin, end;
-    partBounds(first, part, parts, begin, end);
     PartnerCount& mine = counts[static_cast<std::size_t>(part)];
-    const std::size_t size = second.sum.size();
-    const std::int64_t* sums = second.sum.data();
-    std::size_t from[2];
-    for (int t = 0; t < targets.count; ++t) {
-      from[t] = walkStart(first, second, begin, targets.sum[t] - outer);
-    }
-    for (std::size_t i = begin; i < end; ++i) {
+    walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
       for (int t = 0; t < targets.count; ++t) {
-        if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
-        const std::size_t at = from[t];
-        const std::size_t sliceStop = sliceEnd(sums, size, at);
-        std::uint64_t subsets = sliceStop - at;
+        const std::size_t at = slices[t].at, stop = slices[t].stop;
+        std::uint64_t subsets = stop - at;
         // The empty subset, the smallest of its slice, is never examined.
         std::size_t firstNonEmpty = at;
-        if (outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
+        if (subsets > 0 && outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
           --subsets;
           ++firstNonEmpty;
         }
         if (subsets == 0) continue;
         mine.subsets[t] += subsets;
         mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
-                         (second.sizesBefore[sliceStop] - second.sizesBefore[at]);
+                         (second.sizesBefore[stop] - second.sizesBefore[at]);
         if (!mine.found) {
           mine.found = true;
           mine.example = RunMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
         }
       }
-    }
+    });
   });
   // In table order, so that the example is the first a single walk would meet.
   for (const PartnerCount& part : counts) {
