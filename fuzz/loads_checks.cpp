@@ -162,7 +162,7 @@ Reference enumerate(const std::vector<FixedMass>& w, int n) {
 // the running time of another run: the same bytes as recoding afterwards.
 std::string writtenAlongside(const std::vector<FixedMass>& w, int n, double seconds) {
   SearchPlan plan;
-  planSearch(w.data(), n, SearchMethod::kMeetInTheMiddle, ~std::uint64_t{0}, plan);
+  planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
   PendingResult alongside;
   CHECK(openPendingResult(kResultPath, alongside));
   SearchOutcome searched;
@@ -185,7 +185,7 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
 
   SearchPlan plan;
-  planSearch(w.data(), n, SearchMethod::kMeetInTheMiddle, ~std::uint64_t{0}, plan);
+  planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
   const ListingSize size = listingSize(plan);
   CHECK(size.known && size.complete && size.solutions == reference.counts.solutions);
   SearchOutcome searched;

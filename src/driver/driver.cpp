@@ -159,7 +159,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // as for the plain enumeration, and fails there with its reason.
   PendingResult alongside;
   PendingResult* result =
-      options.search == SearchMethod::kMeetInTheMiddle && openPendingResult(resultPath, alongside)
+      options.search == SearchMethod::kFast && openPendingResult(resultPath, alongside)
           ? &alongside
           : nullptr;
   FileWriter* resultFile = result != nullptr ? &result->file : nullptr;

@@ -17,7 +17,7 @@ struct RunOptions {
   bool dialogue = true;
   std::string baseName;
   // The search the run uses; the plain enumeration serves as a reference.
-  SearchMethod search = SearchMethod::kMeetInTheMiddle;
+  SearchMethod search = SearchMethod::kFast;
 };
 
 // Runs the program once, reading the base name from `input` in the dialogue.

@@ -16,6 +16,7 @@
 
 #include "charset/cp1251.h"
 #include "search/enumeration.h"
+#include "search/search_cases.h"
 #include "search/solution_block.h"
 #include "temp_dir.h"
 
@@ -48,18 +49,6 @@ Outcome run(bool fast, const std::vector<FixedMass>& w, int maxHalfLoads = kMaxH
   return outcome;
 }
 
-// Where two scratch texts part, with a little of each, for the failure message.
-std::string whereTheyDiffer(const std::string& expected, const std::string& actual) {
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-  std::size_t from = at < 80 ? 0 : at - 80;
-  std::ostringstream text;
-  text << "sizes " << expected.size() << " and " << actual.size() << ", first difference at byte "
-       << at << "\nexpected: ..." << expected.substr(from, 160) << "\nactual:   ..."
-       << actual.substr(from, 160);
-  return text.str();
-}
-
 void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   const Outcome expected = run(false, w);
   const Outcome actual = run(true, w, maxHalfLoads);
@@ -73,85 +62,14 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads =
   EXPECT_EQ(actual.predicted.bytes, expected.scratch.size());
 }
 
-std::string describe(const std::vector<FixedMass>& w) {
-  std::ostringstream text;
-  text << "loads:";
-  for (std::size_t i = 1; i < w.size(); ++i) text << ' ' << w[i];
-  return text.str();
-}
-
-enum class Kind {
-  kThreeDecimals,  // 1..900 kg with three decimals, as generated
-  kFewValues,      // a handful of small masses: many duplicates and ties
-  kWithZeros,      // some loads of FixedMass 0
-  kMixedSigns,
-  kZeroTotal,  // mixed signs that cancel exactly
-  kNegativeTotal,
-  kOddUnits,  // any whole units, so the total may be odd
-};
-
-struct KindRange {
-  Kind kind;
-  const char* name;
-  int maxLoads;  // ties multiply the blocks, so the heavy kinds stay smaller
-};
-
-constexpr KindRange kKinds[] = {
-    {Kind::kThreeDecimals, "three decimals", 20}, {Kind::kFewValues, "few values", 15},
-    {Kind::kWithZeros, "with zeros", 16},         {Kind::kMixedSigns, "mixed signs", 17},
-    {Kind::kZeroTotal, "zero total", 15},         {Kind::kNegativeTotal, "negative total", 18},
-    {Kind::kOddUnits, "odd units", 18},
-};
-
-std::vector<FixedMass> makeLoads(Kind kind, int n, std::mt19937& random) {
-  auto uniform = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
-  std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 0);
-  for (int i = 1; i <= n; ++i) {
-    switch (kind) {
-      case Kind::kThreeDecimals:
-        w[i] = uniform(1000, 900000) * 10;
-        break;
-      case Kind::kFewValues:
-        w[i] = uniform(1, 4) * 10000;
-        break;
-      case Kind::kWithZeros:
-        w[i] = uniform(0, 2) == 0 ? 0 : uniform(1, 30) * 1000;
-        break;
-      case Kind::kMixedSigns:
-      case Kind::kZeroTotal:
-        w[i] = uniform(-20, 20) * 1000;
-        break;
-      case Kind::kNegativeTotal:
-        w[i] = uniform(-30, 10) * 1000;
-        break;
-      case Kind::kOddUnits:
-        w[i] = uniform(-3, 40);
-        break;
-    }
-  }
-  if (kind == Kind::kZeroTotal && n > 0) {
-    std::int64_t rest = 0;
-    for (int i = 1; i < n; ++i) rest += w[i];
-    w[n] = static_cast<FixedMass>(-rest);
-  }
-  if (kind == Kind::kNegativeTotal && n > 0) {
-    std::int64_t total = 0;
-    for (int i = 1; i <= n; ++i) total += w[i];
-    if (total >= 0) w[n] -= static_cast<FixedMass>(total + 1000);
-  }
-  return w;
-}
-
 TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
   std::mt19937 random(20240601);
-  for (const KindRange& kind : kKinds) {
+  for (const LoadsKindRange& kind : kLoadsKinds) {
     for (int n = 0; n <= kind.maxLoads; ++n) {
       const int repeats = n <= 10 ? 12 : n <= 15 ? 4 : 2;
       for (int r = 0; r < repeats; ++r) {
         const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
-        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) + ", " + describe(w));
+        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) + ", " + describeLoads(w));
         expectSameAsEnumeration(w);
         if (HasFailure()) return;  // one instance tells enough
       }
@@ -164,12 +82,12 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
 TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesWithOuterLoads) {
   std::mt19937 random(77);
   for (int cap = 1; cap <= 4; ++cap) {
-    for (const KindRange& kind : kKinds) {
+    for (const LoadsKindRange& kind : kLoadsKinds) {
       for (int n = 1; n <= 13; ++n) {
         for (int r = 0; r < 3; ++r) {
           const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
           SCOPED_TRACE(std::string(kind.name) + ", half cap " + std::to_string(cap) +
-                       ", n = " + std::to_string(n) + ", " + describe(w));
+                       ", n = " + std::to_string(n) + ", " + describeLoads(w));
           expectSameAsEnumeration(w, cap);
           if (HasFailure()) return;
         }

@@ -8,17 +8,25 @@
 
 void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t room,
                 SearchPlan& plan) {
-  plan.method = method;
   plan.w = w;
   plan.n = n;
   plan.startMs = millisecondsSinceStart();
   plan.fast.size = ListingSize();
-  if (method == SearchMethod::kMeetInTheMiddle) {
-    prepareFastSearch(w, n, splitIntoRuns(n), room, plan.fast);
+  if (method == SearchMethod::kEnumeration) {
+    plan.search = PlannedSearch::kEnumeration;
+    return;
   }
+  if (n > kMostLoadsWithoutOuter && prepareSumSearch(w, n, plan.sums)) {
+    plan.search = PlannedSearch::kSums;
+    return;
+  }
+  plan.search = PlannedSearch::kMeetInTheMiddle;
+  prepareFastSearch(w, n, splitIntoRuns(n), room, plan.fast);
 }
 
-const ListingSize& listingSize(const SearchPlan& plan) { return plan.fast.size; }
+const ListingSize& listingSize(const SearchPlan& plan) {
+  return plan.search == PlannedSearch::kSums ? plan.sums.size : plan.fast.size;
+}
 
 Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* result) {
   FileWriter scratch;
@@ -28,9 +36,17 @@ Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* re
   }
   // Until the result is whole, an interrupted run leaves no scratch file behind.
   removeOnInterrupt(kScratchFileName);
-  outcome.counts = plan.method == SearchMethod::kMeetInTheMiddle
-                       ? writeFastSearch(plan.fast, scratch, result)
-                       : enumeratePartitions(plan.w, plan.n, scratch);
+  switch (plan.search) {
+    case PlannedSearch::kMeetInTheMiddle:
+      outcome.counts = writeFastSearch(plan.fast, scratch, result);
+      break;
+    case PlannedSearch::kSums:
+      outcome.counts = writeSumSearch(plan.sums, scratch, result);
+      break;
+    case PlannedSearch::kEnumeration:
+      outcome.counts = enumeratePartitions(plan.w, plan.n, scratch);
+      break;
+  }
   if (!scratch.close()) {
     // A scratch file cut short is of no use to anyone, and may fill the disk.
     removeFile(kScratchFileName);
@@ -41,4 +57,7 @@ Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* re
   return success();
 }
 
-void abandonSearch(SearchPlan& plan) { finishProgress(plan.fast.progress); }
+void abandonSearch(SearchPlan& plan) {
+  finishProgress(plan.fast.progress);
+  finishProgress(plan.sums.progress);
+}

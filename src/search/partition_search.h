@@ -10,19 +10,29 @@
 
 #include "search/meet_in_the_middle.h"
 #include "search/search_counts.h"
+#include "search/sum_search.h"
 
 enum class SearchMethod {
-  kMeetInTheMiddle,
+  kFast,         // the fastest of the searches below that serves the run
   kEnumeration,  // the plain enumeration, the reference to time and test against
 };
 
+// The way a plan lists its blocks.
+enum class PlannedSearch { kMeetInTheMiddle, kSums, kEnumeration };
+
+// Up to this many loads the halves of the meet-in-the-middle search hold
+// every load, and it is the quicker; beyond, the search by sums is, wherever
+// its tables fit.
+inline constexpr int kMostLoadsWithoutOuter = 2 * kMaxHalfLoads;
+
 // A search made ready to write.
 struct SearchPlan {
-  SearchMethod method = SearchMethod::kMeetInTheMiddle;
+  PlannedSearch search = PlannedSearch::kMeetInTheMiddle;
   const FixedMass* w = nullptr;
   int n = 0;
   double startMs = 0;  // the clock reading the search's time counts from
-  FastSearch fast;     // the fast search's tables and listing size
+  FastSearch fast;     // the meet-in-the-middle search's tables and listing size
+  SumSearch sums;      // the search by sums
 };
 
 struct SearchOutcome {
@@ -30,8 +40,9 @@ struct SearchOutcome {
   double seconds = 0;  // from the plan's clock reading to the end of writing
 };
 
-// Takes the clock reading and, for the fast search, finds the least deviation
-// and counts the listing, stopping once it passes `room` bytes. Writes nothing.
+// Takes the clock reading and, for the fast search, chooses the search for
+// the run, finds the least deviation and counts the listing (the
+// meet-in-the-middle search stops once it passes `room` bytes). Writes nothing.
 void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t room,
                 SearchPlan& plan);
 

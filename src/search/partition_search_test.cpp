@@ -30,7 +30,7 @@ TEST_F(PartitionSearch, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
   std::vector<FixedMass> w(21, 10000);
   w[0] = 0;
   SearchPlan plan;
-  planSearch(w.data(), 20, SearchMethod::kMeetInTheMiddle, ~std::uint64_t{0}, plan);
+  planSearch(w.data(), 20, SearchMethod::kFast, ~std::uint64_t{0}, plan);
   ASSERT_GT(listingSize(plan).bytes, 1u << 20);
   SearchOutcome outcome;
   const Status status = searchPartitions(plan, outcome);

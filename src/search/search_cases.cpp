@@ -1,0 +1,79 @@
+#include "search/search_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+
+#include "platform/file.h"
+#include "search/enumeration.h"
+#include "temp_dir.h"
+
+std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random) {
+  auto uniform = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    switch (kind) {
+      case LoadsKind::kThreeDecimals:
+        w[i] = uniform(1000, 900000) * 10;
+        break;
+      case LoadsKind::kFewValues:
+        w[i] = uniform(1, 4) * 10000;
+        break;
+      case LoadsKind::kWithZeros:
+        w[i] = uniform(0, 2) == 0 ? 0 : uniform(1, 30) * 1000;
+        break;
+      case LoadsKind::kMixedSigns:
+      case LoadsKind::kZeroTotal:
+        w[i] = uniform(-20, 20) * 1000;
+        break;
+      case LoadsKind::kNegativeTotal:
+        w[i] = uniform(-30, 10) * 1000;
+        break;
+      case LoadsKind::kOddUnits:
+        w[i] = uniform(-3, 40);
+        break;
+    }
+  }
+  if (kind == LoadsKind::kZeroTotal && n > 0) {
+    std::int64_t rest = 0;
+    for (int i = 1; i < n; ++i) rest += w[i];
+    w[n] = static_cast<FixedMass>(-rest);
+  }
+  if (kind == LoadsKind::kNegativeTotal && n > 0) {
+    std::int64_t total = 0;
+    for (int i = 1; i <= n; ++i) total += w[i];
+    if (total >= 0) w[n] -= static_cast<FixedMass>(total + 1000);
+  }
+  return w;
+}
+
+std::string describeLoads(const std::vector<FixedMass>& w) {
+  std::ostringstream text;
+  text << "loads:";
+  for (std::size_t i = 1; i < w.size(); ++i) text << ' ' << w[i];
+  return text.str();
+}
+
+EnumeratedListing enumerateListing(const std::vector<FixedMass>& w) {
+  EnumeratedListing listing;
+  FileWriter scratch;
+  EXPECT_TRUE(scratch.open("enumerated", WriteMode::kCreate));
+  listing.counts = enumeratePartitions(w.data(), static_cast<int>(w.size()) - 1, scratch);
+  EXPECT_TRUE(scratch.close());
+  listing.scratch = readFile("enumerated");
+  return listing;
+}
+
+std::string whereTheyDiffer(const std::string& expected, const std::string& actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  std::size_t from = at < 80 ? 0 : at - 80;
+  std::ostringstream text;
+  text << "sizes " << expected.size() << " and " << actual.size() << ", first difference at byte "
+       << at << "\nexpected: ..." << expected.substr(from, 160) << "\nactual:   ..."
+       << actual.substr(from, 160);
+  return text.str();
+}

@@ -1,0 +1,52 @@
+// Test support shared by the searches' tests: random loads of every kind
+// that shapes a listing (ties, zero masses, duplicates, mixed signs, zero and
+// negative totals, odd totals), the plain enumeration's scratch text to hold
+// a search to, and a readable account of where two texts part.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "search/search_counts.h"
+
+enum class LoadsKind {
+  kThreeDecimals,  // 1..900 kg with three decimals, as generated
+  kFewValues,      // a handful of small masses: many duplicates and ties
+  kWithZeros,      // some loads of FixedMass 0
+  kMixedSigns,
+  kZeroTotal,  // mixed signs that cancel exactly
+  kNegativeTotal,
+  kOddUnits,  // any whole units, so the total may be odd
+};
+
+struct LoadsKindRange {
+  LoadsKind kind;
+  const char* name;
+  int maxLoads;  // ties multiply the blocks, so the heavy kinds stay smaller
+};
+
+inline constexpr LoadsKindRange kLoadsKinds[] = {
+    {LoadsKind::kThreeDecimals, "three decimals", 20}, {LoadsKind::kFewValues, "few values", 15},
+    {LoadsKind::kWithZeros, "with zeros", 16},         {LoadsKind::kMixedSigns, "mixed signs", 17},
+    {LoadsKind::kZeroTotal, "zero total", 15},         {LoadsKind::kNegativeTotal, "negative total", 18},
+    {LoadsKind::kOddUnits, "odd units", 18},
+};
+
+// w[0..n], w[0] = 0, of the given kind.
+std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random);
+
+// "loads: w1 w2 ...".
+std::string describeLoads(const std::vector<FixedMass>& w);
+
+// The enumeration's scratch text over w[1..n] and its counts, written in the
+// current folder.
+struct EnumeratedListing {
+  SearchCounts counts;
+  std::string scratch;
+};
+EnumeratedListing enumerateListing(const std::vector<FixedMass>& w);
+
+// Where two texts part, with a little of each, for a failure message.
+std::string whereTheyDiffer(const std::string& expected, const std::string& actual);

@@ -1,0 +1,99 @@
+#include "search/solution_list.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bits `count` (up to 62) of the loads first..first+count-1, load `first` the
+// most significant, as a run's mask holds them.
+std::uint64_t loadBits(const FoundSubset& found, int first, int count) {
+  if (count == 0) return 0;
+  // Load j is bit 128 - j; the run's lowest bit is load first + count - 1.
+  const int shift = 128 - (first + count - 1);
+  std::uint64_t bits;
+  if (shift >= 64) {
+    bits = found.high >> (shift - 64);
+  } else {
+    // The low byte holds no loads, and no load lies below bit 28.
+    bits = (found.low >> shift) | (shift == 0 ? 0 : found.high << (64 - shift));
+  }
+  return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
+}
+
+// The run's mask moved into place: its bit m is load first + count - 1 - m,
+// which is bit 129 - first - count + m.
+void addRun(FoundSubset& found, std::uint64_t mask, const LoadRun& run) {
+  if (run.count == 0 || mask == 0) return;
+  const int shift = 129 - run.first - run.count;  // at least 28
+  if (shift >= 64) {
+    found.high |= mask << (shift - 64);
+  } else {
+    found.low |= mask << shift;
+    found.high |= mask >> (64 - shift);
+  }
+}
+
+}  // namespace
+
+FoundSubset foundOf(const RunMasks& masks, const LoadRuns& runs, int size, int target) {
+  FoundSubset found;
+  addRun(found, masks.outer, runs.outer);
+  addRun(found, masks.firstHalf, runs.firstHalf);
+  addRun(found, masks.secondHalf, runs.secondHalf);
+  setSizeAndTarget(found, size, target);
+  return found;
+}
+
+RunMasks masksOf(const FoundSubset& found, const LoadRuns& runs) {
+  RunMasks masks;
+  masks.outer = loadBits(found, runs.outer.first, runs.outer.count);
+  masks.firstHalf = loadBits(found, runs.firstHalf.first, runs.firstHalf.count);
+  masks.secondHalf = loadBits(found, runs.secondHalf.first, runs.secondHalf.count);
+  return masks;
+}
+
+void startBatch(SolutionBatch& batch, std::size_t most, const SolutionBatch* previous) {
+  batch.most = std::max<std::size_t>(most, 1);
+  batch.hasAfter = previous != nullptr && !previous->found.empty();
+  if (batch.hasAfter) batch.after = previous->found.back();
+  batch.found.clear();
+  batch.cut = false;
+}
+
+void addToBatch(SolutionBatch& batch, const FoundSubset& found) {
+  if (batch.hasAfter && !examinedBefore(batch.after, found)) return;
+  if (batch.cut && !examinedBefore(found, batch.cutAt)) return;
+  batch.found.push_back(found);
+  if (batch.found.size() < 2 * batch.most) return;
+  // Keep the first `most`; the rest, and all that comes after them, wait.
+  auto keep = batch.found.begin() + static_cast<std::ptrdiff_t>(batch.most);
+  std::nth_element(batch.found.begin(), keep, batch.found.end(), examinedBefore);
+  batch.cutAt = *keep;
+  batch.cut = true;
+  batch.found.erase(keep, batch.found.end());
+}
+
+bool finishBatch(SolutionBatch& batch) {
+  std::sort(batch.found.begin(), batch.found.end(), examinedBefore);
+  if (batch.found.size() > batch.most) {
+    batch.cutAt = batch.found[batch.most];
+    batch.cut = true;
+    batch.found.resize(batch.most);
+  }
+  return !batch.cut;
+}
+
+std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch, const LoadRuns& runs,
+                        std::uint64_t number, ProgressLine* progress, std::uint64_t totalBytes) {
+  std::size_t done = 0;
+  for (const FoundSubset& found : batch.found) {
+    if (listingFailed(listing)) break;
+    addListingBlock(listing, ++number, masksOf(found, runs), targetOf(found));
+    if (progress != nullptr && (++done & 0xFFF) == 0) {
+      const double bytes = static_cast<double>(listing.written.load());
+      updateProgress(*progress, ProgressStage::kWritingSolutions,
+                     totalBytes == 0 ? 0.0 : bytes / static_cast<double>(totalBytes));
+    }
+  }
+  return number;
+}

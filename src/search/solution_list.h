@@ -1,0 +1,88 @@
+// Solutions gathered in any order and put in the order of examination: by
+// size, then by load numbers (a subset before another when, at the first
+// load where they differ, it holds that load). A search that finds its
+// solutions out of that order keeps them here, a batch at a time, and writes
+// each batch through a listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/progress.h"
+#include "search/listing_writer.h"
+#include "search/load_runs.h"
+
+// The most solutions a batch holds: 64 MB of them.
+inline constexpr std::size_t kMostBatchSolutions = std::size_t{1} << 22;
+
+// One solution: load j (1..100) is bit 128 - j of (high, low), so load 1 is
+// the top bit; the low byte holds the size and, in its top bit, the target.
+struct FoundSubset {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+};
+
+inline int sizeOf(const FoundSubset& found) { return static_cast<int>(found.low & 0x7F); }
+inline int targetOf(const FoundSubset& found) { return static_cast<int>((found.low >> 7) & 1); }
+
+// Adds load j (1..100) to `found`; sizes and targets are set apart.
+inline void addLoad(FoundSubset& found, int load) {
+  if (load <= 64) {
+    found.high |= std::uint64_t{1} << (64 - load);
+  } else {
+    found.low |= std::uint64_t{1} << (128 - load);
+  }
+}
+
+inline bool holdsLoad(const FoundSubset& found, int load) {
+  return load <= 64 ? (found.high >> (64 - load)) & 1 : (found.low >> (128 - load)) & 1;
+}
+
+// Sets the size (0..100) and the target (0 or 1) of `found`.
+inline void setSizeAndTarget(FoundSubset& found, int size, int target) {
+  found.low = (found.low & ~std::uint64_t{0xFF}) | static_cast<std::uint64_t>(size) |
+              (static_cast<std::uint64_t>(target) << 7);
+}
+
+// True when the enumeration examines a before b.
+inline bool examinedBefore(const FoundSubset& a, const FoundSubset& b) {
+  if (sizeOf(a) != sizeOf(b)) return sizeOf(a) < sizeOf(b);
+  if (a.high != b.high) return a.high > b.high;
+  return (a.low >> 8) > (b.low >> 8);
+}
+
+// The solution made of the masks of `runs` (as RunMasks holds them).
+FoundSubset foundOf(const RunMasks& masks, const LoadRuns& runs, int size, int target);
+
+// The masks of `runs` that make up `found`.
+RunMasks masksOf(const FoundSubset& found, const LoadRuns& runs);
+
+// The solutions of one batch: the first `most` (at least 1) found after
+// `after`, when `hasAfter`, in the order of examination.
+struct SolutionBatch {
+  std::size_t most = 1;
+  bool hasAfter = false;
+  FoundSubset after;
+  std::vector<FoundSubset> found;
+  bool cut = false;  // some solution after the batch's last was left out
+  FoundSubset cutAt;  // then every solution from cutAt on is left out
+};
+
+// Starts a batch of at most `most` solutions after the last of `previous`
+// (none when previous is null).
+void startBatch(SolutionBatch& batch, std::size_t most, const SolutionBatch* previous);
+
+// Takes `found` into the batch unless it falls outside it.
+void addToBatch(SolutionBatch& batch, const FoundSubset& found);
+
+// Puts the batch in order and drops what lies past its first `most`. True
+// when it holds every solution after `after` (none are left for a next one).
+bool finishBatch(SolutionBatch& batch);
+
+// Adds the batch's solutions to `listing`, numbered from `number` + 1 on;
+// returns the last number given. Stops early once the listing has failed.
+// When `progress` is given, it shows the bytes written of `totalBytes`.
+std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch, const LoadRuns& runs,
+                        std::uint64_t number, ProgressLine* progress = nullptr,
+                        std::uint64_t totalBytes = 0);
