@@ -146,8 +146,13 @@ int runProgram(std::istream& input, const RunOptions& options) {
   planSearch(w.data(), table.n, options.search, countingRoom(room), plan);
   const ListingSize& size = listingSize(plan);
   if (size.known) {
-    const std::uint64_t bytes = size.bytes + reportBytes(w.data(), table.n, viewedAfter(table.n),
-                                                         powerOfTwoText(table.n), size.solutions);
+    SearchCounts finished;
+    finished.viewed = viewedAfter(table.n);
+    const std::uint64_t report = reportBytes(w.data(), table.n, viewedText(finished, table.n),
+                                             powerOfTwoText(table.n), size.solutions);
+    // A listing past any counter of bytes stays past it with its report.
+    const std::uint64_t bytes =
+        size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
     if (!size.complete || !listingFits(room, bytes)) {
       abandonSearch(plan);
       return failRun(options, noRoomMessage(size, bytes, room), afterMissing);
@@ -166,7 +171,8 @@ int runProgram(std::istream& input, const RunOptions& options) {
   SearchOutcome searched;
   Status status = searchPartitions(plan, searched, resultFile);
   if (status.ok) {
-    status = writeReport(w.data(), table.n, searched.counts.viewed, powerOfTwoText(table.n),
+    status = writeReport(w.data(), table.n, viewedText(searched.counts, table.n),
+                         powerOfTwoText(table.n),
                          searched.counts.solutions, searched.seconds, resultFile);
   }
   if (!status.ok) {

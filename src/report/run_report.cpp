@@ -7,7 +7,7 @@
 #include "platform/text_file.h"
 #include "search/solution_block.h"
 
-void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t viewed,
+void appendReport(std::string& out, const FixedMass* w, int n, const std::string& viewed,
                   const std::string& subsets, std::uint64_t solutions, double seconds) {
   out += texts::kTaskStatement.view();
   out += texts::kElementsBefore.view();
@@ -18,7 +18,7 @@ void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t vie
   appendDecimal(out, solutions);
   out += texts::kFoundAfter.view();
   out += texts::kViewedFileBefore.view();
-  appendDecimal(out, viewed);
+  out += viewed;
   out += texts::kViewedFileOf.view();
   out += subsets;
   out += '\n';
@@ -27,14 +27,14 @@ void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t vie
   out += '\n';
 }
 
-std::uint64_t reportBytes(const FixedMass* w, int n, std::uint64_t viewed,
+std::uint64_t reportBytes(const FixedMass* w, int n, const std::string& viewed,
                           const std::string& subsets, std::uint64_t solutions) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, 0.0);
   return onDisk(block).size();
 }
 
-void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
+void appendSummary(std::string& out, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds) {
   // The time in the stream's default notation: six significant digits, no trailing zeros.
   std::ostringstream time;
@@ -45,7 +45,7 @@ void appendSummary(std::string& out, std::uint64_t viewed, const std::string& su
   appendDecimal(out, solutions);
   out += texts::kFoundAfter.view();
   out += texts::kViewedConsoleBefore.view();
-  appendDecimal(out, viewed);
+  out += viewed;
   out += texts::kViewedConsoleOf.view();
   out += subsets;
   out += '\n';
@@ -54,7 +54,7 @@ void appendSummary(std::string& out, std::uint64_t viewed, const std::string& su
   out += '\n';
 }
 
-Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::string& subsets,
+Status writeReport(const FixedMass* w, int n, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds, FileWriter* result) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, seconds);

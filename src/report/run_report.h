@@ -9,23 +9,23 @@
 #include "common/common.h"
 #include "platform/file.h"
 
-// Appends the report for the loads w[1..n] to `out`: V subsets viewed, T (2^n
-// in decimal) subsets in all, F solutions, the search's time in seconds.
-void appendReport(std::string& out, const FixedMass* w, int n, std::uint64_t viewed,
+// Appends the report for the loads w[1..n] to `out`: V subsets viewed and T
+// (2^n) subsets in all, both in decimal, F solutions, the search's time in seconds.
+void appendReport(std::string& out, const FixedMass* w, int n, const std::string& viewed,
                   const std::string& subsets, std::uint64_t solutions, double seconds);
 
 // The bytes the report takes in the scratch file (and so in the result), for
 // a search that took under ten seconds; a longer one prints a wider time.
-std::uint64_t reportBytes(const FixedMass* w, int n, std::uint64_t viewed,
+std::uint64_t reportBytes(const FixedMass* w, int n, const std::string& viewed,
                           const std::string& subsets, std::uint64_t solutions);
 
 // Appends the console summary of the same counts to `out`.
-void appendSummary(std::string& out, std::uint64_t viewed, const std::string& subsets,
+void appendSummary(std::string& out, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds);
 
 // Appends the report to the scratch file (and its CP1251 form to `result`,
 // when not null, whose failure stays in it), then prints the summary on
 // standard output. Fails, printing nothing, when the scratch file cannot be
 // written.
-Status writeReport(const FixedMass* w, int n, std::uint64_t viewed, const std::string& subsets,
+Status writeReport(const FixedMass* w, int n, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds, FileWriter* result = nullptr);

@@ -7,7 +7,7 @@ namespace {
 TEST(RunReport, ListsTheLoadsAndTheCounts) {
   const FixedMass w[] = {0, 10000, 5234170};
   std::string out;
-  appendReport(out, w, 2, 4, "4", 2, 0.016);
+  appendReport(out, w, 2, "4", "4", 2, 0.016);
   std::string tail = std::string(texts::kElementsBefore) + "2\np[ 1]=   1.000\np[ 2]= 523.417\n" +
                      std::string(texts::kFoundBefore) + "2" + std::string(texts::kFoundAfter) +
                      std::string(texts::kViewedFileBefore) + "4" +
@@ -19,7 +19,7 @@ TEST(RunReport, ListsTheLoadsAndTheCounts) {
 
 TEST(RunReport, CountsBeyondThirtyTwoBitsAreExact) {
   std::string out;
-  appendReport(out, nullptr, 0, std::uint64_t{1} << 40, powerOfTwoText(40), 5000000000u, 1.5);
+  appendReport(out, nullptr, 0, "1099511627776", powerOfTwoText(40), 5000000000u, 1.5);
   EXPECT_NE(out.find(std::string(texts::kFoundBefore) + "5000000000" +
                      std::string(texts::kFoundAfter) + std::string(texts::kViewedFileBefore) +
                      "1099511627776" + std::string(texts::kViewedFileOf) + "1099511627776\n" +
@@ -29,7 +29,7 @@ TEST(RunReport, CountsBeyondThirtyTwoBitsAreExact) {
 
 TEST(RunReport, NoLoadsGiveNoListing) {
   std::string out;
-  appendReport(out, nullptr, 0, 1, "1", 0, 0.0);
+  appendReport(out, nullptr, 0, "1", "1", 0, 0.0);
   EXPECT_NE(
       out.find(std::string(texts::kElementsBefore) + "0\n" + std::string(texts::kFoundBefore)),
       std::string::npos);
@@ -44,7 +44,7 @@ TEST(RunReport, ConsoleTimeIsInDefaultNotation) {
                {0.016, "0.016"}, {4.872, "4.872"}, {1234567.0, "1.23457e+06"}};
   for (const auto& c : cases) {
     std::string out;
-    appendSummary(out, 16, "16", 2, c.seconds);
+    appendSummary(out, "16", "16", 2, c.seconds);
     EXPECT_EQ(out, std::string(texts::kAlgorithmName) + std::string(texts::kFoundBefore) + "2" +
                        std::string(texts::kFoundAfter) + std::string(texts::kViewedConsoleBefore) +
                        "16" + std::string(texts::kViewedConsoleOf) + "16\n" +

@@ -20,6 +20,7 @@
 #include "common/progress.h"
 #include "search/listing_writer.h"
 #include "search/solution_block.h"
+#include "search/solution_list.h"
 #include "search/subset_table.h"
 
 namespace {
@@ -104,15 +105,80 @@ std::int64_t findLeastDeviation(FastSearch& search) {
   return least;
 }
 
+// Beyond 44 loads the listing is counted from each outer subset's hits, and
+// while it fits one batch its solutions are gathered on the way, to be put
+// in order and written without finding the hits again for every size.
+void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& sizes) {
+  const SubsetTable& second = search.second;
+  ListingSize& listing = search.size;
+  std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
+  SolutionBatch& batch = search.gathered;
+  startBatch(batch, kMostBatchSolutions, nullptr);
+  // Set aside at once: the memory is taken as it is filled, and growing would
+  // hold the old and the new copy at the same time.
+  batch.found.reserve(kMostBatchSolutions);
+  search.gatheredAll = true;
+  HitTable hits;
+  for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
+    const std::uint64_t outer = step ^ search.startingOuter;
+    findHits(search.first, second, outerSum(search, outer), search.targets, hits);
+    const int outerSize = std::popcount(outer);
+    for (const std::uint32_t mask : hits.withPartners) {
+      const Hit& hit = hits.hit[mask];
+      const int firstSize = outerSize + std::popcount(mask);
+      for (int t = 0; t < search.targets.count; ++t) {
+        std::uint32_t at = hit.begin[t];
+        const std::uint32_t end = hit.end[t];
+        if (at < end && outer == 0 && mask == 0 && second.mask[at] == 0) ++at;  // the empty subset
+        if (at >= end) continue;
+        subsets[t] += end - at;
+        loads[t] += static_cast<std::uint64_t>(end - at) * static_cast<std::uint64_t>(firstSize) +
+                    (second.sizesBefore[end] - second.sizesBefore[at]);
+        if (listing.example.empty()) {
+          const FoundSubset first =
+              foundOf(RunMasks{outer, mask, second.mask[at]}, search.runs, 0, t);
+          for (int load = 1; load <= search.n; ++load) {
+            if (holdsLoad(first, load)) listing.example.push_back(load);
+          }
+        }
+        if (!search.gatheredAll) continue;
+        if (subsets[0] + subsets[1] > kMostBatchSolutions) {
+          search.gatheredAll = false;
+          std::vector<FoundSubset>().swap(batch.found);
+          continue;
+        }
+        for (; at < end; ++at) {
+          batch.found.push_back(foundOf(RunMasks{outer, mask, second.mask[at]}, search.runs,
+                                        firstSize + second.size[at], t));
+        }
+      }
+    }
+    listing.solutions = subsets[0] + subsets[1];
+    listing.bytes = listingBytes(sizes, subsets, loads);
+    updateProgress(search.progress, ProgressStage::kCounting,
+                   static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
+    if (listing.bytes > room && step + 1 < search.outerSubsets) {
+      listing.complete = false;
+      search.gatheredAll = false;
+      std::vector<FoundSubset>().swap(batch.found);
+      return;
+    }
+  }
+}
+
 // The blocks and bytes of the listing, outer subset by outer subset, until
 // the bytes pass `room`.
 void countListing(FastSearch& search, std::uint64_t room) {
   addSizeTotals(search.second);
   BlockSizes sizes;
   measureBlocks(search.w, search.n, search.targets.sum, 2 * search.half, sizes);
-  PartnerCount count;
   ListingSize& listing = search.size;
   listing.complete = true;
+  if (search.runs.outer.count > 0) {
+    countAndGather(search, room, sizes);
+    return;
+  }
+  PartnerCount count;
   for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
     const std::uint64_t outer = step ^ search.startingOuter;
     countPartners(search.first, search.second, outer, outerSum(search, outer), std::popcount(outer),
@@ -251,6 +317,8 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
   search.size.known = true;
   search.size.complete = true;
   search.writes = false;
+  search.gatheredAll = false;
+  search.gathered.found.clear();
   if (n <= 0) return;
   std::int64_t total = 0;
   for (int i = 1; i <= n; ++i) total += w[i];
@@ -297,6 +365,18 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
   if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
   startListing(listing, scratch, pieces, result, &resultPieces, search.size.bytes);
+  if (search.gatheredAll) {
+    finishBatch(search.gathered);
+    // The tables have done their work; their room goes to the listing.
+    search.first = SubsetTable();
+    search.second = SubsetTable();
+    counts.solutions =
+        listBatch(listing, search.gathered, search.runs, 0, &search.progress, search.size.bytes);
+    std::vector<FoundSubset>().swap(search.gathered.found);
+    finishListing(listing);
+    finishProgress(search.progress);
+    return counts;
+  }
   Writer writer{search, listing};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.runs.outer.count <= kRememberedOuterLoads) {

@@ -14,6 +14,7 @@
 #include "common/progress.h"
 #include "search/load_runs.h"
 #include "search/search_counts.h"
+#include "search/solution_list.h"
 #include "search/subset_table.h"
 
 // A prepared search: its tables, the least deviation and the listing's size.
@@ -28,6 +29,9 @@ struct FastSearch {
   std::int64_t least = 0;
   Targets targets;
   SubsetTable first, second;
+  // Beyond 44 loads: the listing's solutions, when they fit one batch.
+  bool gatheredAll = false;
+  SolutionBatch gathered;
   ListingSize size;
   ProgressLine progress;
 };

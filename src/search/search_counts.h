@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "common/common.h"
+#include "common/format.h"
 #include "platform/file.h"
 
 struct SearchCounts {
@@ -29,4 +32,13 @@ struct ListingSize {
 // counter holds where 2^n does not fit (a run that long never ends anyway).
 inline std::uint64_t viewedAfter(int n) {
   return n < 64 ? std::uint64_t{1} << n : ~std::uint64_t{0};
+}
+
+// V in decimal, exact for any n: every search examines every subset, so from
+// 64 loads on, where no counter holds it, V is 2^n.
+inline std::string viewedText(const SearchCounts& counts, int n) {
+  if (n >= 64) return powerOfTwoText(n);
+  std::string text;
+  appendDecimal(text, counts.viewed);
+  return text;
 }

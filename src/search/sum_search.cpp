@@ -396,7 +396,7 @@ SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* resul
   for (int pass = 0;; ++pass) {
     SolutionBatch& batch = batches[pass & 1];
     startBatch(batch, most, pass == 0 ? nullptr : &batches[(pass + 1) & 1]);
-    if (oneBatch) batch.found.reserve(most);
+    batch.found.reserve(oneBatch ? most : 2 * most);
     std::size_t seen = 0;
     walkSolutions(s, [&](const FoundSubset& found) {
       addToBatch(batch, found);

@@ -1,0 +1,202 @@
+// The search by sums is held to the enumeration on small random sets of every
+// kind, with its blocks of loads and its batches of solutions made small so
+// that every path of the walk and of the listing is taken; on many loads, to
+// what can be worked out by hand.
+
+#include "search/sum_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/search_cases.h"
+#include "temp_dir.h"
+
+namespace {
+
+using SumSearchTest = TempDirTest;
+
+struct Shape {
+  int blockLoads;              // 0: as memory chooses
+  std::size_t batchSolutions;  // 0: the default
+};
+
+constexpr Shape kShapes[] = {{0, 0}, {3, 0}, {1, 2}, {8, 5}};
+
+void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape) {
+  const int n = static_cast<int>(w.size()) - 1;
+  SumSearch search;
+  search.blockLoads = shape.blockLoads;
+  search.batchSolutions = shape.batchSolutions;
+  std::int64_t total = 0;
+  for (int i = 1; i <= n; ++i) total += w[i];
+  if (total > 0 && total % 2 != 0) {
+    EXPECT_FALSE(prepareSumSearch(w.data(), n, search)) << "an odd total is left to another search";
+    return;
+  }
+  ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
+  const ListingSize predicted = search.size;
+  FileWriter scratch;
+  ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+  const SearchCounts counts = writeSumSearch(search, scratch);
+  ASSERT_TRUE(scratch.close());
+  const std::string written = readFile("scratch");
+  const EnumeratedListing expected = enumerateListing(w);
+  EXPECT_EQ(counts.viewed, expected.counts.viewed);
+  EXPECT_EQ(counts.solutions, expected.counts.solutions);
+  EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);
+  EXPECT_TRUE(predicted.known && predicted.complete);
+  EXPECT_EQ(predicted.solutions, expected.counts.solutions);
+  EXPECT_EQ(predicted.bytes, expected.scratch.size());
+}
+
+TEST_F(SumSearchTest, WritesWhatTheEnumerationWritesOnRandomInstances) {
+  std::mt19937 random(1917);
+  for (const LoadsKindRange& kind : kLoadsKinds) {
+    for (int n = 0; n <= kind.maxLoads; ++n) {
+      const int repeats = n <= 10 ? 6 : 2;
+      for (int r = 0; r < repeats; ++r) {
+        const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+        const Shape& shape = kShapes[static_cast<std::size_t>(r + n) % std::size(kShapes)];
+        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) + ", blocks of " +
+                     std::to_string(shape.blockLoads) + ", batches of " +
+                     std::to_string(shape.batchSolutions) + ", " + describeLoads(w));
+        expectSameAsEnumeration(w, shape);
+        if (HasFailure()) return;  // one instance tells enough
+      }
+    }
+  }
+}
+
+TEST_F(SumSearchTest, WritesWhatTheEnumerationWritesOnEdgeCases) {
+  const FixedMass kHuge = std::numeric_limits<FixedMass>::max();
+  const FixedMass kLeast = std::numeric_limits<FixedMass>::min();
+  const struct {
+    const char* name;
+    std::vector<FixedMass> loads;  // w[1..n]
+  } cases[] = {
+      {"single load", {50000}},
+      {"single zero load", {0}},
+      {"single negative load", {-50000}},
+      {"all zero", std::vector<FixedMass>(10, 0)},
+      {"mixed signs where the full set ties", {-10000, 10000, 10000}},
+      {"a negative load the first subset ties with", {-100, 300}},
+      {"zero total with a zero load", {0, 30000, -10000, -20000}},
+      {"thirteen equal loads", std::vector<FixedMass>(13, 10000)},
+      {"one heavy load", {9000000, 10, 20, 30, 40, 50}},
+      {"one heavy load last", {10, 20, 30, 40, 50, 9000000}},
+      {"heavy negative beside light positive ones", {-9000000, 10, 20, 30, 40, 50}},
+      {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
+      {"the most negative masses", {kLeast, kLeast, kLeast, 10}},
+      {"extremes that cancel", {kHuge, kLeast, 1, 0, 2}},
+      {"largest masses of both signs in turn", {-2147483640, 2147483640, -2147483640, 2147483640}},
+      {"far-apart masses", {2000000000, 1000000000, 30, 20, 10, 999999990, 7}},
+  };
+  for (const auto& c : cases) {
+    std::vector<FixedMass> w(1, 0);
+    w.insert(w.end(), c.loads.begin(), c.loads.end());
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(shape.blockLoads) +
+                   ", batches of " + std::to_string(shape.batchSolutions));
+      expectSameAsEnumeration(w, shape);
+    }
+  }
+}
+
+// Masses whose sums fill a range no table holds are left to another search,
+// at once.
+TEST_F(SumSearchTest, DeclinesSetsWhoseSumsNoTableHolds) {
+  std::mt19937 random(5);
+  std::vector<FixedMass> w(61, 0);
+  for (int i = 1; i <= 60; ++i)
+    w[i] = std::uniform_int_distribution<FixedMass>(100000000, 2140000000)(random) / 10 * 10;
+  SumSearch search;
+  EXPECT_FALSE(prepareSumSearch(w.data(), 60, search));
+}
+
+// One heavy load and 99 light ones: the heavy one against all the others, two
+// blocks, whatever the light masses are.
+TEST_F(SumSearchTest, OneHeavyLoadAmongManyGivesTwoBlocks) {
+  std::mt19937 random(8);
+  for (int n : {45, 64, 100}) {
+    SCOPED_TRACE(n);
+    std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 0);
+    w[1] = 9000000;
+    std::int64_t light = 0;
+    for (int i = 2; i <= n; ++i) {
+      w[i] = std::uniform_int_distribution<FixedMass>(1, 5000)(random) * 10;
+      light += w[i];
+    }
+    SumSearch search;
+    ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
+    EXPECT_EQ(search.least, (9000000 - light) / 2);
+    EXPECT_TRUE(search.size.complete);
+    EXPECT_EQ(search.size.solutions, 2u);
+    // Either side of the one division.
+    std::vector<int> others(static_cast<std::size_t>(n) - 1);
+    std::iota(others.begin(), others.end(), 2);
+    EXPECT_TRUE(search.size.example == std::vector<int>{1} || search.size.example == others);
+  }
+}
+
+// Every subset is examined, so V is 2^n, exact where no counter holds it.
+TEST(ViewedText, IsTwoToTheNAtAnyNumberOfLoads) {
+  const struct {
+    int n;
+    std::uint64_t viewed;
+    const char* text;
+  } cases[] = {{0, 1, "1"},
+               {4, 16, "16"},
+               {63, std::uint64_t{1} << 63, "9223372036854775808"},
+               {64, ~std::uint64_t{0}, "18446744073709551616"},
+               {100, ~std::uint64_t{0}, "1267650600228229401496703205376"}};
+  for (const auto& c : cases) {
+    SearchCounts counts;
+    counts.viewed = c.viewed;
+    EXPECT_EQ(viewedText(counts, c.n), c.text) << c.n;
+    EXPECT_EQ(c.viewed, viewedAfter(c.n)) << c.n;
+  }
+}
+
+// Listings past any disk are counted at once, as at least so many, with an
+// optimal division to show.
+TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
+  const struct {
+    const char* name;
+    std::vector<FixedMass> w;
+    bool exact;  // the count fits a counter
+  } cases[] = {
+      {"100 equal loads", std::vector<FixedMass>(101, 70000), false},
+      {"masses 1..100 kg", [] {
+         std::vector<FixedMass> w(101, 0);
+         std::iota(w.begin() + 1, w.end(), 1);
+         for (FixedMass& m : w) m *= 10000;
+         return w;
+       }(), false},
+      {"60 equal loads", std::vector<FixedMass>(61, 70000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixedMass> w = c.w;
+    w[0] = 0;
+    const int n = static_cast<int>(w.size()) - 1;
+    SumSearch search;
+    ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
+    EXPECT_EQ(search.least, 0);
+    EXPECT_EQ(search.size.complete, c.exact);
+    if (c.exact) {
+      EXPECT_EQ(search.size.solutions, 118264581564861424u);  // 60 choose 30
+    }
+    std::int64_t sum = 0, total = 0;
+    for (int load : search.size.example) sum += w[static_cast<std::size_t>(load)];
+    for (int i = 1; i <= n; ++i) total += w[i];
+    EXPECT_EQ(2 * sum, total);
+  }
+}
+
+}  // namespace
