@@ -10,22 +10,43 @@
 // in turn with the runs, in the same folder: writing the result's bytes twice
 // in 1 MiB pieces, as the scratch file and the result file need.
 //
+// Named families of loads (--families) time the shapes the search finds hard
+// or the program refuses: a few heavy loads among light ones, one perfect
+// division only, masses whose common divisor keeps the half out of reach,
+// negative and zero totals, large distinct masses, and listings that fit no
+// disk (heavy2-80, consecutive-100, equal-100). A family marked refused must
+// end with status 1, a message and no result; its row gives the time of that
+// refusal and no write floor. With --families, the --loads sizes run only
+// when --loads is given as well.
+//
 //   whole_run_bench [--loads 20,25,30,35,40,42,44] [--reference-up-to 30]
 //                   [--repeats 3] [--seed 1] [--folder /tmp]
+//                   [--families heavy1-60,distinct-46,...] [--bound-seconds 3600]
+//
+// Families: heavy1-60 heavy1-100 heavy2-80 heavy3-100 unique-60 divisor-100
+// negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50.
+// --bound-seconds ends a run that takes longer (as failed), so that a family
+// the search cannot finish fails fast.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
@@ -38,21 +59,43 @@ struct Timing {
   double seconds = 0;
   long peakKilobytes = 0;
   bool ok = false;
+  std::string problem;  // why a run is not ok: its status, the bound, what it left
 };
 
 // A whole run of the largest size takes minutes; one that takes this long hangs.
 constexpr int kRunBoundMs = 60 * 60 * 1000;
 
-// One whole run of `program` in `folder` reading the base name "bench".
-Timing runOnce(const std::string& program, const std::string& folder) {
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// One whole run of `program` in `folder` reading the base name "bench", with
+// no earlier result left for it to be taken for its own. A run that is
+// `refused` must end with status 1 and a message, and leave no result (or an
+// empty one); any other run must end with status 0.
+Timing runOnce(const std::string& program, const std::string& folder, int boundMs,
+               bool refused = false) {
+  const std::string result = folder + "/benchallold.txt";
+  std::remove(result.c_str());
   RunOptions options;
   options.program = program;
-  options.timeBoundMs = kRunBoundMs;
+  options.timeBoundMs = boundMs;
   const RunOutcome outcome = runProgram(folder, "bench\n", options);
   Timing timing;
   timing.seconds = outcome.seconds;
   timing.peakKilobytes = outcome.peakKilobytes;
-  timing.ok = outcome.status == 0 && !outcome.timedOut;
+  if (outcome.timedOut) {
+    timing.problem = "bound of " + std::to_string(boundMs / 1000) + " s reached";
+  } else if (outcome.status != (refused ? 1 : 0)) {
+    timing.problem = "status " + std::to_string(outcome.status);
+    if (!outcome.err.empty()) timing.problem += " (" + firstLine(outcome.err) + ")";
+  } else if (refused) {
+    std::error_code error;
+    const std::uintmax_t left = std::filesystem::file_size(result, error);
+    if (!error && left > 0)
+      timing.problem = "refused, but left a result of " + std::to_string(left) + " bytes";
+    else if (outcome.err.empty())
+      timing.problem = "refused without a message";
+  }
+  timing.ok = timing.problem.empty();
   return timing;
 }
 
@@ -70,12 +113,14 @@ std::string withoutTime(const std::string& path) {
 }
 
 // Median of the runs' times and the largest peak; not ok if any run failed.
-Timing timeRuns(const std::string& program, const std::string& folder, int repeats) {
+Timing timeRuns(const std::string& program, const std::string& folder, int repeats, int boundMs,
+                bool refused) {
   std::vector<double> seconds;
   Timing all;
   all.ok = true;
   for (int i = 0; i < repeats; ++i) {
-    Timing one = runOnce(program, folder);
+    Timing one = runOnce(program, folder, boundMs, refused);
+    if (all.ok && !one.ok) all.problem = one.problem;
     all.ok = all.ok && one.ok;
     all.peakKilobytes = std::max(all.peakKilobytes, one.peakKilobytes);
     seconds.push_back(one.seconds);
@@ -113,7 +158,7 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void writeLoads(const std::string& path, int count, std::uint32_t seed) {
+std::string generatedLoads(int count, std::uint32_t seed) {
   RandomState random{seed};
   std::string text;
   appendDecimal(text, count);
@@ -122,7 +167,172 @@ void writeLoads(const std::string& path, int count, std::uint32_t seed) {
     appendFixed(text, nextRandom(random) * 899.0 / 32767.0 + 1.0, 1, 3);
     text += '\n';
   }
-  std::ofstream(path, std::ios::binary) << text;
+  return text;
+}
+
+// ---- The families: each gives the text of a loads file, drawn from the seed.
+
+// A whole number of grams from `low` to `high`, each as likely; drawn from the
+// generator's 32-bit words alone, so every library gives the same loads.
+std::int64_t drawGrams(std::mt19937& random, std::int64_t low, std::int64_t high) {
+  const std::uint64_t span = static_cast<std::uint64_t>(high - low) + 1;
+  const std::uint64_t words = std::uint64_t{1} << 32;
+  const std::uint64_t limit = words - words % span;  // below it every value is equally often
+  for (;;) {
+    const std::uint64_t word = random();
+    if (word < limit) return low + static_cast<std::int64_t>(word % span);
+  }
+}
+
+std::vector<std::int64_t> drawDistinctGrams(std::mt19937& random, int count, std::int64_t low,
+                                            std::int64_t high) {
+  std::vector<std::int64_t> grams;
+  std::set<std::int64_t> seen;
+  while (static_cast<int>(grams.size()) < count) {
+    const std::int64_t value = drawGrams(random, low, high);
+    if (seen.insert(value).second) grams.push_back(value);
+  }
+  return grams;
+}
+
+// The loads file of these masses, in whole grams: the count, then one mass a
+// line in kilograms with three decimals.
+std::string loadsText(const std::vector<std::int64_t>& grams) {
+  std::string text = std::to_string(grams.size()) + "\n";
+  for (const std::int64_t mass : grams) {
+    const std::uint64_t size = static_cast<std::uint64_t>(mass < 0 ? -mass : mass);
+    char line[40];
+    std::snprintf(line, sizeof line, "%s%llu.%03llu\n", mass < 0 ? "-" : "",
+                  static_cast<unsigned long long>(size / 1000),
+                  static_cast<unsigned long long>(size % 1000));
+    text += line;
+  }
+  return text;
+}
+
+// `n` light loads of 0.001 to 5.000 kg, of which the loads named in `heavy`
+// (1-based) are replaced by the heavy masses given with them: the sums near
+// the half cannot be formed, so no early bound proves the least difference.
+std::string heavyAmongLight(std::uint32_t seed, int n,
+                            std::vector<std::pair<int, std::int64_t>> heavy) {
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams(static_cast<std::size_t>(n));
+  for (std::int64_t& mass : grams) mass = drawGrams(random, 1, 5000);
+  for (const auto& [load, mass] : heavy) grams[static_cast<std::size_t>(load - 1)] = mass;
+  return loadsText(grams);
+}
+
+std::string heavy1of60(std::uint32_t seed) { return heavyAmongLight(seed, 60, {{1, 900000}}); }
+std::string heavy1of100(std::uint32_t seed) { return heavyAmongLight(seed, 100, {{1, 900000}}); }
+// The two heavy loads balance each other to within 1 kg, so every set of light
+// loads that makes up the rest of the half (about 94 of their 189 kg) is a
+// perfect division: some 10^19 of them, a listing the program refuses.
+std::string heavy2of80(std::uint32_t seed) {
+  return heavyAmongLight(seed, 80, {{1, 900000}, {40, 899000}});
+}
+std::string heavy3of100(std::uint32_t seed) {
+  return heavyAmongLight(seed, 100, {{1, 900000}, {50, 899000}, {100, 898000}});
+}
+
+// 59 distinct masses of 1.000 to 900.000 kg and their sum: the only perfect
+// division is the last load against all the others.
+std::string uniqueOf60(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams = drawDistinctGrams(random, 59, 1000, 900000);
+  std::int64_t sum = 0;
+  for (const std::int64_t mass : grams) sum += mass;
+  grams.push_back(sum);
+  return loadsText(grams);
+}
+
+// 900.001 kg and 99 multiples of 3 kg (3, 6 or 9 kg): every sum of the light
+// loads is a multiple of 3 kg, so the half is never reached exactly.
+std::string divisorOf100(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams = {900001};
+  while (grams.size() < 100) grams.push_back(3000 * drawGrams(random, 1, 3));
+  return loadsText(grams);
+}
+
+// 900 kg and 79 negative loads of -5.000 to -0.001 kg.
+std::string negativeOf80(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams = {900000};
+  while (grams.size() < 80) grams.push_back(drawGrams(random, -5000, -1));
+  return loadsText(grams);
+}
+
+// 900 kg, 98 loads of -9.000 to -0.001 kg, and a last negative load that
+// brings the total to exactly zero (the others are drawn anew until it lies
+// within a mass the program reads).
+std::string zeroOf100(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  for (;;) {
+    std::vector<std::int64_t> grams = {900000};
+    while (grams.size() < 99) grams.push_back(drawGrams(random, -9000, -1));
+    std::int64_t sum = 0;
+    for (const std::int64_t mass : grams) sum += mass;
+    if (-sum < 0 && -sum >= -214000000) {
+      grams.push_back(-sum);
+      return loadsText(grams);
+    }
+  }
+}
+
+// 1, 2, ..., 100 kg: more perfect divisions than any disk holds.
+std::string consecutiveOf100(std::uint32_t) {
+  std::vector<std::int64_t> grams;
+  for (std::int64_t kg = 1; kg <= 100; ++kg) grams.push_back(kg * 1000);
+  return loadsText(grams);
+}
+
+// 100 loads of 7 kg: every half of them is a perfect division.
+std::string equalOf100(std::uint32_t) { return loadsText(std::vector<std::int64_t>(100, 7000)); }
+
+// `n` distinct masses of 10000.000 to 200000.000 kg: few divisions come near
+// the half, and none is known to be best until the halves have been walked.
+std::string distinctLarge(std::uint32_t seed, int n) {
+  std::mt19937 random(seed);
+  return loadsText(drawDistinctGrams(random, n, 10000000, 200000000));
+}
+std::string distinctOf46(std::uint32_t seed) { return distinctLarge(seed, 46); }
+std::string distinctOf50(std::uint32_t seed) { return distinctLarge(seed, 50); }
+
+struct Family {
+  const char* name;
+  int loads;
+  bool refused;  // the program refuses it: its listing fits no disk
+  std::string (*text)(std::uint32_t seed);
+};
+
+constexpr Family kFamilies[] = {
+    {"heavy1-60", 60, false, heavy1of60},
+    {"heavy1-100", 100, false, heavy1of100},
+    {"heavy2-80", 80, true, heavy2of80},
+    {"heavy3-100", 100, false, heavy3of100},
+    {"unique-60", 60, false, uniqueOf60},
+    {"divisor-100", 100, false, divisorOf100},
+    {"negative-80", 80, false, negativeOf80},
+    {"zero-100", 100, false, zeroOf100},
+    {"consecutive-100", 100, true, consecutiveOf100},
+    {"equal-100", 100, true, equalOf100},
+    {"distinct-46", 46, false, distinctOf46},
+    {"distinct-50", 50, false, distinctOf50},
+};
+
+std::vector<std::string> splitList(const char* text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (const char* p = text;; ++p) {
+    if (*p == ',' || *p == '\0') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+      if (*p == '\0') break;
+    } else {
+      item += *p;
+    }
+  }
+  return items;
 }
 
 std::vector<int> parseList(const char* text) {
@@ -136,21 +346,119 @@ std::vector<int> parseList(const char* text) {
   return values;
 }
 
+struct Bench {
+  std::string folder;
+  int referenceUpTo = 30;
+  int repeats = 3;
+  int boundMs = kRunBoundMs;
+  int labelWidth = 5;
+};
+
+// Times the loads file already in the folder, `n` loads, and prints its row
+// under `label`; false when a run did not end as expected or the results differ.
+bool benchRow(const Bench& bench, const std::string& label, int n, bool refused) {
+  const std::string& folder = bench.folder;
+  const std::string result = folder + "/benchallold.txt";
+  // The runs and the floor in turn, so that both meet the same disk.
+  Timing fast;
+  fast.ok = true;
+  std::vector<double> runSeconds, floorSeconds;
+  std::uintmax_t bytes = 0;
+  for (int r = 0; r < bench.repeats; ++r) {
+    const Timing one = runOnce(FAST_BINARY, folder, bench.boundMs, refused);
+    if (fast.ok && !one.ok) fast.problem = one.problem;
+    fast.ok = fast.ok && one.ok;
+    fast.peakKilobytes = std::max(fast.peakKilobytes, one.peakKilobytes);
+    runSeconds.push_back(one.seconds);
+    if (refused) continue;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(result, error);
+    if (error) continue;  // a failed run: no result, so no floor to measure
+    bytes = size;
+    if (r + 1 < bench.repeats || n > bench.referenceUpTo) std::remove(result.c_str());
+    floorSeconds.push_back(writeFloorSeconds(folder, bytes));
+  }
+  fast.seconds = median(runSeconds);
+  const double floor = median(floorSeconds);
+  bool ok = fast.ok;
+  std::string note = fast.ok ? "" : "fast run failed: " + fast.problem;
+  if (fast.ok && refused) note = "refused as expected";
+  Timing reference;
+  if (n <= bench.referenceUpTo) {
+    const std::string fastResult = withoutTime(result);
+    reference =
+        timeRuns(REFERENCE_BINARY, folder, n >= 30 ? 1 : bench.repeats, bench.boundMs, refused);
+    if (!reference.ok) {
+      note += " reference run failed: " + reference.problem;
+      ok = false;
+    }
+    if (refused) {
+      if (reference.ok) note += ", the reference too";
+    } else if (withoutTime(result) != fastResult) {
+      note += " RESULTS DIFFER";
+      ok = false;
+    } else {
+      note += " results identical";
+    }
+  }
+  std::remove(result.c_str());
+  char referenceText[32] = "-", ratioText[32] = "-", bytesText[32] = "-", floorText[32] = "-",
+       floorRatioText[32] = "-";
+  if (n <= bench.referenceUpTo) {
+    std::snprintf(referenceText, sizeof referenceText, "%.3f", reference.seconds);
+    std::snprintf(ratioText, sizeof ratioText, "%.0f", reference.seconds / fast.seconds);
+  }
+  if (!floorSeconds.empty()) {
+    std::snprintf(bytesText, sizeof bytesText, "%.1f", static_cast<double>(bytes) / 1e6);
+    std::snprintf(floorText, sizeof floorText, "%.3f", floor);
+    std::snprintf(floorRatioText, sizeof floorRatioText, "%.2f", fast.seconds / floor);
+  }
+  std::printf("%*s %12s %10.3f %10s %11s %10.1f %11s %9s %s\n", bench.labelWidth, label.c_str(),
+              referenceText, fast.seconds, ratioText, bytesText, fast.peakKilobytes / 1024.0,
+              floorText, floorRatioText, note.c_str());
+  std::fflush(stdout);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> loads = {20, 25, 30, 35, 40, 42, 44};
-  int referenceUpTo = 30, repeats = 3;
+  std::vector<const Family*> families;
+  bool loadsGiven = false, familiesGiven = false;
+  Bench bench;
   std::uint32_t seed = 1;
   std::string base = std::filesystem::temp_directory_path().string();
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--loads") {
       loads = parseList(argv[i + 1]);
+      loadsGiven = true;
+    } else if (option == "--families") {
+      familiesGiven = true;
+      for (const std::string& name : splitList(argv[i + 1])) {
+        const Family* found = nullptr;
+        for (const Family& family : kFamilies)
+          if (name == family.name) found = &family;
+        if (found == nullptr) {
+          std::fprintf(stderr, "unknown family %s; the families are:", name.c_str());
+          for (const Family& family : kFamilies) std::fprintf(stderr, " %s", family.name);
+          std::fprintf(stderr, "\n");
+          return 2;
+        }
+        families.push_back(found);
+      }
+    } else if (option == "--bound-seconds") {
+      const long seconds = std::atol(argv[i + 1]);
+      if (seconds < 1) {
+        std::fprintf(stderr, "--bound-seconds takes a whole number of seconds, at least 1\n");
+        return 2;
+      }
+      bench.boundMs = static_cast<int>(std::min<long>(seconds, INT_MAX / 1000) * 1000);
     } else if (option == "--reference-up-to") {
-      referenceUpTo = std::atoi(argv[i + 1]);
+      bench.referenceUpTo = std::atoi(argv[i + 1]);
     } else if (option == "--repeats") {
-      repeats = std::max(1, std::atoi(argv[i + 1]));
+      bench.repeats = std::max(1, std::atoi(argv[i + 1]));
     } else if (option == "--seed") {
       seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
     } else if (option == "--folder") {
@@ -160,64 +468,34 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (familiesGiven && !loadsGiven) loads.clear();
+  for (const Family* family : families)
+    bench.labelWidth = std::max(bench.labelWidth, static_cast<int>(std::strlen(family->name)));
   std::string pattern = base + "/loadsplit-bench-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;
   }
-  const std::string folder = pattern;
+  bench.folder = pattern;
+  const std::string loadsPath = bench.folder + "/bench.txt";
 
   // Process start and a tiny run: what no search can save.
-  writeLoads(folder + "/bench.txt", 1, seed);
-  const Timing startup = timeRuns(FAST_BINARY, folder, 5);
+  std::ofstream(loadsPath, std::ios::binary) << generatedLoads(1, seed);
+  const Timing startup = timeRuns(FAST_BINARY, bench.folder, 5, bench.boundMs, false);
   std::printf("seed %u; %u cores; start-up (1 load): %.4f s\n\n", seed,
               std::thread::hardware_concurrency(), startup.seconds);
-  std::printf("%5s %12s %10s %10s %11s %10s %11s %9s %s\n", "loads", "reference s", "fast s",
-              "ref/fast", "result MB", "peak MB", "write 2x s", "fast/2x", "");
+  std::printf("%*s %12s %10s %10s %11s %10s %11s %9s %s\n", bench.labelWidth, "loads",
+              "reference s", "fast s", "ref/fast", "result MB", "peak MB", "write 2x s", "fast/2x",
+              "");
   bool allOk = startup.ok;
   for (int n : loads) {
-    writeLoads(folder + "/bench.txt", n, seed);
-    const std::string result = folder + "/benchallold.txt";
-    // The runs and the floor in turn, so that both meet the same disk.
-    Timing fast;
-    fast.ok = true;
-    std::vector<double> runSeconds, floorSeconds;
-    std::uintmax_t bytes = 0;
-    for (int r = 0; r < repeats; ++r) {
-      const Timing one = runOnce(FAST_BINARY, folder);
-      fast.ok = fast.ok && one.ok;
-      fast.peakKilobytes = std::max(fast.peakKilobytes, one.peakKilobytes);
-      runSeconds.push_back(one.seconds);
-      bytes = std::filesystem::file_size(result);
-      if (r + 1 < repeats || n > referenceUpTo) std::remove(result.c_str());
-      floorSeconds.push_back(writeFloorSeconds(folder, bytes));
-    }
-    fast.seconds = median(runSeconds);
-    const double floor = median(floorSeconds);
-    std::string note = fast.ok ? "" : "fast run failed";
-    Timing reference;
-    if (n <= referenceUpTo) {
-      const std::string fastResult = withoutTime(result);
-      reference = timeRuns(REFERENCE_BINARY, folder, n >= 30 ? 1 : repeats);
-      if (!reference.ok) note += " reference run failed";
-      if (withoutTime(result) != fastResult)
-        note += " RESULTS DIFFER";
-      else
-        note += " results identical";
-    }
-    std::remove(result.c_str());
-    allOk =
-        allOk && note.find("fail") == std::string::npos && note.find("DIFFER") == std::string::npos;
-    char referenceText[32] = "-", ratioText[32] = "-";
-    if (n <= referenceUpTo) {
-      std::snprintf(referenceText, sizeof referenceText, "%.3f", reference.seconds);
-      std::snprintf(ratioText, sizeof ratioText, "%.0f", reference.seconds / fast.seconds);
-    }
-    std::printf("%5d %12s %10.3f %10s %11.1f %10.1f %11.3f %9.2f %s\n", n, referenceText,
-                fast.seconds, ratioText, static_cast<double>(bytes) / 1e6,
-                fast.peakKilobytes / 1024.0, floor, fast.seconds / floor, note.c_str());
-    std::fflush(stdout);
+    std::ofstream(loadsPath, std::ios::binary) << generatedLoads(n, seed);
+    allOk = benchRow(bench, std::to_string(n), n, false) && allOk;
   }
-  std::filesystem::remove_all(folder);
+  for (const Family* family : families) {
+    std::ofstream(loadsPath, std::ios::binary) << family->text(seed);
+    allOk = benchRow(bench, family->name, family->loads, family->refused) && allOk;
+  }
+  std::filesystem::remove_all(bench.folder);
   return allOk ? 0 : 1;
 }
