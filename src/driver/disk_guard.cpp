@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "report/run_report.h"
 
 namespace {
 
@@ -35,6 +36,14 @@ std::string readable(std::uint64_t bytes) {
 }
 
 }  // namespace
+
+std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
+  SearchCounts finished;
+  finished.viewed = viewedAfter(n);
+  const std::uint64_t report =
+      reportBytes(w, n, viewedText(finished, n), powerOfTwoText(n), size.solutions);
+  return size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
+}
 
 DiskRoom roomForRun(std::string_view resultPath) {
   DiskRoom room;

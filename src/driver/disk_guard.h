@@ -17,6 +17,11 @@ struct DiskRoom {
   std::uint64_t scratchBlock = 1, resultBlock = 1;
 };
 
+// The bytes a run over w[1..n] writes into each of its files: the listing
+// `size` counted, then the report; the most a counter holds when that is
+// more.
+std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n);
+
 // Asks the file systems of the current folder and of the result's folder.
 DiskRoom roomForRun(std::string_view resultPath);
 

@@ -357,7 +357,9 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
     s.size.complete = false;
     s.size.bytes = ~std::uint64_t{0};
   } else if (s.size.solutions >= kCountedBytesUpTo) {
-    s.size.bytes = ~std::uint64_t{0};  // blocks of kilobytes each: past any counter of bytes
+    // Blocks of a kilobyte and more: at least as many bytes as a counter holds.
+    s.size.complete = false;
+    s.size.bytes = ~std::uint64_t{0};
   } else {
     s.size.bytes = listingBytes(sizes, subsets, loads);
   }

@@ -178,7 +178,7 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
          for (FixedMass& m : w) m *= 10000;
          return w;
        }(), false},
-      {"60 equal loads", std::vector<FixedMass>(61, 70000), true},
+      {"40 equal loads", std::vector<FixedMass>(41, 70000), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +190,7 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
     EXPECT_EQ(search.least, 0);
     EXPECT_EQ(search.size.complete, c.exact);
     if (c.exact) {
-      EXPECT_EQ(search.size.solutions, 118264581564861424u);  // 60 choose 30
+      EXPECT_EQ(search.size.solutions, 137846528820u);  // 40 choose 20
     }
     std::int64_t sum = 0, total = 0;
     for (int load : search.size.example) sum += w[static_cast<std::size_t>(load)];
