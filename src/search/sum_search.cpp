@@ -59,25 +59,33 @@ std::int64_t whenLeftOut(const SumSearch& s, int i, std::int64_t x) {
 // the sets grow past their bound. The loads are taken heaviest first, and a
 // sum that cannot climb back to `floor` with the loads still to come is
 // dropped: a greedy choice has already reached `floor`.
-std::int64_t largestReachable(const SumSearch& s, std::int64_t top, std::int64_t floor) {
+std::int64_t largestReachable(SumSearch& s, std::int64_t top, std::int64_t floor) {
   std::vector<std::int64_t> steps(s.step.begin() + 1, s.step.end());
   std::sort(steps.begin(), steps.end(), std::greater<>());
+  // The layouts first, which cost little, so that sets past their bound are
+  // known before any of their bits are filled.
+  std::vector<std::vector<SumStretch>> layouts(steps.size() + 1);
+  layouts[0].push_back(SumStretch{0, 1, 0});
   std::int64_t rest = 0;
   for (std::int64_t b : steps) rest += b;
-  SumSet sums;
-  sums.stretches.push_back(SumStretch{0, 1, 0});
-  allocateBits(sums);
-  insert(sums, 0);
-  SumSet next;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     rest -= steps[i];
-    spreadLayout(sums.stretches, steps[i], std::max<std::int64_t>(0, floor - rest), top,
-                 kMostStretches, next.stretches);
-    if (layoutBits(next.stretches) > kMostSetBits) return -1;
+    spreadLayout(layouts[i], steps[i], std::max<std::int64_t>(0, floor - rest), top,
+                 kMostStretches, layouts[i + 1]);
+    if (layoutBits(layouts[i + 1]) > kMostSetBits) return -1;
+  }
+  SumSet sums, next;
+  sums.stretches = layouts[0];
+  allocateBits(sums);
+  insert(sums, 0);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    next.stretches = layouts[i + 1];
     allocateBits(next);
     orShifted(next, sums, 0);
     orShifted(next, sums, steps[i]);
     std::swap(sums, next);
+    updateProgress(s.progress, ProgressStage::kLeastDifference,
+                   static_cast<double>(i + 1) / static_cast<double>(steps.size()));
   }
   return largestAtMost(sums, top);
 }
