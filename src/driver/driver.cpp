@@ -146,13 +146,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   planSearch(w.data(), table.n, options.search, countingRoom(room), plan);
   const ListingSize& size = listingSize(plan);
   if (size.known) {
-    SearchCounts finished;
-    finished.viewed = viewedAfter(table.n);
-    const std::uint64_t report = reportBytes(w.data(), table.n, viewedText(finished, table.n),
-                                             powerOfTwoText(table.n), size.solutions);
-    // A listing past any counter of bytes stays past it with its report.
-    const std::uint64_t bytes =
-        size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
+    const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
     if (!size.complete || !listingFits(room, bytes)) {
       abandonSearch(plan);
       return failRun(options, noRoomMessage(size, bytes, room), afterMissing);
