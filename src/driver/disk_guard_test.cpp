@@ -28,10 +28,8 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     const char* name;
     std::vector<FixedMass> w;  // w[0] unused
   } cases[] = {
-      {"four loads", {0, 10000, 20000, 30000, 40000}},
-      {"30 generated loads", generated},
-      {"zero total", {0, 30000, -10000, -20000}},
-      {"negative total", {0, -10000, -20000}},
+      {"four loads", {0, 10000, 20000, 30000, 40000}}, {"30 generated loads", generated},
+      {"zero total", {0, 30000, -10000, -20000}},      {"negative total", {0, -10000, -20000}},
       {"50 loads, one heavy (by sums)", oneHeavy},
   };
   for (const auto& c : cases) {

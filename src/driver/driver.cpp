@@ -158,16 +158,15 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // as for the plain enumeration, and fails there with its reason.
   PendingResult alongside;
   PendingResult* result =
-      options.search == SearchMethod::kFast && openPendingResult(resultPath, alongside)
-          ? &alongside
-          : nullptr;
+      options.search == SearchMethod::kFast && openPendingResult(resultPath, alongside) ? &alongside
+                                                                                        : nullptr;
   FileWriter* resultFile = result != nullptr ? &result->file : nullptr;
   SearchOutcome searched;
   Status status = searchPartitions(plan, searched, resultFile);
   if (status.ok) {
     status = writeReport(w.data(), table.n, viewedText(searched.counts, table.n),
-                         powerOfTwoText(table.n),
-                         searched.counts.solutions, searched.seconds, resultFile);
+                         powerOfTwoText(table.n), searched.counts.solutions, searched.seconds,
+                         resultFile);
   }
   if (!status.ok) {
     if (result != nullptr) abandonPendingResult(*result);

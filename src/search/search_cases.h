@@ -28,9 +28,12 @@ struct LoadsKindRange {
 };
 
 inline constexpr LoadsKindRange kLoadsKinds[] = {
-    {LoadsKind::kThreeDecimals, "three decimals", 20}, {LoadsKind::kFewValues, "few values", 15},
-    {LoadsKind::kWithZeros, "with zeros", 16},         {LoadsKind::kMixedSigns, "mixed signs", 17},
-    {LoadsKind::kZeroTotal, "zero total", 15},         {LoadsKind::kNegativeTotal, "negative total", 18},
+    {LoadsKind::kThreeDecimals, "three decimals", 20},
+    {LoadsKind::kFewValues, "few values", 15},
+    {LoadsKind::kWithZeros, "with zeros", 16},
+    {LoadsKind::kMixedSigns, "mixed signs", 17},
+    {LoadsKind::kZeroTotal, "zero total", 15},
+    {LoadsKind::kNegativeTotal, "negative total", 18},
     {LoadsKind::kOddUnits, "odd units", 18},
 };
 

@@ -65,7 +65,7 @@ struct SolutionBatch {
   bool hasAfter = false;
   FoundSubset after;
   std::vector<FoundSubset> found;
-  bool cut = false;  // some solution after the batch's last was left out
+  bool cut = false;   // some solution after the batch's last was left out
   FoundSubset cutAt;  // then every solution from cutAt on is left out
 };
 

@@ -70,8 +70,8 @@ std::int64_t largestReachable(SumSearch& s, std::int64_t top, std::int64_t floor
   for (std::int64_t b : steps) rest += b;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     rest -= steps[i];
-    spreadLayout(layouts[i], steps[i], std::max<std::int64_t>(0, floor - rest), top,
-                 kMostStretches, layouts[i + 1]);
+    spreadLayout(layouts[i], steps[i], std::max<std::int64_t>(0, floor - rest), top, kMostStretches,
+                 layouts[i + 1]);
     if (layoutBits(layouts[i + 1]) > kMostSetBits) return -1;
   }
   SumSet sums, next;
@@ -157,8 +157,7 @@ Counted countFrom(Counter& counter, int block, std::int64_t x);
 
 // Adds to `total` the walks through block `block` from load `load` on,
 // `chosen` of its loads chosen so far.
-void countBlock(Counter& counter, int block, int load, std::int64_t x, int chosen,
-                Counted& total) {
+void countBlock(Counter& counter, int block, int load, std::int64_t x, int chosen, Counted& total) {
   const SumSearch& s = counter.search;
   if (x < 0 || counter.full) return;
   if (load == s.blockFirst[static_cast<std::size_t>(block) + 1]) {
@@ -175,7 +174,8 @@ void countBlock(Counter& counter, int block, int load, std::int64_t x, int chose
 // The walks from x before block `block`, which its table holds.
 Counted countFrom(Counter& counter, int block, std::int64_t x) {
   if (block == lastBlock(counter.search)) return Counted{1, 0};
-  const std::uint64_t key = (static_cast<std::uint64_t>(block) << 48) | static_cast<std::uint64_t>(x);
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(block) << 48) | static_cast<std::uint64_t>(x);
   if (const Counted* known = counter.places.find(key)) return *known;
   Counted total;
   countBlock(counter, block, counter.search.blockFirst[static_cast<std::size_t>(block)], x, 0,
@@ -191,8 +191,8 @@ Counted countFrom(Counter& counter, int block, std::int64_t x) {
 // Calls visit(found) for each non-empty subset that reaches target t, chosen
 // loads first, until visit returns false; returns false then.
 template <typename Visit>
-bool walkBlock(const SumSearch& s, int block, int load, std::int64_t x, FoundSubset found,
-               int size, int t, Visit& visit) {
+bool walkBlock(const SumSearch& s, int block, int load, std::int64_t x, FoundSubset found, int size,
+               int t, Visit& visit) {
   if (x < 0) return true;
   if (load == s.blockFirst[static_cast<std::size_t>(block) + 1]) {
     if (!contains(s.reach[static_cast<std::size_t>(block) + 1], x)) return true;
@@ -224,7 +224,8 @@ bool buildTables(SumSearch& s) {
   const int n = s.n;
   std::vector<std::int64_t> after(static_cast<std::size_t>(n) + 2, 0);  // steps from load i on
   for (int i = n; i >= 1; --i)
-    after[static_cast<std::size_t>(i)] = after[static_cast<std::size_t>(i) + 1] + s.step[static_cast<std::size_t>(i)];
+    after[static_cast<std::size_t>(i)] =
+        after[static_cast<std::size_t>(i) + 1] + s.step[static_cast<std::size_t>(i)];
   // The places a walk can be in before each load, as stretches.
   std::vector<std::vector<SumStretch>> layouts(static_cast<std::size_t>(n) + 2);
   std::vector<std::int64_t> starts(s.start, s.start + s.targets.count);
@@ -246,7 +247,8 @@ bool buildTables(SumSearch& s) {
   for (; s.blockLoads == 0; blockLoads *= 2) {
     if (blockLoads > kMostBlockLoads) return false;
     std::int64_t bits = 2 * widest;
-    for (int i = 1; i <= n + 1; i += blockLoads) bits += layoutBits(layouts[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= n + 1; i += blockLoads)
+      bits += layoutBits(layouts[static_cast<std::size_t>(i)]);
     if (bits <= kMostTableBits) break;
   }
   s.blockFirst.clear();
@@ -399,8 +401,8 @@ SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* resul
   // one walk per batch, each taking the solutions after the last written.
   const std::size_t batchMost = s.batchSolutions > 0 ? s.batchSolutions : kMostBatchSolutions;
   const bool oneBatch = s.size.solutions <= batchMost;
-  const std::size_t most =
-      oneBatch ? static_cast<std::size_t>(s.size.solutions) : std::max<std::size_t>(1, batchMost / 2);
+  const std::size_t most = oneBatch ? static_cast<std::size_t>(s.size.solutions)
+                                    : std::max<std::size_t>(1, batchMost / 2);
   SolutionBatch batches[2];
   std::uint64_t number = 0;
   for (int pass = 0;; ++pass) {

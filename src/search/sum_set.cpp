@@ -21,8 +21,8 @@ const SumStretch* stretchOf(const std::vector<SumStretch>& stretches, std::int64
 // dst[dstBit + i] |= src[srcBit + i] for i in [0, count). Both runs of bits
 // lie within a stretch; the spare word after every stretch makes reading and
 // writing a whole word past its last bit safe.
-void orBits(std::uint64_t* dst, std::int64_t dstBit, const std::uint64_t* src,
-            std::int64_t srcBit, std::int64_t count) {
+void orBits(std::uint64_t* dst, std::int64_t dstBit, const std::uint64_t* src, std::int64_t srcBit,
+            std::int64_t count) {
   while (count > 0) {
     const std::size_t sw = static_cast<std::size_t>(srcBit >> 6);
     const int ss = static_cast<int>(srcBit & 63);
