@@ -77,6 +77,37 @@ TEST_F(DiskGuard, ListingNoDiskHoldsIsRefusedWithAnAnswer) {
                                         {"eallold.txt", "an earlier result\r\n"}}));
 }
 
+TEST_F(DiskGuard, RefusalOfManyLoadsNamesADivisionThatIsOneOfTheBest) {
+  // Listings of hundreds of terabytes at least (40 equal loads alone have
+  // C(40, 20) = 137846528820 first parts of 20 kg); the totals even and odd,
+  // so that the best first parts weigh the half or the nearest whole
+  // kilograms, 1 kg from the other part.
+  std::vector<long long> oneTo48;
+  for (int kg = 1; kg <= 48; ++kg) oneTo48.push_back(kg * 1000LL);
+  std::vector<long long> oneTo49 = oneTo48;
+  oneTo49.push_back(49000);
+  const struct {
+    const char* name;
+    std::vector<long long> grams;
+    const char* leastDifference;
+  } cases[] = {
+      {"40 equal loads", std::vector<long long>(40, 1000), "0.000"},
+      {"41 equal loads", std::vector<long long>(41, 1000), "1.000"},
+      {"1 to 48 kg", oneTo48, "0.000"},
+      {"1 to 49 kg", oneTo49, "1.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("m.txt", loadsOf(c.grams));
+    RunOutcome outcome = run("m");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    expectNoRoomRefusal(outcome.err, c.grams, c.leastDifference);
+    EXPECT_EQ(folderState(), (FolderState{{"m.txt", loadsOf(c.grams)}}));
+  }
+}
+
 TEST_F(DiskGuard, ManyLoadsAreRefusedWithoutCountingEverySolution) {
   // Counting stops once the listing has passed the free space, so the
   // number of solutions is a lower bound.

@@ -213,7 +213,7 @@ TEST_F(Fault, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
 }
 
 TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
-  checkLoadsFileSurvives({{"a killed run", oneHeavyLoad(60), "", 1000, 128 + SIGTERM}});
+  checkLoadsFileSurvives({{"a killed run", slowLoads(60), "", 1000, 128 + SIGTERM}});
 }
 
 TEST_F(PosixFault, ResultNameThatIsALinkIsReplacedNotWrittenThrough) {
@@ -271,39 +271,44 @@ TEST_F(PosixFault, LinkNamedLikeTheScratchFileIsReplacedNotWrittenThrough) {
 }
 
 TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
-  // A second or so of search on every core, long enough for the second run to
-  // start meanwhile, and only two blocks to write. The second starts once the
-  // first holds the scratch file, however slowly the first one starts.
-  const std::string longLoads = oneHeavyLoad(50);
+  // The first run searches for far longer than the test lasts, and a second
+  // after its start it is deep in its search (the killed runs below count on
+  // that too). The second run comes then and is refused; the first goes on
+  // until it is interrupted, two seconds later, and ends as an interrupted
+  // run does, leaving nothing behind.
+  const std::string longLoads = slowLoads(60);
   writeFile("long.txt", longLoads);
+  constexpr int kSecondAfterMs = 1000;
+  constexpr int kInterruptAfterMs = 3000;
   RunOutcome first;
-  std::thread firstRun([&] { first = run("long"); });
-  for (int waited = 0; !fs::exists("outdos") && waited < 10000; waited += 5) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::thread firstRun([&] {
+    RunOptions interrupted;
+    interrupted.signalAfterMs = kInterruptAfterMs;
+    interrupted.signal = SIGINT;
+    first = run("long", interrupted);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSecondAfterMs));
   RunOutcome second = run("other");  // missing: a run let in would generate it
+  const auto secondEnded = std::chrono::steady_clock::now() - start;
   firstRun.join();
 
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err, folderBusy());
-  EXPECT_EQ(first.status, 0);
+  EXPECT_LT(secondEnded, std::chrono::milliseconds(kInterruptAfterMs - 1000))
+      << "the second run ended too late to tell whether the first went on";
+  // Still going when interrupted. Windows has no signals: Ctrl+C ends a
+  // console program with STATUS_CONTROL_C_EXIT, of which the status keeps the
+  // low byte.
+  EXPECT_EQ(first.status, programIsForWindows() ? 0x3A : 128 + SIGINT);
+  EXPECT_EQ(first.out, prompt());
   EXPECT_EQ(first.err, "");
-  EXPECT_EQ(
-      maskAfter(first.out, consoleTimeLabel()),
-      prompt() + summary(2, "1125899906842624", "1125899906842624") + savedIn("longallold.txt"));
-  EXPECT_EQ(fileNames(), (std::set<std::string>{"long.txt", "longallold.txt"}));
-  EXPECT_EQ(firstParts(readFile("longallold.txt")), (Parts{{1}, [] {
-                                                             std::vector<int> rest;
-                                                             for (int i = 2; i <= 50; ++i)
-                                                               rest.push_back(i);
-                                                             return rest;
-                                                           }()}));
-  EXPECT_EQ(readFile("long.txt"), longLoads);
+  EXPECT_EQ(folderState(), (FolderState{{"long.txt", longLoads}}));
 }
 
 TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
-  const std::string big = oneHeavyLoad(60);
+  const std::string big = slowLoads(60);
   const std::string small = "3\n1\n2\n4\n";
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int signal : signals) {
@@ -319,7 +324,7 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
     EXPECT_EQ(killed.err, "");
     FolderState after = folderState();
     EXPECT_EQ(after["big.txt"], big);
-    // Killed while looking for the least difference: nothing written yet.
+    // Killed before the listing: nothing written yet.
     EXPECT_EQ(after.size(), 1u);
 
     writeFile("small.txt", small);

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <random>
+#include <set>
 
 #include "encodings.h"
 
@@ -82,6 +83,20 @@ std::string loadsNotCreated(const std::string& loadsPath, std::string_view reaso
   return line;
 }
 
+std::string kilograms(long long grams) {
+  const long long whole = grams < 0 ? -grams : grams;
+  std::string text(grams < 0 ? "-" : "");
+  text += std::to_string(whole / 1000) + ".";
+  text += std::to_string(1000 + whole % 1000).substr(1);
+  return text;
+}
+
+std::string loadsOf(const std::vector<long long>& grams) {
+  std::string text = std::to_string(grams.size()) + "\n";
+  for (long long mass : grams) text += kilograms(mass) + "\n";
+  return text;
+}
+
 std::string randomLoads(int count, unsigned seed) {
   std::mt19937 random(seed);
   std::string text = std::to_string(count) + "\n";
@@ -97,4 +112,16 @@ std::string oneHeavyLoad(int count) {
   std::string text = std::to_string(count) + "\n900.000\n";
   for (int i = 1; i < count; ++i) text += "0.001\n";
   return text;
+}
+
+std::string slowLoads(int count) {
+  std::mt19937 random(46);
+  std::uniform_int_distribution<int> grams(10000000, 214000000);
+  std::set<long long> drawn;
+  std::vector<long long> masses;
+  while (static_cast<int>(masses.size()) < count) {
+    const long long mass = grams(random);
+    if (drawn.insert(mass).second) masses.push_back(mass);
+  }
+  return loadsOf(masses);
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The prompt, two blanks and no line end.
 inline constexpr char kPromptUtf8[] = "Введите имя файла без расширения .txt:  ";
@@ -77,6 +78,12 @@ std::string folderBusy();
 // about the missing file, which has no line end, so it starts with one.
 std::string loadsNotCreated(const std::string& loadsPath, std::string_view reasonUtf8);
 
+// A mass of whole grams in kilograms with three decimals, as "%.3f" prints
+// it: "0.001", "-5.000", "53100.250".
+std::string kilograms(long long grams);
+// A loads file of these masses, given in grams, one per line.
+std::string loadsOf(const std::vector<long long>& grams);
+
 // A loads file of `count` masses from 1 to 900 kg with three decimals, the
 // same for the same seed.
 std::string randomLoads(int count, unsigned seed);
@@ -84,3 +91,8 @@ std::string randomLoads(int count, unsigned seed);
 // One heavy load and `count` - 1 of a gram: exactly two blocks ({1} and the
 // rest), and a least difference that only a look at every subset proves.
 std::string oneHeavyLoad(int count);
+
+// `count` distinct masses of whole grams from 10000.000 to 214000.000 kg, the
+// same every time: their sums spread over far more values than any table of
+// sums could hold, so that from 60 loads on a run takes long.
+std::string slowLoads(int count);

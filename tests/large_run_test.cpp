@@ -23,10 +23,10 @@ TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
     const char* name;
     std::string loads;
   } cases[] = {
-      // The least difference cannot be proven early: every outer subset is
-      // looked at, for hours.
-      {"60 loads, one heavy", oneHeavyLoad(60)},
-      {"100 loads, one heavy", oneHeavyLoad(100)},
+      // Sums too wide for any table, and optimal divisions by the billion:
+      // the search and the count go on long after the interrupt.
+      {"60 slow loads", slowLoads(60)},
+      {"100 slow loads", slowLoads(100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +109,7 @@ TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {
   if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
     GTEST_SKIP() << "the terminal is a POSIX one";
   }
-  writeFile(dir() + "/big.txt", oneHeavyLoad(60));  // hours of looking for the least difference
+  writeFile(dir() + "/big.txt", slowLoads(60));  // far longer than the interrupt
   RunOptions options;
   options.terminalStandardError = true;
   options.signal = SIGINT;
@@ -125,7 +125,16 @@ TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {
   const std::string blanks = outcome.err.substr(lastLine + 1, outcome.err.size() - lastLine - 2);
   EXPECT_FALSE(blanks.empty());
   EXPECT_EQ(blanks, std::string(blanks.size(), ' '));
-  EXPECT_NE(outcome.err.find(toCp866("Поиск наименьшей разницы масс: ")), std::string::npos);
+  // Before them, the line of the stage the run was in when interrupted,
+  // before any listing: looking for the least difference or counting.
+  ASSERT_GT(lastLine, 0u);
+  const std::size_t shownAt = outcome.err.rfind('\r', lastLine - 1);
+  ASSERT_NE(shownAt, std::string::npos);
+  const std::string shown = outcome.err.substr(shownAt + 1, lastLine - shownAt - 1);
+  EXPECT_TRUE(shown.rfind(toCp866("Поиск наименьшей разницы масс: "), 0) == 0 ||
+              shown.rfind(toCp866("Подсчёт решений: "), 0) == 0);
+  EXPECT_NE(shown.find('%'), std::string::npos);
+  EXPECT_GE(blanks.size(), shown.size());
   EXPECT_FALSE(fileExists(dir() + "/outdos"));
 }
 

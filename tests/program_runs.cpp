@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <numeric>
 #include <sstream>
 
 #include "encodings.h"
@@ -154,4 +157,121 @@ std::vector<std::string> listingOf(const std::string& result) {
     at = end + 2;
   }
   return masses;
+}
+
+namespace {
+
+// Reads `expected` at `at` and moves past it.
+bool consume(const std::string& text, std::size_t& at, const std::string& expected) {
+  if (text.compare(at, expected.size(), expected) != 0) return false;
+  at += expected.size();
+  return true;
+}
+
+// Reads the digits at `at`, at least one, and moves past them.
+std::string digitsAt(const std::string& text, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return text.substr(start, at - start);
+}
+
+// Reads a size for people to read ("512 байт", "1.6 МБ") and moves past it.
+bool consumeSize(const std::string& text, std::size_t& at) {
+  if (digitsAt(text, at).empty()) return false;
+  if (at < text.size() && text[at] == '.' && digitsAt(text, ++at).empty()) return false;
+  for (const char* unit : {" байт", " кБ", " МБ", " ГБ", " ТБ", " ПБ"}) {
+    if (consume(text, at, toCp866(unit))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void expectNoRoomRefusal(const std::string& err, const std::vector<long long>& grams,
+                         const std::string& leastDifference) {
+  SCOPED_TRACE("standard error: " + err);
+  // "Ошибка: решения не поместятся на диске: решений [не меньше ]N, нужно [не меньше ]S,
+  // свободно S. Наименьшая разница масс частей: D кг. Одно из лучших разбиений, первая
+  // часть: грузы i, j, k.\n"
+  std::size_t at = 0;
+  ASSERT_TRUE(consume(err, at, toCp866("Ошибка: решения не поместятся на диске: решений ")));
+  const bool atLeast = consume(err, at, toCp866("не меньше "));
+  const std::string solutions = digitsAt(err, at);
+  ASSERT_FALSE(solutions.empty());
+  ASSERT_TRUE(consume(err, at, toCp866(", нужно ")));
+  // The space needed is a lower bound exactly when the count is.
+  ASSERT_EQ(consume(err, at, toCp866("не меньше ")), atLeast);
+  ASSERT_TRUE(consumeSize(err, at));
+  ASSERT_TRUE(consume(err, at, toCp866(", свободно ")));
+  ASSERT_TRUE(consumeSize(err, at));
+  ASSERT_TRUE(consume(err, at, toCp866(". Наименьшая разница масс частей: ")));
+  ASSERT_TRUE(consume(err, at, leastDifference + toCp866(" кг. Одно из лучших разбиений, ")));
+  ASSERT_TRUE(consume(err, at, toCp866("первая часть: грузы ")));
+  std::vector<int> part;
+  do {
+    const std::string load = digitsAt(err, at);
+    ASSERT_FALSE(load.empty());
+    part.push_back(std::stoi(load));
+  } while (consume(err, at, ", "));
+  ASSERT_TRUE(consume(err, at, ".\n"));
+  EXPECT_EQ(at, err.size());
+
+  // Sums of subsets in steps of the masses' greatest common divisor, with
+  // the number of subsets of each sum (held at the largest count once that
+  // overflows).
+  long long step = 0;
+  long long total = 0;
+  for (long long mass : grams) {
+    ASSERT_GT(mass, 0);
+    step = std::gcd(step, mass);
+    total += mass;
+  }
+  const long long steps = total / step;
+  ASSERT_LE(steps, 10000000) << "too many sums to count the subsets of each";
+  constexpr std::uint64_t kMany = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::uint64_t> subsets(static_cast<std::size_t>(steps) + 1);
+  subsets[0] = 1;
+  for (long long mass : grams) {
+    for (long long sum = steps; sum >= mass / step; --sum) {
+      const std::uint64_t more = subsets[sum - mass / step];
+      subsets[sum] = subsets[sum] > kMany - more ? kMany : subsets[sum] + more;
+    }
+  }
+  // The difference of the parts, in grams, of the first part's sum (in steps).
+  const auto difference = [&](long long sum) { return std::llabs(total - 2 * sum * step); };
+  long long least = std::numeric_limits<long long>::max();
+  std::uint64_t optimal = 0;
+  for (long long sum = 1; sum <= steps; ++sum) {  // the empty first part is none
+    if (subsets[sum] == 0) continue;
+    if (difference(sum) < least) {
+      least = difference(sum);
+      optimal = 0;
+    }
+    if (difference(sum) == least) {
+      optimal = optimal > kMany - subsets[sum] ? kMany : optimal + subsets[sum];
+    }
+  }
+  EXPECT_EQ(kilograms(least), leastDifference);
+
+  // The division named reaches the least difference.
+  long long first = 0;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    ASSERT_GE(part[i], 1);
+    ASSERT_LE(part[i], static_cast<int>(grams.size()));
+    if (i > 0) {
+      ASSERT_LT(part[i - 1], part[i]) << "loads out of order or named twice";
+    }
+    first += grams[part[i] - 1];
+  }
+  EXPECT_EQ(kilograms(std::llabs(total - 2 * first)), leastDifference)
+      << "the first part named weighs " << kilograms(first) << " kg of " << kilograms(total);
+
+  const std::uint64_t counted = std::stoull(solutions);
+  if (atLeast) {
+    EXPECT_GE(counted, 1u);
+    EXPECT_LE(counted, optimal);
+  } else {
+    EXPECT_LT(optimal, kMany);
+    EXPECT_EQ(counted, optimal);
+  }
 }

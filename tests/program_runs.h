@@ -84,3 +84,11 @@ Parts firstParts(const std::string& result);
 // The masses after "Всего элементов:" in a result file: the text after
 // "p[ i]= " on each line, the loads numbered 1, 2, ... in turn.
 std::vector<std::string> listingOf(const std::string& result);
+
+// Checks a refusal of a listing that does not fit, as standard error shows
+// it, against the loads (masses in grams, all positive): its every part in
+// place, the least difference `leastDifference` ("%.3f" kg), the division it
+// names one that reaches it, and the number of solutions the true one, or no
+// more than that where it says "at least".
+void expectNoRoomRefusal(const std::string& err, const std::vector<long long>& grams,
+                         const std::string& leastDifference);
