@@ -33,6 +33,10 @@ constexpr int kParallelListingLoads = 17;
 // large groups would cost more than its blocks.
 constexpr int kSmallListingChunkLoads = 8;
 
+// The most solutions gathered beside the tables and the hits (40 MB), which
+// keeps the whole search under 256 MB.
+constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
+
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
 
@@ -113,10 +117,10 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
   SolutionBatch& batch = search.gathered;
-  startBatch(batch, kMostBatchSolutions, nullptr);
+  startBatch(batch, kMostGatheredSolutions, nullptr);
   // Set aside at once: the memory is taken as it is filled, and growing would
   // hold the old and the new copy at the same time.
-  batch.found.reserve(kMostBatchSolutions);
+  batch.found.reserve(kMostGatheredSolutions);
   search.gatheredAll = true;
   HitTable hits;
   for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
@@ -142,7 +146,7 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
           }
         }
         if (!search.gatheredAll) continue;
-        if (subsets[0] + subsets[1] > kMostBatchSolutions) {
+        if (subsets[0] + subsets[1] > kMostGatheredSolutions) {
           search.gatheredAll = false;
           std::vector<FoundSubset>().swap(batch.found);
           continue;
