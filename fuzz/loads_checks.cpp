@@ -167,7 +167,7 @@ std::string writtenAlongside(const std::vector<FixedMass>& w, int n, double seco
   CHECK(openPendingResult(kResultPath, alongside));
   SearchOutcome searched;
   CHECK(searchPartitions(plan, searched, &alongside.file).ok);
-  CHECK(writeReport(w.data(), n, viewedText(searched.counts, n), powerOfTwoText(n),
+  CHECK(writeReport(w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
                     searched.counts.solutions, seconds, &alongside.file)
             .ok);
   CHECK(placeResult(alongside).ok);
@@ -190,7 +190,7 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   CHECK(size.known && size.complete && size.solutions == reference.counts.solutions);
   SearchOutcome searched;
   CHECK(searchPartitions(plan, searched).ok);
-  CHECK(writeReport(w.data(), n, viewedText(searched.counts, n), powerOfTwoText(n),
+  CHECK(writeReport(w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
                     searched.counts.solutions, searched.seconds)
             .ok);
   CHECK(recodeResult(kResultPath).ok);
@@ -199,7 +199,8 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   std::remove(kResultPath);
   // The size counted before writing is the size written, byte for byte; the
   // recoding keeps every byte the program's own texts hold.
-  CHECK(result.size() == size.bytes + reportBytes(w.data(), n, viewedText(searched.counts, n),
+  CHECK(result.size() == size.bytes + reportBytes(w.data(), n,
+                                                  viewedText(searched.counts.viewed, n),
                                                   powerOfTwoText(n), searched.counts.solutions));
   CHECK(result == writtenAlongside(w, n, searched.seconds));
 

@@ -106,17 +106,24 @@ struct Family {
 
 class ManyLoads : public ProgramTest {
  protected:
+  // Writes `grams` as the loads file many.txt in an emptied folder, its text
+  // left in `loads`, and runs the program on it within the bound.
+  RunOutcome runOn(const std::vector<long long>& grams, std::string& loads) {
+    clearFolder();
+    loads = loadsOf(grams);
+    writeFile("many.txt", loads);
+    RunOptions bounded;
+    bounded.timeBoundMs = kRunBoundMs;
+    return run("many\n", bounded);
+  }
+
   // Runs the program over the family and checks everything it shows and
   // leaves: the console summary, nothing on standard error, the loads file
   // as it was and beside it only the result, byte for byte.
   void expectWholeAnswer(const Family& family) {
     SCOPED_TRACE(family.name);
-    clearFolder();
-    const std::string loads = loadsOf(family.grams);
-    writeFile("many.txt", loads);
-    RunOptions bounded;
-    bounded.timeBoundMs = kRunBoundMs;
-    const RunOutcome outcome = run("many\n", bounded);
+    std::string loads;
+    const RunOutcome outcome = runOn(family.grams, loads);
     if (outcome.timedOut) return;
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -210,12 +217,8 @@ TEST_F(ManyLoads, ListingNoDiskHoldsIsRefusedWithAnOptimalDivision) {
   } cases[] = {{"100 loads of 7 kg", equal}, {"1 to 100 kg", oneToHundred}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    clearFolder();
-    const std::string loads = loadsOf(c.grams);
-    writeFile("many.txt", loads);
-    RunOptions bounded;
-    bounded.timeBoundMs = kRunBoundMs;
-    const RunOutcome outcome = run("many\n", bounded);
+    std::string loads;
+    const RunOutcome outcome = runOn(c.grams, loads);
     if (outcome.timedOut) continue;
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());

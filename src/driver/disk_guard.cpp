@@ -38,10 +38,8 @@ std::string readable(std::uint64_t bytes) {
 }  // namespace
 
 std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
-  SearchCounts finished;
-  finished.viewed = viewedAfter(n);
   const std::uint64_t report =
-      reportBytes(w, n, viewedText(finished, n), powerOfTwoText(n), size.solutions);
+      reportBytes(w, n, viewedText(viewedAfter(n), n), powerOfTwoText(n), size.solutions);
   return size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
 }
 

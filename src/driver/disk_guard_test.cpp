@@ -40,7 +40,7 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     const std::uint64_t asked = bytesOfRun(listingSize(plan), c.w.data(), n);
     SearchOutcome outcome;
     ASSERT_TRUE(searchPartitions(plan, outcome).ok);
-    ASSERT_TRUE(writeReport(c.w.data(), n, viewedText(outcome.counts, n), powerOfTwoText(n),
+    ASSERT_TRUE(writeReport(c.w.data(), n, viewedText(outcome.counts.viewed, n), powerOfTwoText(n),
                             outcome.counts.solutions, outcome.seconds)
                     .ok);
     EXPECT_EQ(asked, readFile(std::string(kScratchFileName)).size());

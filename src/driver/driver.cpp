@@ -164,7 +164,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   SearchOutcome searched;
   Status status = searchPartitions(plan, searched, resultFile);
   if (status.ok) {
-    status = writeReport(w.data(), table.n, viewedText(searched.counts, table.n),
+    status = writeReport(w.data(), table.n, viewedText(searched.counts.viewed, table.n),
                          powerOfTwoText(table.n), searched.counts.solutions, searched.seconds,
                          resultFile);
   }

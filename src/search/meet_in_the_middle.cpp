@@ -139,11 +139,8 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
         loads[t] += static_cast<std::uint64_t>(end - at) * static_cast<std::uint64_t>(firstSize) +
                     (second.sizesBefore[end] - second.sizesBefore[at]);
         if (listing.example.empty()) {
-          const FoundSubset first =
-              foundOf(RunMasks{outer, mask, second.mask[at]}, search.runs, 0, t);
-          for (int load = 1; load <= search.n; ++load) {
-            if (holdsLoad(first, load)) listing.example.push_back(load);
-          }
+          listing.example =
+              loadsOf(foundOf(RunMasks{outer, mask, second.mask[at]}, search.runs, 0, t), search.n);
         }
         if (!search.gatheredAll) continue;
         if (subsets[0] + subsets[1] > kMostGatheredSolutions) {
@@ -196,15 +193,7 @@ void countListing(FastSearch& search, std::uint64_t room) {
       break;
     }
   }
-  if (!count.found) return;
-  const std::uint64_t masks[3] = {count.example.outer, count.example.firstHalf,
-                                  count.example.secondHalf};
-  const LoadRun* runs[3] = {&search.runs.outer, &search.runs.firstHalf, &search.runs.secondHalf};
-  for (int r = 0; r < 3; ++r) {
-    for (int i = 0; i < runs[r]->count; ++i) {
-      if ((masks[r] >> (runs[r]->count - 1 - i)) & 1) listing.example.push_back(runs[r]->first + i);
-    }
-  }
+  if (count.found) listing.example = loadsOf(foundOf(count.example, search.runs, 0, 0), search.n);
 }
 
 // The writing stage, from one outer subset to the next.

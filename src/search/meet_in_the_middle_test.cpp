@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "charset/cp1251.h"
-#include "search/enumeration.h"
 #include "search/search_cases.h"
 #include "search/solution_block.h"
 #include "temp_dir.h"
@@ -30,28 +28,24 @@ struct Outcome {
   ListingSize predicted;  // the fast search's count before writing
 };
 
-// Runs one search over w[1..n] into a fresh scratch file and reads it back.
-Outcome run(bool fast, const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+// Runs the fast search over w[1..n] into a fresh scratch file and reads it back.
+Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   Outcome outcome;
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  if (fast) {
-    FastSearch search;
-    prepareFastSearch(w.data(), n, splitIntoRuns(n, maxHalfLoads), ~std::uint64_t{0}, search);
-    outcome.predicted = search.size;
-    outcome.counts = writeFastSearch(search, scratch);
-  } else {
-    outcome.counts = enumeratePartitions(w.data(), n, scratch);
-  }
+  FastSearch search;
+  prepareFastSearch(w.data(), n, splitIntoRuns(n, maxHalfLoads), ~std::uint64_t{0}, search);
+  outcome.predicted = search.size;
+  outcome.counts = writeFastSearch(search, scratch);
   EXPECT_TRUE(scratch.close());
   outcome.scratch = readFile("scratch");
   return outcome;
 }
 
 void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
-  const Outcome expected = run(false, w);
-  const Outcome actual = run(true, w, maxHalfLoads);
+  const EnumeratedListing expected = enumerateListing(w);
+  const Outcome actual = run(w, maxHalfLoads);
   EXPECT_EQ(actual.counts.viewed, expected.counts.viewed);
   EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
   EXPECT_TRUE(actual.scratch == expected.scratch)
@@ -69,7 +63,8 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
       const int repeats = n <= 10 ? 12 : n <= 15 ? 4 : 2;
       for (int r = 0; r < repeats; ++r) {
         const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
-        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) + ", " + describeLoads(w));
+        SCOPED_TRACE(std::string(kind.name) + ", n = " + std::to_string(n) + ", " +
+                     describeLoads(w));
         expectSameAsEnumeration(w);
         if (HasFailure()) return;  // one instance tells enough
       }
@@ -97,40 +92,10 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesWithOuterLoads) {
 }
 
 TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
-  const FixedMass kHuge = std::numeric_limits<FixedMass>::max();
-  const FixedMass kLeast = std::numeric_limits<FixedMass>::min();
-  const struct {
-    const char* name;
-    std::vector<FixedMass> loads;  // w[1..n]
-  } cases[] = {
-      {"no loads", {}},
-      {"single load", {50000}},
-      {"single zero load", {0}},
-      {"single negative load", {-50000}},
-      {"equal halves", {10000, 20000, 30000, 40000}},
-      {"no equal division", {10000, 20000, 40000}},
-      {"two zero loads", {0, 0}},
-      {"all zero", std::vector<FixedMass>(10, 0)},
-      {"negative total", {-10000, -20000}},
-      {"mixed signs where the full set ties", {-10000, 10000, 10000}},
-      {"zero total with a zero load", {0, 30000, -10000, -20000}},
-      {"thirteen equal loads", std::vector<FixedMass>(13, 10000)},
-      {"one heavy load", {9000000, 10, 20, 30, 40, 50}},
-      {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
-      {"the most negative masses", {kLeast, kLeast, kLeast, 10}},
-      {"extremes that cancel", {kHuge, kLeast, 1, 0, 2}},
-      // Where the difference of two masses leaves 32 bits.
-      {"the largest three-decimal mass and a negative one", {2147483640, -21470000}},
-      {"largest masses of both signs in turn", {-2147483640, 2147483640, -2147483640, 2147483640}},
-      {"largest masses and small ones of both signs",
-       {2147483640, 2147483640, 2147483640, -2147483640, 10, -10}},
-  };
-  for (const auto& c : cases) {
-    std::vector<FixedMass> w(1, 0);
-    w.insert(w.end(), c.loads.begin(), c.loads.end());
+  for (const EdgeLoads& c : edgeCaseLoads()) {
     for (int cap : {kMaxHalfLoads, 2}) {
       SCOPED_TRACE(std::string(c.name) + ", half cap " + std::to_string(cap));
-      expectSameAsEnumeration(w, cap);
+      expectSameAsEnumeration(c.w, cap);
     }
   }
 }
@@ -191,7 +156,7 @@ TEST_F(MeetInTheMiddle, ResultWrittenAlongsideIsTheScratchFileRecoded) {
     const SearchCounts counts = writeFastSearch(search, scratch, &result);
     ASSERT_TRUE(scratch.close());
     ASSERT_TRUE(result.close());
-    const Outcome expected = run(false, w);
+    const EnumeratedListing expected = enumerateListing(w);
     EXPECT_EQ(counts.solutions, expected.counts.solutions);
     const std::string written = readFile("scratch");
     EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);

@@ -3,11 +3,54 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <sstream>
 
 #include "platform/file.h"
 #include "search/enumeration.h"
 #include "temp_dir.h"
+
+std::vector<EdgeLoads> edgeCaseLoads() {
+  const FixedMass kHuge = std::numeric_limits<FixedMass>::max();
+  const FixedMass kLeast = std::numeric_limits<FixedMass>::min();
+  const struct {
+    const char* name;
+    std::vector<FixedMass> loads;  // w[1..n]
+  } cases[] = {
+      {"no loads", {}},
+      {"single load", {50000}},
+      {"single zero load", {0}},
+      {"single negative load", {-50000}},
+      {"equal halves", {10000, 20000, 30000, 40000}},
+      {"no equal division", {10000, 20000, 40000}},
+      {"two zero loads", {0, 0}},
+      {"all zero", std::vector<FixedMass>(10, 0)},
+      {"negative total", {-10000, -20000}},
+      {"mixed signs where the full set ties", {-10000, 10000, 10000}},
+      {"a negative load the first subset ties with", {-100, 300}},
+      {"zero total with a zero load", {0, 30000, -10000, -20000}},
+      {"thirteen equal loads", std::vector<FixedMass>(13, 10000)},
+      {"one heavy load", {9000000, 10, 20, 30, 40, 50}},
+      {"one heavy load last", {10, 20, 30, 40, 50, 9000000}},
+      {"heavy negative beside light positive ones", {-9000000, 10, 20, 30, 40, 50}},
+      {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
+      {"the most negative masses", {kLeast, kLeast, kLeast, 10}},
+      {"extremes that cancel", {kHuge, kLeast, 1, 0, 2}},
+      // Where the difference of two masses leaves 32 bits.
+      {"the largest three-decimal mass and a negative one", {2147483640, -21470000}},
+      {"largest masses of both signs in turn", {-2147483640, 2147483640, -2147483640, 2147483640}},
+      {"largest masses and small ones of both signs",
+       {2147483640, 2147483640, 2147483640, -2147483640, 10, -10}},
+      {"far-apart masses", {2000000000, 1000000000, 30, 20, 10, 999999990, 7}},
+  };
+  std::vector<EdgeLoads> all;
+  for (const auto& c : cases) {
+    EdgeLoads edge{c.name, std::vector<FixedMass>(1, 0)};
+    edge.w.insert(edge.w.end(), c.loads.begin(), c.loads.end());
+    all.push_back(edge);
+  }
+  return all;
+}
 
 std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random) {
   auto uniform = [&](int low, int high) {

@@ -37,6 +37,15 @@ inline constexpr LoadsKindRange kLoadsKinds[] = {
     {LoadsKind::kOddUnits, "odd units", 18},
 };
 
+// Loads at the edges of what shapes a listing: no loads, zeros, ties of the
+// full set, totals of zero and below, the extremes of a FixedMass, far-apart
+// and heavy masses.
+struct EdgeLoads {
+  const char* name;
+  std::vector<FixedMass> w;  // w[0] = 0, then w[1..n]
+};
+std::vector<EdgeLoads> edgeCaseLoads();
+
 // w[0..n], w[0] = 0, of the given kind.
 std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random);
 

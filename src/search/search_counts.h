@@ -35,9 +35,9 @@ inline std::uint64_t viewedAfter(int n) {
 
 // V in decimal, exact for any n: every search examines every subset, so from
 // 64 loads on, where no counter holds it, V is 2^n.
-inline std::string viewedText(const SearchCounts& counts, int n) {
+inline std::string viewedText(std::uint64_t viewed, int n) {
   if (n >= 64) return powerOfTwoText(n);
   std::string text;
-  appendDecimal(text, counts.viewed);
+  appendDecimal(text, viewed);
   return text;
 }

@@ -35,6 +35,14 @@ void addRun(FoundSubset& found, std::uint64_t mask, const LoadRun& run) {
 
 }  // namespace
 
+std::vector<int> loadsOf(const FoundSubset& found, int n) {
+  std::vector<int> loads;
+  for (int load = 1; load <= n; ++load) {
+    if (holdsLoad(found, load)) loads.push_back(load);
+  }
+  return loads;
+}
+
 FoundSubset foundOf(const RunMasks& masks, const LoadRuns& runs, int size, int target) {
   FoundSubset found;
   addRun(found, masks.outer, runs.outer);

@@ -39,6 +39,9 @@ inline bool holdsLoad(const FoundSubset& found, int load) {
   return load <= 64 ? (found.high >> (64 - load)) & 1 : (found.low >> (128 - load)) & 1;
 }
 
+// The load numbers of `found`, ascending, out of loads 1..n.
+std::vector<int> loadsOf(const FoundSubset& found, int n);
+
 // Sets the size (0..100) and the target (0 or 1) of `found`.
 inline void setSizeAndTarget(FoundSubset& found, int size, int target) {
   found.low = (found.low & ~std::uint64_t{0xFF}) | static_cast<std::uint64_t>(size) |

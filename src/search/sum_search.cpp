@@ -35,7 +35,8 @@ constexpr std::size_t kMostPlaces = std::size_t{1} << 20;
 constexpr int kMostBlockLoads = 8;
 // Counts stop growing here: a listing of that many blocks fits no disk.
 constexpr std::uint64_t kMany = std::uint64_t{1} << 62;
-// Beyond this many blocks their bytes would pass 64 bits.
+// Beyond this many blocks their bytes would pass 64 bits; their loads, at
+// most 100 a block, stay far below kMany.
 constexpr std::uint64_t kCountedBytesUpTo = std::uint64_t{1} << 50;
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
@@ -55,13 +56,12 @@ std::int64_t whenLeftOut(const SumSearch& s, int i, std::int64_t x) {
   return s.negative[static_cast<std::size_t>(i)] ? x - s.step[static_cast<std::size_t>(i)] : x;
 }
 
-// The largest x no larger than `top` that some subset reaches, or -1 when
-// the sets grow past their bound. The loads are taken heaviest first, and a
-// sum that cannot climb back to `floor` with the loads still to come is
-// dropped: a greedy choice has already reached `floor`.
-std::int64_t largestReachable(SumSearch& s, std::int64_t top, std::int64_t floor) {
-  std::vector<std::int64_t> steps(s.step.begin() + 1, s.step.end());
-  std::sort(steps.begin(), steps.end(), std::greater<>());
+// The largest x no larger than `top` that some subset of `steps` (heaviest
+// first) reaches, or -1 when the sets grow past their bound. A sum that
+// cannot climb back to `floor` with the loads still to come is dropped: a
+// greedy choice has already reached `floor`.
+std::int64_t largestReachable(SumSearch& s, const std::vector<std::int64_t>& steps,
+                              std::int64_t top, std::int64_t floor) {
   // The layouts first, which cost little, so that sets past their bound are
   // known before any of their bits are filled.
   std::vector<std::vector<SumStretch>> layouts(steps.size() + 1);
@@ -324,11 +324,14 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
   for (std::int64_t b : sorted) {
     if (greedy + b <= top) greedy += b;
   }
-  const std::int64_t nearest = greedy == top ? top : largestReachable(s, top, greedy);
-  if (nearest < 0) {
+  // Declining leaves no tables and no progress line behind.
+  auto decline = [&s] {
+    s.reach.clear();
     finishProgress(s.progress);
     return false;
-  }
+  };
+  const std::int64_t nearest = greedy == top ? top : largestReachable(s, sorted, top, greedy);
+  if (nearest < 0) return decline();
   updateProgress(s.progress, ProgressStage::kLeastDifference, 1.0);
   // x = nearest and its mirror steps - nearest are the nearest places to the
   // half; the full set mirrors the empty one, so some non-empty subset is
@@ -339,11 +342,7 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
   if (!s.writes) return true;
   s.targets = Targets{{s.half - s.least, s.half + s.least}, s.least == 0 ? 1 : 2};
   for (int t = 0; t < s.targets.count; ++t) s.start[t] = (s.targets.sum[t] - negatives) / divisor;
-  if (!buildTables(s)) {
-    s.reach.clear();
-    finishProgress(s.progress);
-    return false;
-  }
+  if (!buildTables(s)) return decline();
 
   Counter counter{s, {}, false};
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
@@ -355,28 +354,20 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
     // The empty subset, which sums to 0, is never examined.
     if (s.targets.sum[t] == 0 && subsets[t] > 0 && subsets[t] < kMany) --subsets[t];
   }
-  if (counter.full) {
-    s.reach.clear();
-    finishProgress(s.progress);
-    return false;
-  }
+  if (counter.full) return decline();
   BlockSizes sizes;
   measureBlocks(w, n, s.targets.sum, 2 * s.half, sizes);
   s.size.solutions = plus(subsets[0], subsets[1]);
-  if (s.size.solutions >= kMany || loads[0] >= kMany || loads[1] >= kMany) {
-    s.size.complete = false;
-    s.size.bytes = ~std::uint64_t{0};
-  } else if (s.size.solutions >= kCountedBytesUpTo) {
-    // Blocks of a kilobyte and more: at least as many bytes as a counter holds.
+  if (s.size.solutions >= kCountedBytesUpTo) {
+    // Blocks of a kilobyte and more (and counts that stopped growing): at
+    // least as many bytes as a counter holds.
     s.size.complete = false;
     s.size.bytes = ~std::uint64_t{0};
   } else {
     s.size.bytes = listingBytes(sizes, subsets, loads);
   }
   walkSolutions(s, [&](const FoundSubset& found) {
-    for (int load = 1; load <= n; ++load) {
-      if (holdsLoad(found, load)) s.size.example.push_back(load);
-    }
+    s.size.example = loadsOf(found, n);
     return false;
   });
   return true;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -74,36 +73,11 @@ TEST_F(SumSearchTest, WritesWhatTheEnumerationWritesOnRandomInstances) {
 }
 
 TEST_F(SumSearchTest, WritesWhatTheEnumerationWritesOnEdgeCases) {
-  const FixedMass kHuge = std::numeric_limits<FixedMass>::max();
-  const FixedMass kLeast = std::numeric_limits<FixedMass>::min();
-  const struct {
-    const char* name;
-    std::vector<FixedMass> loads;  // w[1..n]
-  } cases[] = {
-      {"single load", {50000}},
-      {"single zero load", {0}},
-      {"single negative load", {-50000}},
-      {"all zero", std::vector<FixedMass>(10, 0)},
-      {"mixed signs where the full set ties", {-10000, 10000, 10000}},
-      {"a negative load the first subset ties with", {-100, 300}},
-      {"zero total with a zero load", {0, 30000, -10000, -20000}},
-      {"thirteen equal loads", std::vector<FixedMass>(13, 10000)},
-      {"one heavy load", {9000000, 10, 20, 30, 40, 50}},
-      {"one heavy load last", {10, 20, 30, 40, 50, 9000000}},
-      {"heavy negative beside light positive ones", {-9000000, 10, 20, 30, 40, 50}},
-      {"totals beyond 32 bits", {kHuge, kHuge, kHuge, kHuge, kHuge - 1, 1, 2}},
-      {"the most negative masses", {kLeast, kLeast, kLeast, 10}},
-      {"extremes that cancel", {kHuge, kLeast, 1, 0, 2}},
-      {"largest masses of both signs in turn", {-2147483640, 2147483640, -2147483640, 2147483640}},
-      {"far-apart masses", {2000000000, 1000000000, 30, 20, 10, 999999990, 7}},
-  };
-  for (const auto& c : cases) {
-    std::vector<FixedMass> w(1, 0);
-    w.insert(w.end(), c.loads.begin(), c.loads.end());
+  for (const EdgeLoads& c : edgeCaseLoads()) {
     for (const Shape& shape : kShapes) {
       SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(shape.blockLoads) +
                    ", batches of " + std::to_string(shape.batchSolutions));
-      expectSameAsEnumeration(w, shape);
+      expectSameAsEnumeration(c.w, shape);
     }
   }
 }
@@ -156,9 +130,7 @@ TEST(ViewedText, IsTwoToTheNAtAnyNumberOfLoads) {
                {64, ~std::uint64_t{0}, "18446744073709551616"},
                {100, ~std::uint64_t{0}, "1267650600228229401496703205376"}};
   for (const auto& c : cases) {
-    SearchCounts counts;
-    counts.viewed = c.viewed;
-    EXPECT_EQ(viewedText(counts, c.n), c.text) << c.n;
+    EXPECT_EQ(viewedText(c.viewed, c.n), c.text) << c.n;
     EXPECT_EQ(c.viewed, viewedAfter(c.n)) << c.n;
   }
 }
@@ -172,12 +144,14 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
     bool exact;  // the count fits a counter
   } cases[] = {
       {"100 equal loads", std::vector<FixedMass>(101, 70000), false},
-      {"masses 1..100 kg", [] {
+      {"masses 1..100 kg",
+       [] {
          std::vector<FixedMass> w(101, 0);
          std::iota(w.begin() + 1, w.end(), 1);
          for (FixedMass& m : w) m *= 10000;
          return w;
-       }(), false},
+       }(),
+       false},
       {"40 equal loads", std::vector<FixedMass>(41, 70000), true},
   };
   for (const auto& c : cases) {

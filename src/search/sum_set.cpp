@@ -9,10 +9,16 @@ constexpr std::int64_t kJoinGap = 256;
 
 std::size_t wordsFor(std::int64_t bits) { return static_cast<std::size_t>((bits + 63) / 64); }
 
+// The first stretch that starts above x.
+std::vector<SumStretch>::const_iterator startingAbove(const std::vector<SumStretch>& stretches,
+                                                      std::int64_t x) {
+  return std::upper_bound(stretches.begin(), stretches.end(), x,
+                          [](std::int64_t v, const SumStretch& s) { return v < s.low; });
+}
+
 // The stretch that holds x, or nullptr.
 const SumStretch* stretchOf(const std::vector<SumStretch>& stretches, std::int64_t x) {
-  auto after = std::upper_bound(stretches.begin(), stretches.end(), x,
-                                [](std::int64_t v, const SumStretch& s) { return v < s.low; });
+  auto after = startingAbove(stretches, x);
   if (after == stretches.begin()) return nullptr;
   const SumStretch& s = *(after - 1);
   return x < s.low + s.count ? &s : nullptr;
@@ -104,8 +110,7 @@ void orShifted(SumSet& set, const SumSet& from, std::int64_t shift) {
   for (const SumStretch& d : set.stretches) {
     // The numbers of `from` that land in d: [begin, end).
     const std::int64_t begin = d.low - shift, end = d.low + d.count - shift;
-    auto s = std::upper_bound(source.begin(), source.end(), begin,
-                              [](std::int64_t v, const SumStretch& t) { return v < t.low; });
+    auto s = startingAbove(source, begin);
     if (s != source.begin()) --s;
     for (; s != source.end() && s->low < end; ++s) {
       const std::int64_t first = std::max(begin, s->low);
@@ -133,8 +138,7 @@ bool contains(const SumSet& set, std::int64_t x) {
 
 std::int64_t largestAtMost(const SumSet& set, std::int64_t x) {
   const std::vector<SumStretch>& all = set.stretches;
-  auto after = std::upper_bound(all.begin(), all.end(), x,
-                                [](std::int64_t v, const SumStretch& s) { return v < s.low; });
+  auto after = startingAbove(all, x);
   while (after != all.begin()) {
     const SumStretch& s = *--after;
     std::int64_t bit = std::min(x - s.low, s.count - 1);
