@@ -6,7 +6,7 @@
 #include "driver/driver.h"
 
 int main() {
-  RunOptions options;
-  options.search = SearchMethod::kEnumeration;
-  return runProgram(std::cin, options);
+  loadsplit::RunOptions options;
+  options.search = loadsplit::SearchMethod::kEnumeration;
+  return loadsplit::runProgram(std::cin, options);
 }

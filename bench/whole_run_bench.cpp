@@ -53,6 +53,9 @@
 #include "input/loads_file.h"
 #include "run_program.h"
 
+using namespace loadsplit;
+using namespace loadsplit::testing;
+
 namespace {
 
 struct Timing {

@@ -12,6 +12,10 @@
 #include "loads_checks.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using FuzzCorpus = TempDirTest;
@@ -26,10 +30,12 @@ TEST_F(FuzzCorpus, EveryInputKeepsThePromises) {
   for (const auto& input : inputs) {
     // A broken promise aborts the process: the last name shown is the input.
     std::fprintf(stderr, "replaying %s\n", input.filename().string().c_str());
-    testing::internal::CaptureStdout();  // each run prints its summary
+    ::testing::internal::CaptureStdout();  // each run prints its summary
     checkLoadsFileContent(readFile(input.string()));
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
   }
 }
 
 }  // namespace
+
+}  // namespace loadsplit

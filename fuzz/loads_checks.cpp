@@ -21,6 +21,8 @@
 #include "search/enumeration.h"
 #include "search/partition_search.h"
 
+namespace loadsplit {
+
 namespace {
 
 #define CHECK(condition)                                                                  \
@@ -244,3 +246,5 @@ void checkLoadsFileContent(std::string_view bytes) {
   checkConversion(table, converted, w);
   if (converted.ok && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
 }
+
+}  // namespace loadsplit

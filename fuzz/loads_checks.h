@@ -9,7 +9,11 @@
 
 #include <string_view>
 
+namespace loadsplit {
+
 // Writes `bytes` as a loads file into the current folder and runs them
 // through every step above. Aborts, naming the check on standard error, at the
 // first broken promise.
 void checkLoadsFileContent(std::string_view bytes);
+
+}  // namespace loadsplit

@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  checkLoadsFileContent(std::string_view(reinterpret_cast<const char*>(data), size));
+  loadsplit::checkLoadsFileContent(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -12,6 +12,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 using CommandLineRun = ProgramTest;
@@ -120,3 +122,5 @@ TEST_F(CommandLineRun, TerminalsAreShownUtf8UnlessTheirLocaleNamesAnotherCharset
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

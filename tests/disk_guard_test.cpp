@@ -17,6 +17,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,7 +105,7 @@ TEST_F(DiskGuard, RefusalOfManyLoadsNamesADivisionThatIsOneOfTheBest) {
     RunOutcome outcome = run("m");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
-    expectNoRoomRefusal(outcome.err, c.grams, c.leastDifference);
+    expectNoSpaceRefusal(outcome.err, c.grams, c.leastDifference);
     EXPECT_EQ(folderState(), (FolderState{{"m.txt", loadsOf(c.grams)}}));
   }
 }
@@ -198,3 +200,5 @@ TEST_F(DiskGuard, LoadsFileWhoseGenerationFailsLeavesNothing) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

@@ -1,5 +1,7 @@
 #include "encodings.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 template <typename Map>
@@ -61,3 +63,5 @@ std::string maskAfter(std::string text, std::string_view prefix) {
   out.append(text, from, std::string::npos);
   return out;
 }
+
+}  // namespace loadsplit::testing

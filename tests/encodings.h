@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace loadsplit::testing {
+
 // UTF-8 (Russian letters, Ё/ё and ASCII only) in CP866 and in CP1251.
 std::string toCp866(std::string_view utf8);
 std::string toCp1251(std::string_view utf8);
@@ -14,3 +16,5 @@ std::string withCrLf(std::string_view text);
 // Replaces the number after `prefix` (up to the next CR or LF, or the end)
 // with "#", so that texts holding a running time can be compared exactly.
 std::string maskAfter(std::string text, std::string_view prefix);
+
+}  // namespace loadsplit::testing

@@ -14,6 +14,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 // A generated mass line: up to three digits, a point, three decimals, CR.
@@ -160,7 +162,7 @@ TEST_F(EndToEnd, MissingLoadsFileIsGeneratedUsedAndKept) {
 TEST_F(EndToEnd, InputThatEndsBeforeAnyNameStopsTheRunAndCreatesNothing) {
   const char* inputs[] = {"", " \n\t\r\n"};
   for (const char* input : inputs) {
-    SCOPED_TRACE(testing::PrintToString(input));
+    SCOPED_TRACE(::testing::PrintToString(input));
     RunOutcome outcome = run(input);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt() + "\n");
@@ -276,3 +278,5 @@ TEST_F(EndToEnd, NameTypedWithItsExtensionTakesThatFileWithANote) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

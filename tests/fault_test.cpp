@@ -25,6 +25,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -589,3 +591,5 @@ TEST_F(PosixFault, InterruptedKeyWaitLeavesTheTerminalAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

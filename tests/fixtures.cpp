@@ -5,6 +5,8 @@
 
 #include "encodings.h"
 
+namespace loadsplit::testing {
+
 std::string prompt() { return toCp866(kPromptUtf8); }
 
 std::string consoleTimeLabel() { return toCp866(kTimeLabelUtf8); }
@@ -125,3 +127,5 @@ std::string slowLoads(int count) {
   }
   return loadsOf(masses);
 }
+
+}  // namespace loadsplit::testing

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace loadsplit::testing {
+
 // The prompt, two blanks and no line end.
 inline constexpr char kPromptUtf8[] = "Введите имя файла без расширения .txt:  ";
 
@@ -96,3 +98,5 @@ std::string oneHeavyLoad(int count);
 // same every time: their sums spread over far more values than any table of
 // sums could hold, so that from 60 loads on a run takes long.
 std::string slowLoads(int count);
+
+}  // namespace loadsplit::testing

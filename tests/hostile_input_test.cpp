@@ -15,6 +15,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 std::string noUsableLoad() { return errorAbout(kCaseLoadsFile, kNoUsableLoadUtf8); }
@@ -186,3 +188,5 @@ TEST_F(HostileInput, TenMegabyteFilesEndWithinTheBound) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

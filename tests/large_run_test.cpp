@@ -14,6 +14,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 using LargeRun = ProgramTest;
@@ -139,3 +141,5 @@ TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

@@ -18,6 +18,8 @@
 #include "fixtures.h"
 #include "program_runs.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 // These runs take a second or so; one that is still going after this long
@@ -222,9 +224,11 @@ TEST_F(ManyLoads, ListingNoDiskHoldsIsRefusedWithAnOptimalDivision) {
     if (outcome.timedOut) continue;
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
-    expectNoRoomRefusal(outcome.err, c.grams, "0.000");
+    expectNoSpaceRefusal(outcome.err, c.grams, "0.000");
     EXPECT_EQ(folderState(), (FolderState{{"many.txt", loads}}));
   }
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

@@ -13,6 +13,8 @@
 #include "encodings.h"
 #include "fixtures.h"
 
+namespace loadsplit::testing {
+
 namespace fs = std::filesystem;
 
 std::string linkEntry(const std::string& target) { return "(link to " + target + ")"; }
@@ -187,8 +189,8 @@ bool consumeSize(const std::string& text, std::size_t& at) {
 
 }  // namespace
 
-void expectNoRoomRefusal(const std::string& err, const std::vector<long long>& grams,
-                         const std::string& leastDifference) {
+void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& grams,
+                          const std::string& leastDifference) {
   SCOPED_TRACE("standard error: " + err);
   // "Ошибка: решения не поместятся на диске: решений [не меньше ]N, нужно [не меньше ]S,
   // свободно S. Наименьшая разница масс частей: D кг. Одно из лучших разбиений, первая
@@ -275,3 +277,5 @@ void expectNoRoomRefusal(const std::string& err, const std::vector<long long>& g
     EXPECT_EQ(counted, optimal);
   }
 }
+
+}  // namespace loadsplit::testing

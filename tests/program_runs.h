@@ -14,6 +14,8 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+namespace loadsplit::testing {
+
 // What a folder holds: each path below it, with the bytes of a file, or
 // what else stands there (see kFolderEntry, linkEntry).
 using FolderState = std::map<std::string, std::string>;
@@ -90,5 +92,7 @@ std::vector<std::string> listingOf(const std::string& result);
 // place, the least difference `leastDifference` ("%.3f" kg), the division it
 // names one that reaches it, and the number of solutions the true one, or no
 // more than that where it says "at least".
-void expectNoRoomRefusal(const std::string& err, const std::vector<long long>& grams,
-                         const std::string& leastDifference);
+void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& grams,
+                          const std::string& leastDifference);
+
+}  // namespace loadsplit::testing

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <random>
 
+namespace loadsplit::testing {
+
 namespace {
 
 // A new, empty folder in the system's temporary folder. create_directory
@@ -55,3 +57,5 @@ bool fileExists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(path, ignored);
 }
+
+}  // namespace loadsplit::testing

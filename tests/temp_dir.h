@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace loadsplit::testing {
+
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -25,3 +27,5 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The exact bytes of `path`; an empty string when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+
+}  // namespace loadsplit::testing

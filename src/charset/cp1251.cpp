@@ -1,5 +1,7 @@
 #include "charset/cp1251.h"
 
+namespace loadsplit {
+
 namespace cp1251 {
 
 void appendFromCp866(std::string& out, std::string_view cp866Text) {
@@ -15,3 +17,5 @@ void appendFromCp866(std::string& out, std::string_view cp866Text) {
 }
 
 }  // namespace cp1251
+
+}  // namespace loadsplit

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace loadsplit {
+
 namespace cp1251 {
 
 // The CP1251 byte of each CP866 byte, or -1 where the byte is dropped.
@@ -39,3 +41,5 @@ inline int byteFromCp866(unsigned char cp866Byte) { return kFromCp866[cp866Byte]
 void appendFromCp866(std::string& out, std::string_view cp866Text);
 
 }  // namespace cp1251
+
+}  // namespace loadsplit

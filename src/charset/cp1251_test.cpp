@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace loadsplit {
+
 namespace {
 
 TEST(Cp1251, MapsEveryCp866ByteByTheTable) {
@@ -24,3 +26,5 @@ TEST(Cp1251, MapsEveryCp866ByteByTheTable) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -1,5 +1,7 @@
 #include "charset/cp866.h"
 
+namespace loadsplit {
+
 namespace cp866 {
 namespace {
 
@@ -39,3 +41,5 @@ void appendUtf8(std::string_view cp866Bytes, std::string& out) {
 }
 
 }  // namespace cp866
+
+}  // namespace loadsplit

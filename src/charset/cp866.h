@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace loadsplit {
+
 namespace cp866 {
 
 // A CP866 text of at most N - 1 bytes held by value, usable in constexpr.
@@ -77,4 +79,6 @@ void appendUtf8(std::string_view cp866Bytes, std::string& out);
 }  // namespace cp866
 
 // A CP866 text from a UTF-8 literal, made at compile time.
-#define CP866(literal) (::cp866::encode(literal))
+#define CP866(literal) (::loadsplit::cp866::encode(literal))
+
+}  // namespace loadsplit

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace loadsplit {
+
 namespace {
 
 std::string hex(std::string_view bytes) {
@@ -47,3 +49,5 @@ TEST(Cp866, EveryByteShowsAsUtf8) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -11,6 +11,8 @@
 #include "common/status.h"
 #include "common/texts.h"
 
+namespace loadsplit {
+
 // Room in the load table: loads 1..kMaxLoads, slot 0 unused.
 inline constexpr int kMaxLoads = 100;
 // How many masses the generator writes into a new loads file.
@@ -26,3 +28,5 @@ struct LoadTable {
   int n = 0;
   double m[kMaxLoads + 1] = {};
 };
+
+}  // namespace loadsplit

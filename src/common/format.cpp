@@ -5,6 +5,8 @@
 
 #include "common/texts.h"
 
+namespace loadsplit {
+
 void appendDecimal(std::string& out, std::uint64_t value) {
   char buffer[24];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -67,3 +69,5 @@ void appendReadableBytes(std::string& out, std::uint64_t bytes) {
   appendFixed(out, value, 1, 1);
   out += units[unit];
 }
+
+}  // namespace loadsplit

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace loadsplit {
+
 // Appends `value` in plain decimal.
 void appendDecimal(std::string& out, std::uint64_t value);
 void appendDecimal(std::string& out, std::int64_t value);
@@ -25,3 +27,5 @@ std::string powerOfTwoText(int n);
 // Appends a size in bytes for people to read: "512 байт", "1.6 МБ", "67.0 ТБ"
 // (powers of 1000, one decimal, CP866).
 void appendReadableBytes(std::string& out, std::uint64_t bytes);
+
+}  // namespace loadsplit

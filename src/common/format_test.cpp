@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace loadsplit {
+
 namespace {
 
 TEST(Format, FixedMatchesPrintf) {
@@ -44,3 +46,5 @@ TEST(Format, PowersOfTwoAreExact) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

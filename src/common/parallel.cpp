@@ -7,6 +7,8 @@
 
 #include "platform/cores.h"
 
+namespace loadsplit {
+
 int workerCount() { return std::clamp(usableCores(), 1, kMostWorkers); }
 
 void runInParallel(int parts, const std::function<void(int part)>& job) {
@@ -22,3 +24,5 @@ void runInParallel(int parts, const std::function<void(int part)>& job) {
   for (int part : here) job(part);
   for (std::thread& thread : threads) thread.join();
 }
+
+}  // namespace loadsplit

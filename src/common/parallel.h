@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace loadsplit {
+
 // The most threads a job is cut for: beyond this the memory's bandwidth, not
 // the cores, sets the pace of the walks the search shares out.
 inline constexpr int kMostWorkers = 8;
@@ -18,3 +20,5 @@ int workerCount();
 // Runs job(0) .. job(parts - 1) at the same time and returns when all have
 // returned. parts <= 1 runs job(0) on the calling thread alone.
 void runInParallel(int parts, const std::function<void(int part)>& job);
+
+}  // namespace loadsplit

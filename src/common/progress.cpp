@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "platform/interrupt.h"
 
+namespace loadsplit {
+
 namespace {
 
 // A quick run stays silent; a long one is refreshed a few times a second,
@@ -94,3 +96,5 @@ void finishProgress(ProgressLine& line) {
   eraseOnInterrupt({});
   line.shownWidth = 0;
 }
+
+}  // namespace loadsplit

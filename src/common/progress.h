@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+namespace loadsplit {
+
 // The stages a progress line can name.
 enum class ProgressStage { kLeastDifference, kCounting, kWritingSolutions, kWritingResult };
 
@@ -39,3 +41,5 @@ void finishProgress(ProgressLine& line);
 // the stage (when negative, the whole elapsed time).
 std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds, int width = 0,
                          double stageSeconds = -1);
+
+}  // namespace loadsplit

@@ -3,6 +3,8 @@
 #include "common/common.h"
 #include "platform/console.h"
 
+namespace loadsplit {
+
 Status& Status::text(std::string_view cp866Text) {
   if (!cp866Text.empty()) parts.push_back(MessagePart{std::string(cp866Text), false});
   return *this;
@@ -83,3 +85,5 @@ void printMessage(MessageKind kind, const Status& message) {
   }
   writeConsoleText(ConsoleStream::kError, "\n");
 }
+
+}  // namespace loadsplit

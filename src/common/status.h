@@ -10,6 +10,8 @@
 
 #include "platform/file.h"
 
+namespace loadsplit {
+
 struct MessagePart {
   std::string bytes;
   bool raw = false;  // true: bytes from outside, never recoded
@@ -41,3 +43,5 @@ enum class MessageKind { kError, kWarning };
 // Writes "Ошибка: " or "Предупреждение: ", the message and a line end to
 // standard error. The one way the program's own messages reach the user.
 void printMessage(MessageKind kind, const Status& message);
+
+}  // namespace loadsplit

@@ -5,6 +5,8 @@
 
 #include "charset/cp866.h"
 
+namespace loadsplit {
+
 namespace texts {
 
 // The dialogue.
@@ -124,3 +126,5 @@ inline constexpr auto kElapsedAfter = CP866(" с");
 inline constexpr auto kLeftBefore = CP866(", осталось ");
 
 }  // namespace texts
+
+}  // namespace loadsplit

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace loadsplit {
+
 namespace {
 
 TEST(Texts, AreHeldAsCp866Bytes) {
@@ -12,3 +14,5 @@ TEST(Texts, AreHeldAsCp866Bytes) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -4,6 +4,8 @@
 
 #include "charset/cp866.h"
 
+namespace loadsplit {
+
 #ifndef LOADSPLIT_VERSION
 #error "LOADSPLIT_VERSION must come from the build (project VERSION in CMakeLists.txt)"
 #endif
@@ -114,3 +116,5 @@ Status usageErrorMessage(const CommandLine& commandLine) {
   }
   return message.text(kSeeHelp);
 }
+
+}  // namespace loadsplit

@@ -17,6 +17,8 @@
 
 #include "common/status.h"
 
+namespace loadsplit {
+
 enum class CommandMode {
   kDialogue,    // no name given: ask for it, wait for a key at the end
   kRun,         // a base name given: no prompt, no key wait
@@ -57,3 +59,5 @@ Status usageErrorMessage(const CommandLine& commandLine);
 
 // The exit status of a wrong call.
 inline constexpr int kUsageExitStatus = 2;
+
+}  // namespace loadsplit

@@ -9,6 +9,10 @@
 
 #include "encodings.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 CommandLine parse(const std::vector<std::string>& arguments) {
@@ -150,7 +154,7 @@ TEST(CommandLine, UsageTextFitsATerminalAndStatesTheExitStatuses) {
   for (std::size_t end = usage.find('\n'); end != std::string::npos;
        lineStart = end + 1, end = usage.find('\n', lineStart)) {
     SCOPED_TRACE(usage.substr(lineStart, end - lineStart));
-    EXPECT_LE(end - lineStart, 79u);  // one CP866 byte per column; room for the cursor
+    EXPECT_LE(end - lineStart, 79u);  // one CP866 byte per column; space for the cursor
     EXPECT_EQ(usage.find('\r', lineStart), std::string::npos);
   }
   // The lines a script or a user relies on, byte for byte.
@@ -198,3 +202,5 @@ TEST(CommandLine, VersionIsTheProjectVersionOnOneLine) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

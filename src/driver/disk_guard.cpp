@@ -6,6 +6,8 @@
 #include "platform/file.h"
 #include "report/run_report.h"
 
+namespace loadsplit {
+
 namespace {
 
 std::uint64_t roundUp(std::uint64_t bytes, std::uint64_t block) {
@@ -43,42 +45,42 @@ std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
   return size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
 }
 
-DiskRoom roomForRun(std::string_view resultPath) {
-  DiskRoom room;
+FreeSpace freeSpaceForRun(std::string_view resultPath) {
+  FreeSpace space;
   DiskSpace scratch, result;
-  if (!diskSpaceOf("", scratch) || !diskSpaceOf(folderOf(resultPath), result)) return room;
-  room.known = true;
-  room.shared = scratch.volume == result.volume;
-  room.scratchFree = scratch.available;
-  room.resultFree = result.available;
-  room.scratchBlock = scratch.blockSize;
-  room.resultBlock = result.blockSize;
-  return room;
+  if (!diskSpaceOf("", scratch) || !diskSpaceOf(folderOf(resultPath), result)) return space;
+  space.known = true;
+  space.shared = scratch.volume == result.volume;
+  space.scratchFree = scratch.available;
+  space.resultFree = result.available;
+  space.scratchBlock = scratch.blockSize;
+  space.resultBlock = result.blockSize;
+  return space;
 }
 
-std::uint64_t countingRoom(const DiskRoom& room) {
-  if (!room.known) return std::numeric_limits<std::uint64_t>::max();
-  if (room.shared) return room.scratchFree / 2;
-  return std::min(room.scratchFree, room.resultFree);
+std::uint64_t countingBound(const FreeSpace& space) {
+  if (!space.known) return std::numeric_limits<std::uint64_t>::max();
+  if (space.shared) return space.scratchFree / 2;
+  return std::min(space.scratchFree, space.resultFree);
 }
 
-bool listingFits(const DiskRoom& room, std::uint64_t bytes) {
-  if (!room.known) return true;
-  if (room.shared) return doubled(roundUp(bytes, room.scratchBlock)) <= room.scratchFree;
-  return roundUp(bytes, room.scratchBlock) <= room.scratchFree &&
-         roundUp(bytes, room.resultBlock) <= room.resultFree;
+bool listingFits(const FreeSpace& space, std::uint64_t bytes) {
+  if (!space.known) return true;
+  if (space.shared) return doubled(roundUp(bytes, space.scratchBlock)) <= space.scratchFree;
+  return roundUp(bytes, space.scratchBlock) <= space.scratchFree &&
+         roundUp(bytes, space.resultBlock) <= space.resultFree;
 }
 
-Status noRoomMessage(const ListingSize& size, std::uint64_t bytes, const DiskRoom& room) {
+Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space) {
   const bool atLeast = !size.complete;
   Status message = failure(texts::kNoRoomBefore);
   if (atLeast) message.text(texts::kAtLeast);
   message.text(std::to_string(size.solutions)).text(texts::kNoRoomNeeded);
   if (atLeast) message.text(texts::kAtLeast);
-  const bool scratchShort = room.shared || roundUp(bytes, room.scratchBlock) > room.scratchFree;
-  message.text(readable(room.shared ? doubled(bytes) : bytes))
+  const bool scratchShort = space.shared || roundUp(bytes, space.scratchBlock) > space.scratchFree;
+  message.text(readable(space.shared ? doubled(bytes) : bytes))
       .text(texts::kNoRoomFree)
-      .text(readable(scratchShort ? room.scratchFree : room.resultFree));
+      .text(readable(scratchShort ? space.scratchFree : space.resultFree));
   // The two parts differ by twice the deviation from the half.
   std::string least;
   appendFixed(least, static_cast<double>(2 * size.least) / 10000.0, 1, 3);
@@ -93,3 +95,5 @@ Status noRoomMessage(const ListingSize& size, std::uint64_t bytes, const DiskRoo
   }
   return message.text(".");
 }
+
+}  // namespace loadsplit

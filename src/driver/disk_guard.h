@@ -10,7 +10,9 @@
 #include "common/common.h"
 #include "search/search_counts.h"
 
-struct DiskRoom {
+namespace loadsplit {
+
+struct FreeSpace {
   bool known = false;   // both file systems could be asked
   bool shared = false;  // scratch and result on the same file system
   std::uint64_t scratchFree = 0, resultFree = 0;
@@ -23,17 +25,19 @@ struct DiskRoom {
 std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n);
 
 // Asks the file systems of the current folder and of the result's folder.
-DiskRoom roomForRun(std::string_view resultPath);
+FreeSpace freeSpaceForRun(std::string_view resultPath);
 
 // The most bytes a listing can count to before it surely does not fit: the
-// counting may stop there. Unlimited when the room is not known.
-std::uint64_t countingRoom(const DiskRoom& room);
+// counting may stop there. Unlimited when the free space is not known.
+std::uint64_t countingBound(const FreeSpace& space);
 
 // True when a scratch file and a result of `bytes` each fit (always, when the
-// room is not known).
-bool listingFits(const DiskRoom& room, std::uint64_t bytes);
+// space is not known).
+bool listingFits(const FreeSpace& space, std::uint64_t bytes);
 
 // The refusal of a listing of `bytes` (each file) that does not fit: the
 // solutions, the space needed and free, the least difference and one optimal
 // first part.
-Status noRoomMessage(const ListingSize& size, std::uint64_t bytes, const DiskRoom& room);
+Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space);
+
+}  // namespace loadsplit

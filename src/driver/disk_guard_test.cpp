@@ -1,4 +1,4 @@
-// The bytes the disk guard asks room for are the bytes a run writes: the
+// The bytes the disk guard asks space for are the bytes a run writes: the
 // listing and the report after it, for every search.
 
 #include "driver/disk_guard.h"
@@ -12,6 +12,10 @@
 #include "report/run_report.h"
 #include "search/partition_search.h"
 #include "temp_dir.h"
+
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
 
 namespace {
 
@@ -49,3 +53,5 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

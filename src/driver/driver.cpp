@@ -12,6 +12,8 @@
 #include "report/result_recoding.h"
 #include "report/run_report.h"
 
+namespace loadsplit {
+
 namespace {
 
 // The message for a loads file that cannot be used, or an empty status.
@@ -141,15 +143,15 @@ int runProgram(std::istream& input, const RunOptions& options) {
 
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
-  const DiskRoom room = roomForRun(resultPath);
+  const FreeSpace space = freeSpaceForRun(resultPath);
   SearchPlan plan;
-  planSearch(w.data(), table.n, options.search, countingRoom(room), plan);
+  planSearch(w.data(), table.n, options.search, countingBound(space), plan);
   const ListingSize& size = listingSize(plan);
   if (size.known) {
     const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
-    if (!size.complete || !listingFits(room, bytes)) {
+    if (!size.complete || !listingFits(space, bytes)) {
       abandonSearch(plan);
-      return failRun(options, noRoomMessage(size, bytes, room), afterMissing);
+      return failRun(options, noSpaceMessage(size, bytes, space), afterMissing);
     }
   }
   // The fast search writes the result at the same time as the scratch file,
@@ -207,3 +209,5 @@ int runCommandLine(int argc, const char* const* argv, std::istream& input) {
   }
   return runProgram(input, options);
 }
+
+}  // namespace loadsplit

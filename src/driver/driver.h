@@ -11,6 +11,8 @@
 #include "common/common.h"
 #include "search/partition_search.h"
 
+namespace loadsplit {
+
 struct RunOptions {
   // The dialogue asks for the base name and waits for a key at the end;
   // without it the run takes `baseName` and neither asks nor waits.
@@ -27,3 +29,5 @@ int runProgram(std::istream& input, const RunOptions& options = {});
 // The program as started: --help, --version, a base name or the dialogue.
 // Returns the exit status: 0 done, 1 the run failed, 2 wrong usage.
 int runCommandLine(int argc, const char* const* argv, std::istream& input);
+
+}  // namespace loadsplit

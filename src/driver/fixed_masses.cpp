@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace loadsplit {
+
 namespace {
 
 // The whole grams of a mass in kilograms, read from the shortest decimal that
@@ -47,3 +49,5 @@ Status toFixedMasses(const LoadTable& table, std::vector<FixedMass>& w) {
   }
   return success();
 }
+
+}  // namespace loadsplit

@@ -8,7 +8,11 @@
 
 #include "common/common.h"
 
+namespace loadsplit {
+
 // Converts the masses m[1..n] to FixedMass: whole grams, cut toward zero from
 // the mass as written (1.001 kg is 10010), times 10. Fills w[0..n] (w[0] = 0).
 // Fails, naming the load, when a mass does not fit in a FixedMass.
 Status toFixedMasses(const LoadTable& table, std::vector<FixedMass>& w);
+
+}  // namespace loadsplit

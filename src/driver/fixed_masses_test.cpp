@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace loadsplit {
+
 namespace {
 
 TEST(FixedMasses, ConvertsWrittenGramsExactlyAndCutsTheRest) {
@@ -71,3 +73,5 @@ TEST(FixedMasses, MassesBeyondAFixedMassNameTheLoad) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

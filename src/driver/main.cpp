@@ -2,4 +2,4 @@
 
 #include "driver/driver.h"
 
-int main(int argc, char** argv) { return runCommandLine(argc, argv, std::cin); }
+int main(int argc, char** argv) { return loadsplit::runCommandLine(argc, argv, std::cin); }

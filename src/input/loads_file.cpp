@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/text_file.h"
 
+namespace loadsplit {
+
 namespace {
 
 bool isSpace(int c) {
@@ -218,3 +220,5 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
 Status generateLoads(std::string_view path) {
   return generateLoads(path, static_cast<std::uint32_t>(std::time(nullptr)));
 }
+
+}  // namespace loadsplit

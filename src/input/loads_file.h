@@ -10,6 +10,8 @@
 
 #include "common/common.h"
 
+namespace loadsplit {
+
 enum class LoadsProblem {
   kNone,
   kMissing,     // no file of that name: the caller may generate one
@@ -57,3 +59,5 @@ Status generateLoads(std::string_view path, std::uint32_t seed);
 
 // As above, seeded with the calendar time in whole seconds.
 Status generateLoads(std::string_view path);
+
+}  // namespace loadsplit

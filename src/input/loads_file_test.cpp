@@ -7,6 +7,10 @@
 
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using LoadsFile = TempDirTest;
@@ -117,9 +121,9 @@ TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
 
 TEST_F(LoadsFile, MissingFileIsReportedOnStandardOutput) {
   LoadTable table;
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   LoadsReadResult result = readLoads("none.txt", table);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(result.problem, LoadsProblem::kMissing);
   EXPECT_EQ(result.n, 0);
   EXPECT_EQ(out, std::string(texts::kNoFileBefore) + "none.txt" + std::string(texts::kNoFileAfter));
@@ -155,3 +159,5 @@ TEST_F(LoadsFile, GeneratorReportsAFileItCannotCreate) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+namespace loadsplit {
+
 namespace {
 // Taken while the program starts, before main.
 const std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
@@ -12,3 +14,5 @@ double millisecondsSinceStart() {
   return static_cast<double>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
+
+}  // namespace loadsplit

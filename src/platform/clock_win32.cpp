@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace loadsplit {
+
 namespace {
 
 long long counterNow() {
@@ -33,3 +35,5 @@ double millisecondsSinceStart() {
   long long rest = ticks % gFrequency * 1000 / gFrequency;
   return static_cast<double>(whole + rest);
 }
+
+}  // namespace loadsplit

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+namespace loadsplit {
+
 enum class ConsoleStream { kOutput, kError };
 
 // Writes CP866 text and flushes it, so it is visible before the next input.
@@ -31,3 +33,5 @@ int consoleWidth(ConsoleStream stream);
 // at once when there is no console to read, or when the process runs in the
 // background of its terminal. Restores the console afterwards.
 void waitForKey();
+
+}  // namespace loadsplit

@@ -18,6 +18,8 @@
 #include "charset/cp866.h"
 #include "platform/console.h"
 
+namespace loadsplit {
+
 namespace {
 
 int descriptorOf(ConsoleStream stream) {
@@ -170,3 +172,5 @@ void waitForKey() {
   gWaitDescriptor = -1;
   close(fd);
 }
+
+}  // namespace loadsplit

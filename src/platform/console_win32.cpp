@@ -14,6 +14,8 @@
 #include "platform/console.h"
 #include "platform/interrupt.h"
 
+namespace loadsplit {
+
 namespace {
 
 // Windows ends a program on Ctrl+C or Ctrl+Break with STATUS_CONTROL_C_EXIT;
@@ -165,3 +167,5 @@ void waitForKey() {
   }
   SetConsoleMode(input, saved);
 }
+
+}  // namespace loadsplit

@@ -5,6 +5,8 @@
 
 #include "platform/cores.h"
 
+namespace loadsplit {
+
 int usableCores() {
   // A process held to some cores by its affinity would only crowd them with
   // a thread per core of the machine.
@@ -15,3 +17,5 @@ int usableCores() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
+
+}  // namespace loadsplit

@@ -3,6 +3,8 @@
 
 #include "platform/file.h"
 
+namespace loadsplit {
+
 namespace {
 // The system takes large writes at less cost; a piece this large is worth
 // handing over without copying it through the buffer first.
@@ -13,7 +15,7 @@ constexpr std::size_t kDirectWriteSize = 1 << 16;
 // and the memory of what lies further back than kLagBytes is let go, as far
 // as it is on the disk by then. The lag gives the disk time for a few pieces;
 // the writer never waits for it. Without this, the bytes of a file of
-// gigabytes fill the memory until the system has to find room for every
+// gigabytes fill the memory until the system has to find space for every
 // write, which costs more than the copy of the bytes.
 constexpr std::uint64_t kSendBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kLagBytes = std::uint64_t{64} << 20;
@@ -101,7 +103,7 @@ bool FileWriter::truncate() {
 void FileWriter::reserve(std::uint64_t bytes) {
   if (handle_ == -1 || failed_ || bytes == 0) return;
   const std::int64_t at = offsetOf(handle_);
-  // The room starts where the queued bytes will end.
+  // The reserved space starts where the queued bytes will end.
   if (at >= 0 && reserveRoom(handle_, static_cast<std::uint64_t>(at) + buffer_.size(), bytes)) {
     reserved_ = true;
   }
@@ -133,7 +135,7 @@ void FileWriter::wroteBehind(std::size_t bytes) {
 bool FileWriter::close() {
   if (handle_ == -1) return !failed_;
   flushBuffer();
-  // Room set aside beyond what was written would stay taken with the file.
+  // Space set aside beyond what was written would stay taken with the file.
   if (reserved_) releaseRoom(handle_);
   reserved_ = false;
   writingBehind_ = false;
@@ -147,3 +149,5 @@ bool renameFile(std::string_view from, std::string_view to) {
   FileError ignored = FileError::kNone;
   return renameFile(from, to, ignored);
 }
+
+}  // namespace loadsplit

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace loadsplit {
+
 enum class OpenResult { kOpened, kMissing, kFailed };
 
 // Why an operation on a file failed, in the terms the user is told.
@@ -89,7 +91,7 @@ class FileWriter {
   // A write error is remembered and reported by close().
   void write(std::string_view bytes);
   // Tells the system that `bytes` more bytes are coming, so that it sets the
-  // room aside at once instead of write by write; the file's size and bytes
+  // space aside at once instead of write by write; the file's size and bytes
   // stay what is written. Only a hint: nothing fails when the system cannot
   // do it, and close() gives back whatever was set aside and not written.
   void reserve(std::uint64_t bytes);
@@ -124,7 +126,7 @@ class FileWriter {
   static std::intptr_t openHandle(const std::string& path, WriteMode mode, FileError& error);
   static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size, FileError& error);
   static bool closeHandle(std::intptr_t handle, FileError& error);
-  // Sets room aside for `bytes` bytes from the offset `from` on. False when
+  // Sets space aside for `bytes` bytes from the offset `from` on. False when
   // the system set nothing aside.
   static bool reserveRoom(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
   static void releaseRoom(std::intptr_t handle);
@@ -144,7 +146,7 @@ class FileWriter {
   std::string path_;
   std::string buffer_;
   bool failed_ = false;
-  bool reserved_ = false;  // room was set aside, to be given back by close()
+  bool reserved_ = false;  // space was set aside, to be given back by close()
   // While writing behind: the offsets where the bytes handed to the system
   // end, where those not yet sent to the disk begin, and where those whose
   // memory is not yet let go begin; heldFrom <= sentFrom, and past the held
@@ -193,7 +195,7 @@ bool renameFile(std::string_view from, std::string_view to);
 // replaced itself; what it points to is never touched.
 bool renameFile(std::string_view from, std::string_view to, FileError& error);
 
-// The room on the file system that holds a folder.
+// The free space on the file system that holds a folder.
 struct DiskSpace {
   std::uint64_t available = 0;  // bytes this user may still write
   std::uint64_t blockSize = 1;  // files take whole blocks of this size
@@ -203,3 +205,5 @@ struct DiskSpace {
 // Fills `space` for the file system of `folder` ("" is the current folder).
 // False when the system cannot tell.
 bool diskSpaceOf(std::string_view folder, DiskSpace& space);
+
+}  // namespace loadsplit

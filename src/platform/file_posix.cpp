@@ -12,6 +12,8 @@
 
 #include "platform/file.h"
 
+namespace loadsplit {
+
 namespace {
 
 int descriptorOf(std::intptr_t handle) { return static_cast<int>(handle); }
@@ -272,3 +274,5 @@ bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
   space.volume = static_cast<std::uint64_t>(info.st_dev);
   return true;
 }
+
+}  // namespace loadsplit

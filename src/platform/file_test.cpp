@@ -13,6 +13,10 @@
 
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using File = TempDirTest;
@@ -133,7 +137,7 @@ TEST_F(File, FolderLockIsHeldOnceUntilReleased) {
   EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
-// Room set aside changes nothing a reader sees, in the middle of a file or
+// Space set aside changes nothing a reader sees, in the middle of a file or
 // at its start, and what is not written is given back when it closes.
 TEST_F(File, ReservedRoomLeavesTheBytesAndIsGivenBackAtClose) {
   const std::string head(100, 'h'), tail(200000, 't');
@@ -274,3 +278,5 @@ TEST_F(File, OpenRegularRefusesAnythingButAFile) {
 #endif
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -7,6 +7,8 @@
 
 #include "platform/file.h"
 
+namespace loadsplit {
+
 namespace {
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -178,7 +180,7 @@ bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
   return false;
 }
 
-// Windows sets room aside as a file grows well enough; the hint is left out.
+// Windows sets space aside as a file grows well enough; the hint is left out.
 bool FileWriter::reserveRoom(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
 
 void FileWriter::releaseRoom(std::intptr_t) {}
@@ -274,3 +276,5 @@ bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
   }
   return true;
 }
+
+}  // namespace loadsplit

@@ -10,6 +10,8 @@
 
 #include "platform/interrupt_system.h"
 
+namespace loadsplit {
+
 namespace {
 
 constexpr std::size_t kSlots = 4;
@@ -60,3 +62,5 @@ void cleanUpInterruptedRun() {
   const std::size_t length = gEraseLength.load();
   if (length > 0) writeErrorNow(gErase, length);
 }
+
+}  // namespace loadsplit

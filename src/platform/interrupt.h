@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace loadsplit {
+
 // Installs the handlers for the signals above, except those the process was
 // started ignoring. Once per process; later calls do nothing.
 void watchInterrupts();
@@ -28,3 +30,5 @@ void eraseOnInterrupt(std::string_view bytes);
 // Removes every registered file and writes the erasing bytes. What the
 // handlers do before the process ends; safe inside a signal handler.
 void cleanUpInterruptedRun();
+
+}  // namespace loadsplit

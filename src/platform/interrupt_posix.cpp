@@ -8,6 +8,8 @@
 #include "platform/interrupt.h"
 #include "platform/interrupt_system.h"
 
+namespace loadsplit {
+
 namespace {
 
 void endByThisSignal(int number) {
@@ -45,3 +47,5 @@ void watchInterrupts() {
     sigaction(number, &action, nullptr);
   }
 }
+
+}  // namespace loadsplit

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 
+namespace loadsplit {
+
 // Removes the file at the NUL-terminated `path`; failures are ignored.
 void removeNow(const char* path);
 
 // Writes bytes to standard error unbuffered; failures are ignored.
 void writeErrorNow(const char* bytes, std::size_t length);
+
+}  // namespace loadsplit

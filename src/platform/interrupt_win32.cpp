@@ -7,6 +7,8 @@
 #include "platform/interrupt.h"
 #include "platform/interrupt_system.h"
 
+namespace loadsplit {
+
 void removeNow(const char* path) { DeleteFileA(path); }
 
 void writeErrorNow(const char* bytes, std::size_t length) {
@@ -17,3 +19,5 @@ void writeErrorNow(const char* bytes, std::size_t length) {
 }
 
 void watchInterrupts() {}
+
+}  // namespace loadsplit

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace loadsplit {
+
 void appendOnDisk(std::string& out, std::string_view text) {
   while (!text.empty()) {
     const void* found = std::memchr(text.data(), '\n', text.size());
@@ -96,3 +98,5 @@ OpenResult readTextFile(std::string_view path, std::string& text) {
   while (std::size_t got = reader.read(block, sizeof block)) text.append(block, got);
   return reader.failed() ? OpenResult::kFailed : OpenResult::kOpened;
 }
+
+}  // namespace loadsplit

@@ -11,6 +11,8 @@
 
 #include "platform/file.h"
 
+namespace loadsplit {
+
 // Appends `text` to `out` in its on-disk form: each "\n" as CR LF.
 void appendOnDisk(std::string& out, std::string_view text);
 
@@ -48,3 +50,5 @@ class TextReader {
 // Reads the whole text of a file into `text`. Returns what open() returned, or
 // kFailed when reading failed after the file opened.
 OpenResult readTextFile(std::string_view path, std::string& text);
+
+}  // namespace loadsplit

@@ -12,6 +12,10 @@
 #include "platform/text_file.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using TextFileModel = TempDirTest;
@@ -113,3 +117,5 @@ TEST_F(TextFileModel, BytesReachTheDiskUnchangedBetweenTexts) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

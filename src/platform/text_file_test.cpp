@@ -6,6 +6,10 @@
 
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using TextFile = TempDirTest;
@@ -59,3 +63,5 @@ TEST_F(TextFile, MissingIsToldApartFromUnreadable) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -11,6 +11,8 @@
 #include "platform/file.h"
 #include "platform/interrupt.h"
 
+namespace loadsplit {
+
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -168,3 +170,5 @@ Status recodeResult(std::string_view resultPath) {
   scratch.close();
   return placeResult(pending);
 }
+
+}  // namespace loadsplit

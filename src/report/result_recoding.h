@@ -11,6 +11,8 @@
 #include "common/common.h"
 #include "platform/file.h"
 
+namespace loadsplit {
+
 // Writes the recoded scratch file to a temporary file beside `resultPath`,
 // renames it over `resultPath` (a link of that name is replaced, never
 // written through) and deletes the scratch file. Fails when the scratch file
@@ -39,3 +41,5 @@ void abandonPendingResult(PendingResult& result);
 // and keeping the scratch file and any earlier result, when any write to it
 // failed or the rename does.
 Status placeResult(PendingResult& result);
+
+}  // namespace loadsplit

@@ -11,6 +11,10 @@
 #include "report/result_recoding.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using ResultRecodingModel = TempDirTest;
@@ -83,3 +87,5 @@ TEST_F(ResultRecodingModel, LineEndsAcrossBlockBoundariesFollowTheRules) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

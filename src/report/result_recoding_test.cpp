@@ -7,6 +7,10 @@
 
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using ResultFile = TempDirTest;
@@ -59,3 +63,5 @@ TEST_F(ResultFile, ReplacesAnEarlierResultWhole) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

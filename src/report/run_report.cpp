@@ -7,6 +7,8 @@
 #include "platform/text_file.h"
 #include "search/solution_block.h"
 
+namespace loadsplit {
+
 void appendReport(std::string& out, const FixedMass* w, int n, const std::string& viewed,
                   const std::string& subsets, std::uint64_t solutions, double seconds) {
   out += texts::kTaskStatement.view();
@@ -72,3 +74,5 @@ Status writeReport(const FixedMass* w, int n, const std::string& viewed, const s
   writeConsoleText(ConsoleStream::kOutput, summary);
   return success();
 }
+
+}  // namespace loadsplit

@@ -9,6 +9,8 @@
 #include "common/common.h"
 #include "platform/file.h"
 
+namespace loadsplit {
+
 // Appends the report for the loads w[1..n] to `out`: V subsets viewed and T
 // (2^n) subsets in all, both in decimal, F solutions, the search's time in seconds.
 void appendReport(std::string& out, const FixedMass* w, int n, const std::string& viewed,
@@ -29,3 +31,5 @@ void appendSummary(std::string& out, const std::string& viewed, const std::strin
 // written.
 Status writeReport(const FixedMass* w, int n, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds, FileWriter* result = nullptr);
+
+}  // namespace loadsplit

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace loadsplit {
+
 namespace {
 
 TEST(RunReport, ListsTheLoadsAndTheCounts) {
@@ -53,3 +55,5 @@ TEST(RunReport, ConsoleTimeIsInDefaultNotation) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -5,6 +5,8 @@
 
 #include "search/solution_block.h"
 
+namespace loadsplit {
+
 SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch) {
   SearchCounts counts;
   std::int64_t total = 0;
@@ -52,3 +54,5 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch)
   }
   return counts;
 }
+
+}  // namespace loadsplit

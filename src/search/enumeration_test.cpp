@@ -8,6 +8,10 @@
 #include "encodings.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using Enumeration = TempDirTest;
@@ -65,3 +69,5 @@ TEST_F(Enumeration, NothingIsWrittenForANegativeTotal) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

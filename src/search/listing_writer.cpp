@@ -6,6 +6,8 @@
 
 #include "common/parallel.h"
 
+namespace loadsplit {
+
 namespace {
 
 // The bytes of a batch, per file: writes this large cost the system little
@@ -207,7 +209,7 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
     writer.fileCount = 2;
   }
   writer.threadsTried = bytes < kSmallListingBytes;
-  // The listing's size is known: a large one has its room set aside at once,
+  // The listing's size is known: a large one has its space set aside at once,
   // and is written behind, since nothing reads it back while the run goes on.
   // The result's bytes are as many or, where recoding drops one, fewer.
   if (!writer.threadsTried) {
@@ -219,14 +221,14 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
   const std::size_t longest = std::max<std::size_t>(scratchPieces.longest, 1);
   const std::size_t batchBytes = writer.threadsTried ? kUnthreadedBytes : kSlotBytes;
   writer.batchBlocks = std::max<std::size_t>(1, batchBytes / longest);
-  // Room for a batch after the bytes that wait without threads for a large
+  // Space for a batch after the bytes that wait without threads for a large
   // write, which are always fewer than kUnthreadedBytes.
   writer.textRoom = writer.batchBlocks * longest + kUnthreadedBytes + kBlockSlack;
   // The other slots are taken only by threads, which reserve them.
   writer.slots[0].blocks.reserve(writer.batchBlocks);
 }
 
-void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks& masks,
+void addListingBlock(ListingWriter& writer, std::uint64_t number, const RangeMasks& masks,
                      int target) {
   std::vector<BlockRecord>& blocks = fillingSlot(writer).blocks;
   blocks.push_back(BlockRecord{number, masks, target});
@@ -245,3 +247,5 @@ void finishListing(ListingWriter& writer) {
   }
   stopThreads(writer);
 }
+
+}  // namespace loadsplit

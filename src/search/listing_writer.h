@@ -21,9 +21,11 @@
 #include "platform/file.h"
 #include "search/solution_block.h"
 
+namespace loadsplit {
+
 struct BlockRecord {
   std::uint64_t number;
-  RunMasks masks;
+  RangeMasks masks;
   int target;
 };
 
@@ -71,7 +73,7 @@ void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces&
                   FileWriter* result, const BlockPieces* resultPieces, std::uint64_t bytes);
 
 // Adds the block numbered `number` of the subset `masks` to every file.
-void addListingBlock(ListingWriter& writer, std::uint64_t number, const RunMasks& masks,
+void addListingBlock(ListingWriter& writer, std::uint64_t number, const RangeMasks& masks,
                      int target);
 
 // True once a write to the scratch file has failed: the caller stops adding.
@@ -80,3 +82,5 @@ inline bool listingFailed(const ListingWriter& writer) { return writer.failed.lo
 // Writes what waits and ends the threads. The files are the caller's again
 // afterwards; their own state tells whether every write succeeded.
 void finishListing(ListingWriter& writer);
+
+}  // namespace loadsplit

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "search/load_runs.h"
+#include "search/load_ranges.h"
 #include "temp_dir.h"
+
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
 
 namespace {
 
@@ -21,25 +25,25 @@ TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
   std::mt19937 random(12);
   std::vector<FixedMass> w(n + 1, 0);
   for (int i = 1; i <= n; ++i) w[i] = static_cast<FixedMass>(random() % 900000) + 1000;
-  const LoadRuns runs = splitIntoRuns(n);
+  const LoadRanges ranges = splitIntoRanges(n);
   const std::int64_t firstMasses[2] = {4000000, 4000100};
   BlockPieces pieces, resultPieces;
-  prepareBlockPieces(w.data(), n, runs, firstMasses, 8000100, pieces);
+  prepareBlockPieces(w.data(), n, ranges, firstMasses, 8000100, pieces);
   recodePieces(pieces, resultPieces);
 
   // Enough blocks to go round the ring of batches a few times.
   struct Block {
-    RunMasks masks;
+    RangeMasks masks;
     int target;
   };
   std::vector<Block> blocks(60000);
   std::string expected[2];
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const std::uint64_t subset = random() & ((std::uint64_t{1} << n) - 1);
-    RunMasks& masks = blocks[b].masks;
-    masks.outer = subset >> (runs.firstHalf.count + runs.secondHalf.count);
-    masks.firstHalf = (subset >> runs.secondHalf.count) & ((1u << runs.firstHalf.count) - 1);
-    masks.secondHalf = subset & ((1u << runs.secondHalf.count) - 1);
+    RangeMasks& masks = blocks[b].masks;
+    masks.outer = subset >> (ranges.firstHalf.count + ranges.secondHalf.count);
+    masks.firstHalf = (subset >> ranges.secondHalf.count) & ((1u << ranges.firstHalf.count) - 1);
+    masks.secondHalf = subset & ((1u << ranges.secondHalf.count) - 1);
     blocks[b].target = static_cast<int>(random() % 2);
     const BlockPieces* both[2] = {&pieces, &resultPieces};
     for (int f = 0; f < 2; ++f) {
@@ -89,10 +93,10 @@ TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
 // written; the caller then adds no more.
 TEST_F(Listing, FailedScratchFileStopsTheListing) {
   const FixedMass w[] = {0, 1000, 2000, 3000};
-  const LoadRuns runs = splitIntoRuns(3);
+  const LoadRanges ranges = splitIntoRanges(3);
   const std::int64_t firstMasses[2] = {3000, 3000};
   BlockPieces pieces;
-  prepareBlockPieces(w, 3, runs, firstMasses, 6000, pieces);
+  prepareBlockPieces(w, 3, ranges, firstMasses, 6000, pieces);
   for (const std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{UINT64_MAX}}) {
     SCOPED_TRACE(bytes);
     FileWriter full;
@@ -101,7 +105,7 @@ TEST_F(Listing, FailedScratchFileStopsTheListing) {
     startListing(listing, full, pieces, nullptr, nullptr, bytes);
     std::uint64_t added = 0;
     while (!listingFailed(listing) && added < 10000000) {
-      addListingBlock(listing, ++added, RunMasks{0, 1, 0}, 0);
+      addListingBlock(listing, ++added, RangeMasks{0, 1, 0}, 0);
     }
     finishListing(listing);
     EXPECT_TRUE(listingFailed(listing));
@@ -110,3 +114,5 @@ TEST_F(Listing, FailedScratchFileStopsTheListing) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

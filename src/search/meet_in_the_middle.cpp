@@ -1,7 +1,7 @@
 // Within one size, the order of examination is the descending order of a
 // subset's masks read side by side (outer, first half, second half), load 1
 // as the most significant bit. Both halves are listed once, sorted by sum.
-// The search runs in two stages. Finding the least deviation walks the two
+// The search ranges in two stages. Finding the least deviation walks the two
 // sorted halves against each other for every outer subset. Writing then, size
 // by size, takes each outer subset and each first-half subset in descending
 // order, and writes the second-half subsets of the right size whose sums hit
@@ -23,6 +23,8 @@
 #include "search/solution_list.h"
 #include "search/subset_table.h"
 
+namespace loadsplit {
+
 namespace {
 
 // Halves of this many loads are listed on two threads; smaller ones cost
@@ -41,10 +43,10 @@ constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
 constexpr int kRememberedOuterLoads = 20;
 
 std::int64_t outerSum(const FastSearch& search, std::uint64_t outer) {
-  const LoadRun& run = search.runs.outer;
+  const LoadRange& range = search.ranges.outer;
   std::int64_t sum = 0;
-  for (int i = 0; i < run.count; ++i) {
-    if ((outer >> (run.count - 1 - i)) & 1) sum += search.w[run.first + i];
+  for (int i = 0; i < range.count; ++i) {
+    if ((outer >> (range.count - 1 - i)) & 1) sum += search.w[range.first + i];
   }
   return sum;
 }
@@ -74,22 +76,23 @@ std::int64_t provenBound(const FixedMass* w, int n, std::int64_t half) {
 // counting from mask 0 would take ages to get to; subsets that differ from
 // this one in a few of the last outer loads come near it too.
 std::uint64_t startingOuterSubset(const FastSearch& search) {
-  const LoadRun& run = search.runs.outer;
-  if (run.count == 0) return 0;
+  const LoadRange& range = search.ranges.outer;
+  if (range.count == 0) return 0;
   std::int64_t halves = 0;
-  for (int i = search.runs.firstHalf.first; i <= search.n; ++i) halves += search.w[i];
+  for (int i = search.ranges.firstHalf.first; i <= search.n; ++i) halves += search.w[i];
   const std::int64_t wanted = search.half - halves / 2;
   std::vector<int> order;
-  for (int i = 0; i < run.count; ++i) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return search.w[run.first + a] > search.w[run.first + b]; });
+  for (int i = 0; i < range.count; ++i) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return search.w[range.first + a] > search.w[range.first + b];
+  });
   std::uint64_t mask = 0;
   std::int64_t sum = 0;
   for (int i : order) {
-    const std::int64_t mass = search.w[run.first + i];
+    const std::int64_t mass = search.w[range.first + i];
     if (std::llabs(wanted - sum - mass) < std::llabs(wanted - sum)) {
       sum += mass;
-      mask |= std::uint64_t{1} << (run.count - 1 - i);
+      mask |= std::uint64_t{1} << (range.count - 1 - i);
     }
   }
   return mask;
@@ -112,7 +115,7 @@ std::int64_t findLeastDeviation(FastSearch& search) {
 // Beyond 44 loads the listing is counted from each outer subset's hits, and
 // while it fits one batch its solutions are gathered on the way, to be put
 // in order and written without finding the hits again for every size.
-void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& sizes) {
+void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSizes& sizes) {
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
@@ -122,13 +125,13 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
   // hold the old and the new copy at the same time.
   batch.found.reserve(kMostGatheredSolutions);
   search.gatheredAll = true;
-  HitTable hits;
+  PartnerTable hits;
   for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
     const std::uint64_t outer = step ^ search.startingOuter;
     findHits(search.first, second, outerSum(search, outer), search.targets, hits);
     const int outerSize = std::popcount(outer);
     for (const std::uint32_t mask : hits.withPartners) {
-      const Hit& hit = hits.hit[mask];
+      const Partners& hit = hits.hit[mask];
       const int firstSize = outerSize + std::popcount(mask);
       for (int t = 0; t < search.targets.count; ++t) {
         std::uint32_t at = hit.begin[t];
@@ -139,8 +142,8 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
         loads[t] += static_cast<std::uint64_t>(end - at) * static_cast<std::uint64_t>(firstSize) +
                     (second.sizesBefore[end] - second.sizesBefore[at]);
         if (listing.example.empty()) {
-          listing.example =
-              loadsOf(foundOf(RunMasks{outer, mask, second.mask[at]}, search.runs, 0, t), search.n);
+          listing.example = loadsOf(
+              foundOf(RangeMasks{outer, mask, second.mask[at]}, search.ranges, 0, t), search.n);
         }
         if (!search.gatheredAll) continue;
         if (subsets[0] + subsets[1] > kMostGatheredSolutions) {
@@ -149,7 +152,7 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
           continue;
         }
         for (; at < end; ++at) {
-          batch.found.push_back(foundOf(RunMasks{outer, mask, second.mask[at]}, search.runs,
+          batch.found.push_back(foundOf(RangeMasks{outer, mask, second.mask[at]}, search.ranges,
                                         firstSize + second.size[at], t));
         }
       }
@@ -158,7 +161,7 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
     listing.bytes = listingBytes(sizes, subsets, loads);
     updateProgress(search.progress, ProgressStage::kCounting,
                    static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
-    if (listing.bytes > room && step + 1 < search.outerSubsets) {
+    if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
       listing.complete = false;
       search.gatheredAll = false;
       std::vector<FoundSubset>().swap(batch.found);
@@ -168,15 +171,15 @@ void countAndGather(FastSearch& search, std::uint64_t room, const BlockSizes& si
 }
 
 // The blocks and bytes of the listing, outer subset by outer subset, until
-// the bytes pass `room`.
-void countListing(FastSearch& search, std::uint64_t room) {
+// the bytes pass `byteBound`.
+void countListing(FastSearch& search, std::uint64_t byteBound) {
   addSizeTotals(search.second);
   BlockSizes sizes;
   measureBlocks(search.w, search.n, search.targets.sum, 2 * search.half, sizes);
   ListingSize& listing = search.size;
   listing.complete = true;
-  if (search.runs.outer.count > 0) {
-    countAndGather(search, room, sizes);
+  if (search.ranges.outer.count > 0) {
+    countAndGather(search, byteBound, sizes);
     return;
   }
   PartnerCount count;
@@ -188,12 +191,12 @@ void countListing(FastSearch& search, std::uint64_t room) {
     listing.bytes = listingBytes(sizes, count.subsets, count.loads);
     updateProgress(search.progress, ProgressStage::kCounting,
                    static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
-    if (listing.bytes > room && step + 1 < search.outerSubsets) {
+    if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
       listing.complete = false;
       break;
     }
   }
-  if (count.found) listing.example = loadsOf(foundOf(count.example, search.runs, 0, 0), search.n);
+  if (count.found) listing.example = loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
 }
 
 // The writing stage, from one outer subset to the next.
@@ -201,7 +204,7 @@ struct Writer {
   FastSearch& search;
   ListingWriter& listing;
   std::uint64_t solutions = 0;
-  HitTable hits{};
+  PartnerTable hits{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
   std::uint64_t steps = 0;
   // The hits of an outer subset are found again for every size, so the sizes
@@ -214,7 +217,7 @@ constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
 
 // The bytes written tell how far the stage has got, the listing's size being
 // known; a step that found hits is costly and always takes a look at the clock.
-void tick(Writer& writer, bool costly) {
+void noteProgress(Writer& writer, bool costly) {
   if ((++writer.steps & 0xFFF) != 0 && !costly) return;
   const std::uint64_t total = writer.search.size.bytes;
   const std::uint64_t done = writer.listing.written.load();
@@ -225,8 +228,8 @@ void tick(Writer& writer, bool costly) {
 // Writes the blocks that pair the first-half subset `firstMask`, whose
 // partners `hit` tells, with second-half subsets of `secondSize` loads;
 // `masks` holds the outer mask.
-void writeHit(Writer& writer, const Hit& hit, std::uint32_t firstMask, int secondSize,
-              RunMasks masks) {
+void writePartners(Writer& writer, const Partners& hit, std::uint32_t firstMask, int secondSize,
+                   RangeMasks masks) {
   const SubsetTable& second = writer.search.second;
   std::uint32_t begin[2], end[2];
   for (int t = 0; t < 2; ++t) {
@@ -249,7 +252,7 @@ void writeHit(Writer& writer, const Hit& hit, std::uint32_t firstMask, int secon
     }
     masks.secondHalf = second.mask[begin[t]];
     ++begin[t];
-    tick(writer, false);
+    noteProgress(writer, false);
     ++writer.solutions;
     addListingBlock(writer.listing, writer.solutions, masks, t);
   }
@@ -263,9 +266,9 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
            writer.search.targets, writer.hits);
   writer.hitsOuter = outer;
   const int smallest =
-      writer.hits.leastLoads == kNoHit ? kNoSize : outerSize + writer.hits.leastLoads;
+      writer.hits.leastLoads == kNoPartners ? kNoSize : outerSize + writer.hits.leastLoads;
   const int largest = outerSize + writer.hits.mostLoads;
-  tick(writer, true);
+  noteProgress(writer, true);
   if (writer.leastSize.empty()) return true;
   writer.leastSize[outer] = static_cast<std::uint8_t>(smallest);
   writer.mostSize[outer] = static_cast<std::uint8_t>(largest);
@@ -274,16 +277,17 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
 
 // Writes the blocks of `size` loads whose outer mask is `outer`.
 void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
-  tick(writer, false);
+  noteProgress(writer, false);
   const int outerSize = std::popcount(outer);
-  const LoadRuns& runs = writer.search.runs;
-  if (outerSize > size || size - outerSize > runs.firstHalf.count + runs.secondHalf.count) return;
+  const LoadRanges& ranges = writer.search.ranges;
+  if (outerSize > size || size - outerSize > ranges.firstHalf.count + ranges.secondHalf.count)
+    return;
   if (!writer.leastSize.empty() && writer.leastSize[outer] != kUnknown &&
       (size < writer.leastSize[outer] || size > writer.mostSize[outer])) {
     return;
   }
   if (!prepareHits(writer, size, outer, outerSize)) return;
-  RunMasks masks;
+  RangeMasks masks;
   masks.outer = outer;
   const int halves = size - outerSize;
   const std::uint8_t* least = writer.hits.least.data();
@@ -292,20 +296,20 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   for (const std::uint32_t mask : writer.hits.withPartners) {
     if (halves < least[mask] || halves > most[mask]) continue;
     if (listingFailed(writer.listing)) return;
-    tick(writer, false);
-    const Hit& hit = writer.hits.hit[mask];
-    writeHit(writer, hit, mask, halves - std::popcount(mask), masks);
+    noteProgress(writer, false);
+    const Partners& hit = writer.hits.hit[mask];
+    writePartners(writer, hit, mask, halves - std::popcount(mask), masks);
   }
 }
 
 }  // namespace
 
-void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uint64_t room,
+void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std::uint64_t byteBound,
                        FastSearch& search) {
   search.w = w;
   search.n = n;
-  search.runs = runs;
-  search.outerSubsets = std::uint64_t{1} << runs.outer.count;
+  search.ranges = ranges;
+  search.outerSubsets = std::uint64_t{1} << ranges.outer.count;
   search.size = ListingSize();
   search.size.known = true;
   search.size.complete = true;
@@ -321,9 +325,9 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
 
   startProgress(search.progress);
   // The halves are listed at the same time when they are large.
-  const LoadRun* halves[2] = {&runs.firstHalf, &runs.secondHalf};
+  const LoadRange* halves[2] = {&ranges.firstHalf, &ranges.secondHalf};
   SubsetTable* tables[2] = {&search.first, &search.second};
-  const bool large = runs.secondHalf.count >= kParallelListingLoads;
+  const bool large = ranges.secondHalf.count >= kParallelListingLoads;
   runInParallel(large ? 2 : 1, [&](int part) {
     for (int half = part; half < 2; half += large ? 2 : 1)
       listSubsets(w, *halves[half], *tables[half]);
@@ -333,11 +337,11 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
   // The best deviation starts at twice the half and only a tie with it is kept.
   search.writes = search.least <= 2 * search.half;
   if (search.writes) {
-    search.targets = Targets{{search.half - search.least, search.half + search.least},
-                             search.least == 0 ? 1 : 2};
+    search.targets = TargetSums{{search.half - search.least, search.half + search.least},
+                                search.least == 0 ? 1 : 2};
     search.size.least = search.least;
-    countListing(search, room);
-    // Only counting needs the size totals; the writing stage's hits need the room.
+    countListing(search, byteBound);
+    // Only counting needs the size totals; the writing stage's hits need the memory.
     std::vector<std::uint32_t>().swap(search.second.sizesBefore);
   }
 }
@@ -353,18 +357,18 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
   BlockPieces pieces, resultPieces;
   const int chunkLoads =
       search.size.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
-  prepareBlockPieces(search.w, search.n, search.runs, search.targets.sum, 2 * search.half, pieces,
+  prepareBlockPieces(search.w, search.n, search.ranges, search.targets.sum, 2 * search.half, pieces,
                      chunkLoads);
   if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
   startListing(listing, scratch, pieces, result, &resultPieces, search.size.bytes);
   if (search.gatheredAll) {
     finishBatch(search.gathered);
-    // The tables have done their work; their room goes to the listing.
+    // The tables have done their work; their memory goes to the listing.
     search.first = SubsetTable();
     search.second = SubsetTable();
     counts.solutions =
-        listBatch(listing, search.gathered, search.runs, 0, &search.progress, search.size.bytes);
+        listBatch(listing, search.gathered, search.ranges, 0, &search.progress, search.size.bytes);
     std::vector<FoundSubset>().swap(search.gathered.found);
     finishListing(listing);
     finishProgress(search.progress);
@@ -372,7 +376,7 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
   }
   Writer writer{search, listing};
   writer.hitsOuter = search.outerSubsets;  // none yet
-  if (search.runs.outer.count <= kRememberedOuterLoads) {
+  if (search.ranges.outer.count <= kRememberedOuterLoads) {
     writer.leastSize.assign(search.outerSubsets, kUnknown);
     writer.mostSize.assign(search.outerSubsets, 0);
   }
@@ -388,11 +392,14 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
 }
 
 SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch) {
-  return meetInTheMiddle(w, n, scratch, splitIntoRuns(n));
+  return meetInTheMiddle(w, n, scratch, splitIntoRanges(n));
 }
 
-SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch, const LoadRuns& runs) {
+SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch,
+                             const LoadRanges& ranges) {
   FastSearch search;
-  prepareFastSearch(w, n, runs, std::numeric_limits<std::uint64_t>::max(), search);
+  prepareFastSearch(w, n, ranges, std::numeric_limits<std::uint64_t>::max(), search);
   return writeFastSearch(search, scratch);
 }
+
+}  // namespace loadsplit

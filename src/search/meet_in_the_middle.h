@@ -12,22 +12,24 @@
 #include <vector>
 
 #include "common/progress.h"
-#include "search/load_runs.h"
+#include "search/load_ranges.h"
 #include "search/search_counts.h"
 #include "search/solution_list.h"
 #include "search/subset_table.h"
+
+namespace loadsplit {
 
 // A prepared search: its tables, the least deviation and the listing's size.
 struct FastSearch {
   const FixedMass* w = nullptr;
   int n = 0;
-  LoadRuns runs;
+  LoadRanges ranges;
   std::uint64_t outerSubsets = 1;
   std::uint64_t startingOuter = 0;  // the outer subset the early stages look at first
   std::int64_t half = 0;
   bool writes = false;  // some subset reaches the best deviation
   std::int64_t least = 0;
-  Targets targets;
+  TargetSums targets;
   SubsetTable first, second;
   // Beyond 44 loads: the listing's solutions, when they fit one batch.
   bool gatheredAll = false;
@@ -36,10 +38,10 @@ struct FastSearch {
   ProgressLine progress;
 };
 
-// Lists the tables of w[1..n], split into `runs`, finds the least deviation and
+// Lists the tables of w[1..n], split into `ranges`, finds the least deviation and
 // counts the listing. Counting stops between two outer subsets once the blocks
-// counted pass `room` bytes; size.complete then tells it stopped early.
-void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uint64_t room,
+// counted pass `byteBound` bytes; size.complete then tells it stopped early.
+void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std::uint64_t byteBound,
                        FastSearch& search);
 
 // Writes the blocks of a prepared search to `scratch` and, when `result` is
@@ -47,9 +49,12 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRuns& runs, std::uin
 // first write to `scratch` that fails, and returns the counts.
 SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter* result = nullptr);
 
-// Both stages at once, counting in full, with the runs splitIntoRuns(n) gives.
+// Both stages at once, counting in full, with the ranges splitIntoRanges(n) gives.
 SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch);
 
-// Both stages at once with the given runs (from splitIntoRuns(n, cap)), so
+// Both stages at once with the given ranges (from splitIntoRanges(n, cap)), so
 // that the outer loads can be tested on few loads.
-SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch, const LoadRuns& runs);
+SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch,
+                             const LoadRanges& ranges);
+
+}  // namespace loadsplit

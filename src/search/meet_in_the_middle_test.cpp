@@ -18,6 +18,10 @@
 #include "search/solution_block.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using MeetInTheMiddle = TempDirTest;
@@ -35,7 +39,7 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
   FastSearch search;
-  prepareFastSearch(w.data(), n, splitIntoRuns(n, maxHalfLoads), ~std::uint64_t{0}, search);
+  prepareFastSearch(w.data(), n, splitIntoRanges(n, maxHalfLoads), ~std::uint64_t{0}, search);
   outcome.predicted = search.size;
   outcome.counts = writeFastSearch(search, scratch);
   EXPECT_TRUE(scratch.close());
@@ -72,7 +76,7 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
   }
 }
 
-// Small caps on the halves bring in the outer loads that otherwise only runs
+// Small caps on the halves bring in the outer loads that otherwise only ranges
 // of more than 44 loads use, at sizes the enumeration can still check.
 TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesWithOuterLoads) {
   std::mt19937 random(77);
@@ -102,17 +106,17 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
 
 TEST_F(MeetInTheMiddle, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
   // Ten outer loads under a cap of 2 per half: the count goes outer subset by
-  // outer subset and stops at the first that passes the room.
+  // outer subset and stops at the first that passes the bound.
   std::vector<FixedMass> w(15, 10000);
   w[0] = 0;
   const int n = 14;
   FastSearch whole;
-  prepareFastSearch(w.data(), n, splitIntoRuns(n, 2), ~std::uint64_t{0}, whole);
+  prepareFastSearch(w.data(), n, splitIntoRanges(n, 2), ~std::uint64_t{0}, whole);
   ASSERT_TRUE(whole.size.complete);
   EXPECT_EQ(whole.size.solutions, 3432u);  // 14 choose 7
   EXPECT_EQ(whole.size.least, 0);
   FastSearch cut;
-  prepareFastSearch(w.data(), n, splitIntoRuns(n, 2), whole.size.bytes / 10, cut);
+  prepareFastSearch(w.data(), n, splitIntoRanges(n, 2), whole.size.bytes / 10, cut);
   EXPECT_FALSE(cut.size.complete);
   EXPECT_GT(cut.size.bytes, whole.size.bytes / 10);
   EXPECT_LT(cut.size.solutions, whole.size.solutions);
@@ -128,7 +132,7 @@ TEST_F(MeetInTheMiddle, LeastDeviationStopsAtTheProvenBound) {
   w[0] = 0;
   w[49] = 10000;  // the total is 97 kg, the half 48.5 kg
   FastSearch search;
-  prepareFastSearch(w.data(), 49, splitIntoRuns(49), 1, search);
+  prepareFastSearch(w.data(), 49, splitIntoRanges(49), 1, search);
   EXPECT_EQ(search.least, 5000);
   EXPECT_FALSE(search.size.complete);
 }
@@ -149,7 +153,7 @@ TEST_F(MeetInTheMiddle, ResultWrittenAlongsideIsTheScratchFileRecoded) {
     w[0] = 0;
     const int n = static_cast<int>(w.size()) - 1;
     FastSearch search;
-    prepareFastSearch(w.data(), n, splitIntoRuns(n), ~std::uint64_t{0}, search);
+    prepareFastSearch(w.data(), n, splitIntoRanges(n), ~std::uint64_t{0}, search);
     FileWriter scratch, result;
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
@@ -167,3 +171,5 @@ TEST_F(MeetInTheMiddle, ResultWrittenAlongsideIsTheScratchFileRecoded) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -6,7 +6,9 @@
 #include "platform/interrupt.h"
 #include "search/enumeration.h"
 
-void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t room,
+namespace loadsplit {
+
+void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
                 SearchPlan& plan) {
   plan.w = w;
   plan.n = n;
@@ -21,7 +23,7 @@ void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t ro
     return;
   }
   plan.search = PlannedSearch::kMeetInTheMiddle;
-  prepareFastSearch(w, n, splitIntoRuns(n), room, plan.fast);
+  prepareFastSearch(w, n, splitIntoRanges(n), byteBound, plan.fast);
 }
 
 const ListingSize& listingSize(const SearchPlan& plan) {
@@ -61,3 +63,5 @@ void abandonSearch(SearchPlan& plan) {
   finishProgress(plan.fast.progress);
   finishProgress(plan.sums.progress);
 }
+
+}  // namespace loadsplit

@@ -12,6 +12,8 @@
 #include "search/search_counts.h"
 #include "search/sum_search.h"
 
+namespace loadsplit {
+
 enum class SearchMethod {
   kFast,         // the fastest of the searches below that serves the run
   kEnumeration,  // the plain enumeration, the reference to time and test against
@@ -42,8 +44,8 @@ struct SearchOutcome {
 
 // Takes the clock reading and, for the fast search, chooses the search for
 // the run, finds the least deviation and counts the listing (the
-// meet-in-the-middle search stops once it passes `room` bytes). Writes nothing.
-void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t room,
+// meet-in-the-middle search stops once it passes `byteBound` bytes). Writes nothing.
+void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
                 SearchPlan& plan);
 
 // The listing's size as the plan knows it (known is false for the enumeration).
@@ -61,3 +63,5 @@ Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* re
 
 // Ends a plan that will not be written: erases its progress line.
 void abandonSearch(SearchPlan& plan);
+
+}  // namespace loadsplit

@@ -10,13 +10,17 @@
 
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using PartitionSearch = TempDirTest;
 
 // (POSIX only: the small disk is a tmpfs mounted for the test.)
 // A disk that fills up while the listing is written, as when someone else
-// takes the room the guard saw: the search stops at the first failed write,
+// takes the bound the guard saw: the search stops at the first failed write,
 // removes the partial scratch file and tells why.
 TEST_F(PartitionSearch, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
@@ -45,3 +49,5 @@ TEST_F(PartitionSearch, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

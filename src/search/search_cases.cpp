@@ -10,6 +10,10 @@
 #include "search/enumeration.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 std::vector<EdgeLoads> edgeCaseLoads() {
   const FixedMass kHuge = std::numeric_limits<FixedMass>::max();
   const FixedMass kLeast = std::numeric_limits<FixedMass>::min();
@@ -120,3 +124,5 @@ std::string whereTheyDiffer(const std::string& expected, const std::string& actu
        << actual.substr(from, 160);
   return text.str();
 }
+
+}  // namespace loadsplit

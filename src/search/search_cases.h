@@ -11,6 +11,8 @@
 #include "common/common.h"
 #include "search/search_counts.h"
 
+namespace loadsplit {
+
 enum class LoadsKind {
   kThreeDecimals,  // 1..900 kg with three decimals, as generated
   kFewValues,      // a handful of small masses: many duplicates and ties
@@ -62,3 +64,5 @@ EnumeratedListing enumerateListing(const std::vector<FixedMass>& w);
 
 // Where two texts part, with a little of each, for a failure message.
 std::string whereTheyDiffer(const std::string& expected, const std::string& actual);
+
+}  // namespace loadsplit

@@ -12,6 +12,8 @@
 #include "common/format.h"
 #include "platform/file.h"
 
+namespace loadsplit {
+
 struct SearchCounts {
   std::uint64_t viewed = 1;     // V: 1 plus every subset examined (2^n at the end)
   std::uint64_t solutions = 0;  // F: the blocks that stand in the scratch file
@@ -41,3 +43,5 @@ inline std::string viewedText(std::uint64_t viewed, int n) {
   appendDecimal(text, viewed);
   return text;
 }
+
+}  // namespace loadsplit

@@ -8,18 +8,20 @@
 #include "charset/cp1251.h"
 #include "platform/text_file.h"
 
+namespace loadsplit {
+
 namespace {
 
 // Bytes a piece may be copied beyond its end: the pieces' texts have them
 // to spare after their last piece, and a block's room after its end.
 constexpr std::size_t kCopySlack = kBlockSlack;
 
-// Adds the groups of up to `chunkLoads` of the run's loads, whose lines on
+// Adds the groups of up to `chunkLoads` of the range's loads, whose lines on
 // disk are first[load] and second[load]. Per group, the lines it gives for
 // each mask of the group are formatted once.
 void addChunks(const std::vector<std::string>& first, const std::vector<std::string>& second,
-               const LoadRun& run, int chunkLoads, std::vector<ChunkLines>& chunks) {
-  const int count = run.count;
+               const LoadRange& range, int chunkLoads, std::vector<ChunkLines>& chunks) {
+  const int count = range.count;
   for (int start = 0; start < count; start += chunkLoads) {
     ChunkLines chunk;
     const int width = std::min(chunkLoads, count - start);
@@ -29,7 +31,7 @@ void addChunks(const std::vector<std::string>& first, const std::vector<std::str
     // Every mask gives each load's line once, in one part or the other.
     std::size_t bytes = kCopySlack;
     for (int i = 0; i < width; ++i) {
-      const int load = run.first + start + i;
+      const int load = range.first + start + i;
       bytes += (first[load].size() + second[load].size()) << (width - 1);
     }
     chunk.text.reserve(bytes);
@@ -38,7 +40,7 @@ void addChunks(const std::vector<std::string>& first, const std::vector<std::str
         chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
         for (int i = 0; i < width; ++i) {
           const bool chosen = (m >> (width - 1 - i)) & 1;
-          const int load = run.first + start + i;
+          const int load = range.first + start + i;
           if (part == 0 && chosen) chunk.text += first[load];
           if (part == 1 && !chosen) chunk.text += second[load];
         }
@@ -59,19 +61,19 @@ char* copyWithSlack(char* out, const char* from, std::size_t size) {
   return out + size;
 }
 
-char* appendPiece(char* out, const Piece& piece) {
+char* appendPiece(char* out, const PaddedText& piece) {
   return copyWithSlack(out, piece.bytes.data(), piece.size);
 }
 
-Piece pieceOf(std::string text) {
-  Piece piece;
+PaddedText pieceOf(std::string text) {
+  PaddedText piece;
   piece.size = text.size();
   piece.bytes = std::move(text);
   piece.bytes.append(kCopySlack, '\0');
   return piece;
 }
 
-// The lines of one run's loads for one part of a block: part 0 lists the
+// The lines of one range's loads for one part of a block: part 0 lists the
 // loads in `mask`, part 1 the others.
 char* appendRunLines(char* out, const std::vector<ChunkLines>& chunks, std::uint64_t mask,
                      int part) {
@@ -160,7 +162,7 @@ std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[
   return bytes;
 }
 
-void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
+void prepareBlockPieces(const FixedMass* w, int n, const LoadRanges& ranges,
                         const std::int64_t firstMasses[2], std::int64_t twoHalves,
                         BlockPieces& pieces, int chunkLoads) {
   chunkLoads = std::clamp(chunkLoads, 1, kMostChunkLoads);
@@ -187,13 +189,13 @@ void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
     longest += std::max(first[i].size(), second[i].size());
   }
   pieces.longest = longest;
-  addChunks(first, second, runs.outer, chunkLoads, pieces.outer);
-  addChunks(first, second, runs.firstHalf, chunkLoads, pieces.firstHalf);
-  addChunks(first, second, runs.secondHalf, chunkLoads, pieces.secondHalf);
+  addChunks(first, second, ranges.outer, chunkLoads, pieces.outer);
+  addChunks(first, second, ranges.firstHalf, chunkLoads, pieces.firstHalf);
+  addChunks(first, second, ranges.secondHalf, chunkLoads, pieces.secondHalf);
 }
 
 char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
-                    const RunMasks& masks, int target) {
+                    const RangeMasks& masks, int target) {
   out = appendPiece(out, pieces.before);
   out = std::to_chars(out, out + 20, number).ptr;
   out = appendPiece(out, pieces.after);
@@ -211,7 +213,7 @@ char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
 
 namespace {
 
-Piece recoded(const Piece& cp866) {
+PaddedText recoded(const PaddedText& cp866) {
   std::string out;
   cp1251::appendFromCp866(out, std::string_view(cp866.bytes).substr(0, cp866.size));
   return pieceOf(std::move(out));
@@ -253,3 +255,5 @@ void recodePieces(const BlockPieces& from, BlockPieces& to) {
   recodeChunks(from.secondHalf, to.secondHalf);
   to.longest = from.longest;  // recoding never lengthens a text
 }
+
+}  // namespace loadsplit

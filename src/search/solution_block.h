@@ -13,7 +13,9 @@
 
 #include "common/common.h"
 #include "platform/file.h"
-#include "search/load_runs.h"
+#include "search/load_ranges.h"
+
+namespace loadsplit {
 
 // The three ways a load is listed: in a block's first part "p[%2d] = %7.3f",
 // in its second part "p [%2d] = %7.3f", in the report "p[%2d]= %7.3f".
@@ -61,7 +63,7 @@ std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[
                            const std::uint64_t loads[2]);
 
 // One group of up to 11 consecutive loads of a run: bits shift..shift+width-1
-// of the run's mask. For group mask m, text[at[2m], at[2m+1]) holds the
+// of the range's mask. For group mask m, text[at[2m], at[2m+1]) holds the
 // first-part lines of the loads in m and text[at[2m+1], at[2m+2]) the
 // second-part lines of the others.
 struct ChunkLines {
@@ -75,17 +77,17 @@ struct ChunkLines {
 // masses of the first part.
 // A piece of text with kBlockSlack spare bytes after it, so that it can be
 // copied in moves of a fixed size.
-struct Piece {
+struct PaddedText {
   std::string bytes;  // the text, then the spare bytes
   std::size_t size = 0;
 };
 
 struct BlockPieces {
-  Piece before;        // "Решение "
-  Piece after;         // " : " and the first heading
-  Piece firstMass[2];  // the first part's mass line, per target
-  Piece secondHeading;
-  Piece secondMass[2];  // the second part's mass line and the empty line
+  PaddedText before;        // "Решение "
+  PaddedText after;         // " : " and the first heading
+  PaddedText firstMass[2];  // the first part's mass line, per target
+  PaddedText secondHeading;
+  PaddedText secondMass[2];  // the second part's mass line and the empty line
   std::vector<ChunkLines> outer, firstHalf, secondHalf;
   std::size_t longest = 0;  // no block is longer
 };
@@ -93,11 +95,11 @@ struct BlockPieces {
 // The most consecutive loads whose lines are formatted together, per mask.
 inline constexpr int kMostChunkLoads = 11;
 
-// Formats the pieces for the loads w[1..n] in `runs`, whose first parts weigh
+// Formats the pieces for the loads w[1..n] in `ranges`, whose first parts weigh
 // firstMasses[0] or firstMasses[1], in groups of `chunkLoads` loads (1 to
 // kMostChunkLoads): larger groups cost more up front and make each block
 // cheaper to assemble.
-void prepareBlockPieces(const FixedMass* w, int n, const LoadRuns& runs,
+void prepareBlockPieces(const FixedMass* w, int n, const LoadRanges& ranges,
                         const std::int64_t firstMasses[2], std::int64_t twoHalves,
                         BlockPieces& pieces, int chunkLoads = kMostChunkLoads);
 
@@ -108,8 +110,10 @@ inline constexpr std::size_t kBlockSlack = 32;
 // weighs firstMasses[target], at `out` (room for pieces.longest + kBlockSlack
 // bytes) and returns its end.
 char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
-                    const RunMasks& masks, int target);
+                    const RangeMasks& masks, int target);
 
 // Fills `to` with the pieces of `from` recoded into CP1251, so that blocks
 // assembled from them are the CP866 blocks recoded byte by byte.
 void recodePieces(const BlockPieces& from, BlockPieces& to);
+
+}  // namespace loadsplit

@@ -8,6 +8,8 @@
 
 #include "platform/text_file.h"
 
+namespace loadsplit {
+
 namespace {
 
 TEST(SolutionBlock, HasEveryLineInItsFormat) {
@@ -44,7 +46,7 @@ TEST(SolutionBlock, LoadLinesOfEveryKind) {
 }
 
 // The assembler copies blocks together from pieces; for any subset, split
-// into runs of any lengths, it gives appendSolution's bytes on disk.
+// into ranges of any lengths, it gives appendSolution's bytes on disk.
 TEST(SolutionBlock, AssembledBlocksAreTheFormattedOnesOnDisk) {
   std::mt19937 random(8);
   for (int n : {1, 5, 9, 17, 30}) {
@@ -53,20 +55,20 @@ TEST(SolutionBlock, AssembledBlocksAreTheFormattedOnesOnDisk) {
     LoadLines lines;
     prepareLoadLines(w.data(), n, lines);
     for (int cap : {1, 3, kMaxHalfLoads}) {
-      const LoadRuns runs = splitIntoRuns(n, cap);
+      const LoadRanges ranges = splitIntoRanges(n, cap);
       const std::int64_t firstMasses[2] = {123450, -60};
       BlockPieces pieces;
-      prepareBlockPieces(w.data(), n, runs, firstMasses, 99990, pieces);
+      prepareBlockPieces(w.data(), n, ranges, firstMasses, 99990, pieces);
       for (int repeat = 0; repeat < 20; ++repeat) {
         const std::uint64_t subset = random() & ((std::uint64_t{1} << n) - 1);
         std::vector<unsigned char> inFirst(static_cast<std::size_t>(n) + 1, 0);
-        RunMasks masks;
+        RangeMasks masks;
         for (int i = 1; i <= n; ++i) {
           const bool chosen = (subset >> (n - i)) & 1;
           inFirst[i] = chosen;
-          std::uint64_t* mask = i < runs.firstHalf.first    ? &masks.outer
-                                : i < runs.secondHalf.first ? &masks.firstHalf
-                                                            : &masks.secondHalf;
+          std::uint64_t* mask = i < ranges.firstHalf.first    ? &masks.outer
+                                : i < ranges.secondHalf.first ? &masks.firstHalf
+                                                              : &masks.secondHalf;
           *mask = (*mask << 1) | (chosen ? 1 : 0);
         }
         const int target = repeat % 2;
@@ -84,3 +86,5 @@ TEST(SolutionBlock, AssembledBlocksAreTheFormattedOnesOnDisk) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

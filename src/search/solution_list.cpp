@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+namespace loadsplit {
+
 namespace {
 
 // Bits `count` (up to 62) of the loads first..first+count-1, load `first` the
-// most significant, as a run's mask holds them.
+// most significant, as a range's mask holds them.
 std::uint64_t loadBits(const FoundSubset& found, int first, int count) {
   if (count == 0) return 0;
-  // Load j is bit 128 - j; the run's lowest bit is load first + count - 1.
+  // Load j is bit 128 - j; the range's lowest bit is load first + count - 1.
   const int shift = 128 - (first + count - 1);
   std::uint64_t bits;
   if (shift >= 64) {
@@ -20,11 +22,11 @@ std::uint64_t loadBits(const FoundSubset& found, int first, int count) {
   return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
 }
 
-// The run's mask moved into place: its bit m is load first + count - 1 - m,
+// The range's mask moved into place: its bit m is load first + count - 1 - m,
 // which is bit 129 - first - count + m.
-void addRun(FoundSubset& found, std::uint64_t mask, const LoadRun& run) {
-  if (run.count == 0 || mask == 0) return;
-  const int shift = 129 - run.first - run.count;  // at least 28
+void addRange(FoundSubset& found, std::uint64_t mask, const LoadRange& range) {
+  if (range.count == 0 || mask == 0) return;
+  const int shift = 129 - range.first - range.count;  // at least 28
   if (shift >= 64) {
     found.high |= mask << (shift - 64);
   } else {
@@ -43,20 +45,20 @@ std::vector<int> loadsOf(const FoundSubset& found, int n) {
   return loads;
 }
 
-FoundSubset foundOf(const RunMasks& masks, const LoadRuns& runs, int size, int target) {
+FoundSubset foundOf(const RangeMasks& masks, const LoadRanges& ranges, int size, int target) {
   FoundSubset found;
-  addRun(found, masks.outer, runs.outer);
-  addRun(found, masks.firstHalf, runs.firstHalf);
-  addRun(found, masks.secondHalf, runs.secondHalf);
+  addRange(found, masks.outer, ranges.outer);
+  addRange(found, masks.firstHalf, ranges.firstHalf);
+  addRange(found, masks.secondHalf, ranges.secondHalf);
   setSizeAndTarget(found, size, target);
   return found;
 }
 
-RunMasks masksOf(const FoundSubset& found, const LoadRuns& runs) {
-  RunMasks masks;
-  masks.outer = loadBits(found, runs.outer.first, runs.outer.count);
-  masks.firstHalf = loadBits(found, runs.firstHalf.first, runs.firstHalf.count);
-  masks.secondHalf = loadBits(found, runs.secondHalf.first, runs.secondHalf.count);
+RangeMasks masksOf(const FoundSubset& found, const LoadRanges& ranges) {
+  RangeMasks masks;
+  masks.outer = loadBits(found, ranges.outer.first, ranges.outer.count);
+  masks.firstHalf = loadBits(found, ranges.firstHalf.first, ranges.firstHalf.count);
+  masks.secondHalf = loadBits(found, ranges.secondHalf.first, ranges.secondHalf.count);
   return masks;
 }
 
@@ -91,12 +93,13 @@ bool finishBatch(SolutionBatch& batch) {
   return !batch.cut;
 }
 
-std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch, const LoadRuns& runs,
-                        std::uint64_t number, ProgressLine* progress, std::uint64_t totalBytes) {
+std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch,
+                        const LoadRanges& ranges, std::uint64_t number, ProgressLine* progress,
+                        std::uint64_t totalBytes) {
   std::size_t done = 0;
   for (const FoundSubset& found : batch.found) {
     if (listingFailed(listing)) break;
-    addListingBlock(listing, ++number, masksOf(found, runs), targetOf(found));
+    addListingBlock(listing, ++number, masksOf(found, ranges), targetOf(found));
     if (progress != nullptr && (++done & 0xFFF) == 0) {
       const double bytes = static_cast<double>(listing.written.load());
       updateProgress(*progress, ProgressStage::kWritingSolutions,
@@ -105,3 +108,5 @@ std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch, cons
   }
   return number;
 }
+
+}  // namespace loadsplit

@@ -11,7 +11,9 @@
 
 #include "common/progress.h"
 #include "search/listing_writer.h"
-#include "search/load_runs.h"
+#include "search/load_ranges.h"
+
+namespace loadsplit {
 
 // The most solutions a batch holds: 64 MB of them.
 inline constexpr std::size_t kMostBatchSolutions = std::size_t{1} << 22;
@@ -55,11 +57,11 @@ inline bool examinedBefore(const FoundSubset& a, const FoundSubset& b) {
   return (a.low >> 8) > (b.low >> 8);
 }
 
-// The solution made of the masks of `runs` (as RunMasks holds them).
-FoundSubset foundOf(const RunMasks& masks, const LoadRuns& runs, int size, int target);
+// The solution made of the masks of `ranges` (as RangeMasks holds them).
+FoundSubset foundOf(const RangeMasks& masks, const LoadRanges& ranges, int size, int target);
 
-// The masks of `runs` that make up `found`.
-RunMasks masksOf(const FoundSubset& found, const LoadRuns& runs);
+// The masks of `ranges` that make up `found`.
+RangeMasks masksOf(const FoundSubset& found, const LoadRanges& ranges);
 
 // The solutions of one batch: the first `most` (at least 1) found after
 // `after`, when `hasAfter`, in the order of examination.
@@ -86,6 +88,8 @@ bool finishBatch(SolutionBatch& batch);
 // Adds the batch's solutions to `listing`, numbered from `number` + 1 on;
 // returns the last number given. Stops early once the listing has failed.
 // When `progress` is given, it shows the bytes written of `totalBytes`.
-std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch, const LoadRuns& runs,
-                        std::uint64_t number, ProgressLine* progress = nullptr,
-                        std::uint64_t totalBytes = 0);
+std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch,
+                        const LoadRanges& ranges, std::uint64_t number,
+                        ProgressLine* progress = nullptr, std::uint64_t totalBytes = 0);
+
+}  // namespace loadsplit

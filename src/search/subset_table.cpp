@@ -5,11 +5,13 @@
 
 #include "common/parallel.h"
 
+namespace loadsplit {
+
 // Adding one load to a sorted list keeps both the list and its shifted copy
-// sorted, so each load costs one merge rather than a sort. The merge runs from the back, in place:
-// the place it writes lies beyond everything still to be read.
-void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& out) {
-  const int count = run.count;
+// sorted, so each load costs one merge rather than a sort. The merge ranges from the back, in
+// place: the place it writes lies beyond everything still to be read.
+void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
+  const int count = range.count;
   const std::size_t total = std::size_t{1} << count;
   out.sum.assign(total, 0);
   out.mask.assign(total, 0);
@@ -19,7 +21,7 @@ void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& out) {
   std::uint8_t* size = out.size.data();
   for (int i = 0; i < count; ++i) {
     const std::uint32_t bit = std::uint32_t{1} << (count - 1 - i);
-    const std::int64_t add = w[run.first + i];
+    const std::int64_t add = w[range.first + i];
     const std::size_t length = std::size_t{1} << i;
     // a and b count what is left of the list and of its shifted copy.
     std::size_t a = length, b = length;
@@ -49,7 +51,7 @@ void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& out) {
       static_cast<std::size_t>(std::find(out.mask.begin(), out.mask.end(), 0u) - out.mask.begin());
 }
 
-// Targets for b fall as the first half's sums rise, so one pointer into the
+// The targets for b fall as the first half's sums rise, so one pointer into the
 // second half walks down once.
 void addSizeTotals(SubsetTable& table) {
   table.sizesBefore.resize(table.size.size() + 1);
@@ -141,7 +143,7 @@ struct Slice {
 // together meet what that one walk meets.
 template <typename Visit>
 void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const Targets& targets, int part, int parts, Visit visit) {
+              const TargetSums& targets, int part, int parts, Visit visit) {
   std::size_t begin, end;
   partBounds(first, part, parts, begin, end);
   const std::size_t size = second.sum.size();
@@ -166,23 +168,23 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
 }  // namespace
 
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const Targets& targets, HitTable& hits) {
+              const TargetSums& targets, PartnerTable& hits) {
   const std::size_t masks = first.sum.size();
   if (hits.least.size() != masks) {
-    hits.hit.reset(new Hit[masks]);  // left uninitialised: only hits are read
+    hits.hit.reset(new Partners[masks]);  // left uninitialised: only hits are read
     hits.least.resize(masks);
     hits.most.resize(masks);
   }
-  std::fill(hits.least.begin(), hits.least.end(), kNoHit);
+  std::fill(hits.least.begin(), hits.least.end(), kNoPartners);
   std::fill(hits.most.begin(), hits.most.end(), 0);
   const int parts = partsFor(first);
-  std::vector<int> leastLoads(static_cast<std::size_t>(parts), kNoHit);
+  std::vector<int> leastLoads(static_cast<std::size_t>(parts), kNoPartners);
   std::vector<int> mostLoads(static_cast<std::size_t>(parts), 0);
   runInParallel(parts, [&](int part) {
-    int least = kNoHit, most = 0;
+    int least = kNoPartners, most = 0;
     walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
-      Hit hit{{0, 0}, {0, 0}};
-      int leastSecond = kNoHit, mostSecond = -1;
+      Partners hit{{0, 0}, {0, 0}};
+      int leastSecond = kNoPartners, mostSecond = -1;
       for (int t = 0; t < targets.count; ++t) {
         if (slices[t].at == slices[t].stop) continue;
         hit.begin[t] = static_cast<std::uint32_t>(slices[t].at);
@@ -211,7 +213,8 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
 }
 
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
-                   std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count) {
+                   std::int64_t outer, int outerSize, const TargetSums& targets,
+                   PartnerCount& count) {
   const int parts = partsFor(first);
   std::vector<PartnerCount> counts(static_cast<std::size_t>(parts));
   runInParallel(parts, [&](int part) {
@@ -232,7 +235,7 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
                          (second.sizesBefore[stop] - second.sizesBefore[at]);
         if (!mine.found) {
           mine.found = true;
-          mine.example = RunMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
+          mine.example = RangeMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
         }
       }
     });
@@ -263,3 +266,5 @@ void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t
       std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
       sizes);
 }
+
+}  // namespace loadsplit

@@ -11,19 +11,21 @@
 #include <vector>
 
 #include "common/common.h"
-#include "search/load_runs.h"
+#include "search/load_ranges.h"
+
+namespace loadsplit {
 
 struct SubsetTable {
   std::vector<std::int64_t> sum;
-  std::vector<std::uint32_t> mask;  // as in a RunMasks
+  std::vector<std::uint32_t> mask;  // as in a RangeMasks
   std::vector<std::uint8_t> size;   // loads in the subset
   std::size_t emptyAt = 0;          // where the empty subset stands
   // sizesBefore[i]: the loads of the subsets before i, once addSizeTotals ran.
   std::vector<std::uint32_t> sizesBefore;
 };
 
-// Fills `table` with the 2^count subsets of the run's loads w[first..].
-void listSubsets(const FixedMass* w, const LoadRun& run, SubsetTable& table);
+// Fills `table` with the 2^count subsets of the range's loads w[first..].
+void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& table);
 
 // Fills table.sizesBefore, so that the loads of a slice are counted at once.
 void addSizeTotals(SubsetTable& table);
@@ -36,14 +38,14 @@ std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second,
 
 // The target sums of the whole subsets that are written: half - least and,
 // unless least is 0, half + least.
-struct Targets {
+struct TargetSums {
   std::int64_t sum[2] = {0, 0};
   int count = 0;
 };
 
 // A first-half subset's second-half partners: the slices [begin, end) of the
 // second half whose sums meet each target (empty when begin == end).
-struct Hit {
+struct Partners {
   std::uint32_t begin[2];
   std::uint32_t end[2];
 };
@@ -53,20 +55,20 @@ struct Hit {
 // least[m] to most[m] loads of the two halves, and hit[m] tells the slices
 // (its other entries are left as they were). `withPartners` lists those
 // masks in descending order. leastLoads and mostLoads are the least and most
-// over every mask; kNoHit and 0 when no mask has partners.
-struct HitTable {
-  std::unique_ptr<Hit[]> hit;
+// over every mask; kNoPartners and 0 when no mask has partners.
+struct PartnerTable {
+  std::unique_ptr<Partners[]> hit;
   std::vector<std::uint8_t> least, most;
   std::vector<std::uint32_t> withPartners;
   int leastLoads = 0, mostLoads = 0;
 };
 
-inline constexpr std::uint8_t kNoHit = 255;
+inline constexpr std::uint8_t kNoPartners = 255;
 
 // Fills `hits` for an outer subset of sum `outer`, sharing the walk among
 // the cores when the tables are large.
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const Targets& targets, HitTable& hits);
+              const TargetSums& targets, PartnerTable& hits);
 
 // The whole subsets that hit the targets, per target: how many, and how many
 // loads their first parts hold together.
@@ -74,7 +76,7 @@ struct PartnerCount {
   std::uint64_t subsets[2] = {0, 0};
   std::uint64_t loads[2] = {0, 0};
   bool found = false;  // `example` holds one of the subsets
-  RunMasks example;
+  RangeMasks example;
 };
 
 // Adds to `count` the subsets made of an outer subset (mask `outerMask`, sum
@@ -83,7 +85,10 @@ struct PartnerCount {
 // totals (addSizeTotals). The walk is shared among the cores when the tables
 // are large; the sums and the example are those of a walk in table order.
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
-                   std::int64_t outer, int outerSize, const Targets& targets, PartnerCount& count);
+                   std::int64_t outer, int outerSize, const TargetSums& targets,
+                   PartnerCount& count);
 
 // Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);
+
+}  // namespace loadsplit

@@ -1,7 +1,7 @@
 // Sums are counted in steps of the masses' greatest common divisor g, and a
 // subset A is seen as the number x(A) = (sum of A - N) / g, where N is the
 // sum of the negative masses: the steps of A's positive loads plus those of
-// the negative loads A leaves out. So x runs from 0 to the sum of all steps,
+// the negative loads A leaves out. So x ranges from 0 to the sum of all steps,
 // X, and a subset and its complement lie mirrored about X / 2, the place of
 // half the total. The least deviation is the distance from X / 2 to the
 // nearest x any subset reaches, found on the sums up to X / 2 alone.
@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "search/listing_writer.h"
-#include "search/load_runs.h"
+#include "search/load_ranges.h"
 #include "search/solution_block.h"
 #include "search/solution_list.h"
+
+namespace loadsplit {
 
 namespace {
 
@@ -340,7 +342,7 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
   s.size.least = s.least;
   s.writes = s.least <= 2 * s.half;
   if (!s.writes) return true;
-  s.targets = Targets{{s.half - s.least, s.half + s.least}, s.least == 0 ? 1 : 2};
+  s.targets = TargetSums{{s.half - s.least, s.half + s.least}, s.least == 0 ? 1 : 2};
   for (int t = 0; t < s.targets.count; ++t) s.start[t] = (s.targets.sum[t] - negatives) / divisor;
   if (!buildTables(s)) return decline();
 
@@ -382,9 +384,9 @@ SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* resul
     finishProgress(s.progress);
     return counts;
   }
-  const LoadRuns runs = splitIntoRuns(s.n);
+  const LoadRanges ranges = splitIntoRanges(s.n);
   BlockPieces pieces, resultPieces;
-  prepareBlockPieces(s.w, s.n, runs, s.targets.sum, 2 * s.half, pieces);
+  prepareBlockPieces(s.w, s.n, ranges, s.targets.sum, 2 * s.half, pieces);
   if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
   startListing(listing, scratch, pieces, result, &resultPieces, s.size.bytes);
@@ -410,8 +412,8 @@ SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* resul
       return true;
     });
     const bool last = finishBatch(batch);
-    if (last) s.reach.clear();  // the walk is done; its tables' room goes to the listing
-    number = listBatch(listing, batch, runs, number, &s.progress, s.size.bytes);
+    if (last) s.reach.clear();  // the walk is done; its tables' memory goes to the listing
+    number = listBatch(listing, batch, ranges, number, &s.progress, s.size.bytes);
     if (last || listingFailed(listing) || batch.found.empty()) break;
   }
   finishListing(listing);
@@ -419,3 +421,5 @@ SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* resul
   counts.solutions = number;
   return counts;
 }
+
+}  // namespace loadsplit

@@ -15,13 +15,15 @@
 #include "search/subset_table.h"
 #include "search/sum_set.h"
 
+namespace loadsplit {
+
 struct SumSearch {
   const FixedMass* w = nullptr;
   int n = 0;
   std::int64_t half = 0;
   std::int64_t least = 0;
   bool writes = false;  // some subset reaches the best deviation
-  Targets targets;
+  TargetSums targets;
   // The walk counts in steps of the masses' greatest common divisor: load i
   // moves it down by step[i] when chosen (a positive mass) or when left out
   // (a negative one); a walk ends at 0. start[t] is where target t begins.
@@ -51,3 +53,5 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& search);
 // `scratch` and, when `result` is not null, their CP1251 form to `result`,
 // stopping at the first write to `scratch` that fails; returns the counts.
 SearchCounts writeSumSearch(SumSearch& search, FileWriter& scratch, FileWriter* result = nullptr);
+
+}  // namespace loadsplit

@@ -16,6 +16,10 @@
 #include "search/search_cases.h"
 #include "temp_dir.h"
 
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
 namespace {
 
 using SumSearchTest = TempDirTest;
@@ -174,3 +178,5 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace loadsplit {
+
 namespace {
 
 // Filling a gap of a few words costs less than keeping a stretch apart.
@@ -24,7 +26,7 @@ const SumStretch* stretchOf(const std::vector<SumStretch>& stretches, std::int64
   return x < s.low + s.count ? &s : nullptr;
 }
 
-// dst[dstBit + i] |= src[srcBit + i] for i in [0, count). Both runs of bits
+// dst[dstBit + i] |= src[srcBit + i] for i in [0, count). Both ranges of bits
 // lie within a stretch; the spare word after every stretch makes reading and
 // writing a whole word past its last bit safe.
 void orBits(std::uint64_t* dst, std::int64_t dstBit, const std::uint64_t* src, std::int64_t srcBit,
@@ -160,3 +162,5 @@ void clear(SumSet& set) {
   std::vector<SumStretch>().swap(set.stretches);
   std::vector<std::uint64_t>().swap(set.words);
 }
+
+}  // namespace loadsplit

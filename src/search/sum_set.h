@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace loadsplit {
+
 struct SumStretch {
   std::int64_t low = 0;    // the first number the stretch holds
   std::int64_t count = 0;  // how many numbers from low on it holds (at least 1)
@@ -49,3 +51,5 @@ std::int64_t largestAtMost(const SumSet& set, std::int64_t x);
 
 // Frees the set's memory.
 void clear(SumSet& set);
+
+}  // namespace loadsplit

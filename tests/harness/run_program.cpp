@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+namespace loadsplit::testing {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -327,3 +329,5 @@ std::string unprivilegedRunProblem() {
       return "user " + std::to_string(kUnprivilegedId) + " cannot reach " + program;
   }
 }
+
+}  // namespace loadsplit::testing

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace loadsplit::testing {
+
 // A run that takes this long hangs, even in a sanitizer build.
 inline constexpr int kDefaultTimeBoundMs = 120000;
 
@@ -84,3 +86,5 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
 // rights, the program lies where that user cannot reach, a runner such as
 // Wine is in use), or an empty string when it can.
 std::string unprivilegedRunProblem();
+
+}  // namespace loadsplit::testing

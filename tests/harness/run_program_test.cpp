@@ -12,6 +12,8 @@
 
 #include "temp_dir.h"
 
+namespace loadsplit::testing {
+
 namespace {
 
 class Harness : public TempDirTest {
@@ -132,3 +134,5 @@ TEST_F(Harness, StandardOutputCanFailAsAUsersWould) {
 }
 
 }  // namespace
+
+}  // namespace loadsplit::testing

@@ -1,6 +1,6 @@
-// How the fast search sees the loads: three runs of consecutive loads, the
+// How the fast search sees the loads: three ranges of consecutive loads, the
 // outer loads 1..p, the first half p+1..p+q and the second half p+q+1..n.
-// A subset is one mask per run; bit count-1-i of a run's mask is the run's
+// A subset is one mask per range; bit count-1-i of a range's mask is the range's
 // load i, so load 1 is the most significant bit of the outer mask. Each half
 // holds at most kMaxHalfLoads loads; the outer loads exist only so that the
 // halves never outgrow it, and are enumerated one subset at a time.
@@ -8,31 +8,35 @@
 
 #include <cstdint>
 
+namespace loadsplit {
+
 // The most loads in each half: 2^22 subsets per half keep the tables near
 // 250 MB at worst, and up to 44 loads need no outer loads.
 inline constexpr int kMaxHalfLoads = 22;
 
 // The loads first..first+count-1.
-struct LoadRun {
+struct LoadRange {
   int first = 1;
   int count = 0;
 };
 
-struct LoadRuns {
-  LoadRun outer;
-  LoadRun firstHalf;
-  LoadRun secondHalf;
+struct LoadRanges {
+  LoadRange outer;
+  LoadRange firstHalf;
+  LoadRange secondHalf;
 };
 
-// One subset of the loads as the masks of its three runs.
-struct RunMasks {
+// One subset of the loads as the masks of its three ranges.
+struct RangeMasks {
   std::uint64_t outer = 0;
   std::uint64_t firstHalf = 0;
   std::uint64_t secondHalf = 0;
 };
 
-// Splits loads 1..n (n >= 0) into runs whose halves hold at most
+// Splits loads 1..n (n >= 0) into ranges whose halves hold at most
 // `maxHalfLoads` loads (clamped to 1..kMaxHalfLoads), the second half taking
 // the larger share. A small cap brings in the outer loads sooner, for the same
 // output; it gives way where the outer masks would outgrow 64 bits.
-LoadRuns splitIntoRuns(int n, int maxHalfLoads = kMaxHalfLoads);
+LoadRanges splitIntoRanges(int n, int maxHalfLoads = kMaxHalfLoads);
+
+}  // namespace loadsplit
