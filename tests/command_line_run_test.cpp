@@ -55,7 +55,10 @@ TEST_F(CommandLineRun, HelpAndVersionAnswerAndDoNothingElse) {
     std::string outStart;  // CP866
     std::string outHas;
   } cases[] = {
-      {{"--help"}, toCp866("Использование:\n"), toCp866("128+n    прервано сигналом n\n")},
+      {{"--help"},
+       toCp866("Использование:\n"),
+       programIsForWindows() ? toCp866("  0xC000013A  прервано: Ctrl+C, Ctrl+Break")
+                             : toCp866("128+n    прервано сигналом n\n")},
       {{"-h"}, toCp866("Использование:\n"), toCp866("2        неверный вызов\n")},
       {{"--version"}, "loadsplit " LOADSPLIT_VERSION "\n", ""},
       {{"-V"}, "loadsplit " LOADSPLIT_VERSION "\n", ""},
@@ -71,6 +74,13 @@ TEST_F(CommandLineRun, HelpAndVersionAnswerAndDoNothingElse) {
     } else {
       EXPECT_NE(outcome.out.find(c.outHas), std::string::npos);
     }
+    EXPECT_TRUE(fileNames().empty());
+  }
+  // Windows' own way to ask; elsewhere "/?" is a path like any other.
+  if (programIsForWindows()) {
+    RunOutcome outcome = run("", withArguments({"/?"}));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, run("", withArguments({"--help"})).out);
     EXPECT_TRUE(fileNames().empty());
   }
 }

@@ -19,7 +19,8 @@ constexpr auto kUsage = CP866(
     "  loadsplit                 спросить базовое имя, в конце ждать нажатия клавиши\n"
     "  loadsplit ИМЯ             взять базовое имя ИМЯ; без вопроса и без ожидания\n"
     "  loadsplit -h | --help     показать эту справку\n"
-    "  loadsplit -V | --version  показать версию\n"
+    "  loadsplit -V | --version  показать версию\n");
+constexpr auto kUsageBody = CP866(
     "\n"
     "Делит грузы из файла ИМЯ.txt на две части равной или наиболее близкой массы\n"
     "и записывает все наилучшие разбиения в файл ИМЯallold.txt (CP1251). Рабочий\n"
@@ -34,8 +35,11 @@ constexpr auto kUsage = CP866(
     "Коды завершения:\n"
     "  0        готово\n"
     "  1        выполнение не удалось\n"
-    "  2        неверный вызов\n"
-    "  128+n    прервано сигналом n\n");
+    "  2        неверный вызов\n");
+constexpr auto kSignalStatus = CP866("  128+n    прервано сигналом n\n");
+constexpr auto kControlCStatus =
+    CP866("  0xC000013A  прервано: Ctrl+C, Ctrl+Break или окно консоли закрыто\n");
+constexpr auto kSlashHelp = CP866("  loadsplit /?              то же, что --help\n");
 
 constexpr auto kUnknownOptionBefore = CP866("неизвестный параметр \"");
 constexpr auto kUnknownOptionAfter = CP866("\".");
@@ -61,12 +65,16 @@ CommandLine usageError(UsageProblem problem, std::string_view argument) {
 
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+CommandLine parseCommandLine(int argc, const char* const* argv,
+                             const SystemConventions& conventions) {
   bool optionsEnded = false;
   bool haveName = false;
   std::string baseName;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+    if (!optionsEnded && conventions.slashQuestionIsHelp && argument == "/?") {
+      return withMode(CommandMode::kHelp);
+    }
     if (!optionsEnded && argument.starts_with('-')) {
       if (argument == "--") {
         optionsEnded = true;
@@ -92,7 +100,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   return result;
 }
 
-std::string usageText() { return std::string(kUsage.view()); }
+std::string usageText(const SystemConventions& conventions) {
+  std::string text(kUsage.view());
+  if (conventions.slashQuestionIsHelp) text += kSlashHelp.view();
+  text += kUsageBody.view();
+  text += conventions.interruptEndsWithControlC ? kControlCStatus.view() : kSignalStatus.view();
+  return text;
+}
 
 std::string versionText() { return std::string("loadsplit ") + LOADSPLIT_VERSION + "\n"; }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/status.h"
+#include "platform/conventions.h"
 
 namespace loadsplit {
 
@@ -43,11 +44,14 @@ struct CommandLine {
 };
 
 // argv[0] is the program's own name and is not looked at; argv[argc] need not
-// be a null pointer.
-CommandLine parseCommandLine(int argc, const char* const* argv);
+// be a null pointer. Where the system's programs answer "/?" (Windows), that
+// argument asks for the help as --help does, unless it comes after "--".
+CommandLine parseCommandLine(int argc, const char* const* argv,
+                             const SystemConventions& conventions = systemConventions());
 
-// The --help text, CP866, for standard output.
-std::string usageText();
+// The --help text, CP866, for standard output, with "/?" and the exit status
+// of an interrupted run as the system has them.
+std::string usageText(const SystemConventions& conventions = systemConventions());
 
 // The --version text: "loadsplit <version>\n".
 std::string versionText();

@@ -147,7 +147,7 @@ TEST(CommandLine, UsageErrorMessageNamesTheArgumentAndPointsToHelp) {
 }
 
 TEST(CommandLine, UsageTextFitsATerminalAndStatesTheExitStatuses) {
-  const std::string usage = usageText();
+  const std::string usage = usageText(SystemConventions{});
   ASSERT_FALSE(usage.empty());
   EXPECT_EQ(usage.back(), '\n');
   std::size_t lineStart = 0;
@@ -178,6 +178,51 @@ TEST(CommandLine, UsageTextFitsATerminalAndStatesTheExitStatuses) {
     EXPECT_NE(usage.find(atLineStart), std::string::npos);
   }
   EXPECT_EQ(usage.find(toCp866("Использование:\n")), 0u);
+}
+
+TEST(CommandLine, FollowsTheSystemOnSlashQuestionAndTheInterruptedStatus) {
+  SystemConventions windows;
+  windows.slashQuestionIsHelp = true;
+  windows.interruptEndsWithControlC = true;
+  const struct {
+    const char* system;
+    SystemConventions conventions;
+    std::vector<std::string> arguments;
+    CommandMode mode;
+    std::string baseName;
+  } cases[] = {
+      {"POSIX", SystemConventions{}, {"/?"}, CommandMode::kRun, "/?"},
+      {"Windows", windows, {"/?"}, CommandMode::kHelp, ""},
+      {"Windows", windows, {"data", "/?"}, CommandMode::kHelp, ""},
+      {"Windows", windows, {"--", "/?"}, CommandMode::kRun, "/?"},
+      {"Windows", windows, {"/h"}, CommandMode::kRun, "/h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + ": " + describe(c.arguments));
+    std::vector<const char*> argv = {"loadsplit"};
+    for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
+    const CommandLine got =
+        parseCommandLine(static_cast<int>(argv.size()), argv.data(), c.conventions);
+    EXPECT_EQ(got.mode, c.mode);
+    EXPECT_EQ(got.baseName, c.baseName);
+  }
+  const std::string posixHelp = usageText(SystemConventions{});
+  const std::string windowsHelp = usageText(windows);
+  EXPECT_EQ(posixHelp.find("/?"), std::string::npos);
+  EXPECT_NE(windowsHelp.find(toCp866("\n  loadsplit -V | --version  показать версию\n"
+                                     "  loadsplit /?              то же, что --help\n\n")),
+            std::string::npos);
+  EXPECT_EQ(windowsHelp.find("128+n"), std::string::npos);
+  EXPECT_NE(windowsHelp.find(toCp866("  2        неверный вызов\n"
+                                     "  0xC000013A  прервано: Ctrl+C, Ctrl+Break или окно "
+                                     "консоли закрыто\n")),
+            std::string::npos);
+  // Beyond those two lines the texts are one.
+  std::string trimmed = windowsHelp;
+  trimmed.erase(trimmed.find(toCp866("  loadsplit /?")),
+                toCp866("  loadsplit /?              то же, что --help\n").size());
+  trimmed.erase(trimmed.find("  0xC000013A"));
+  EXPECT_EQ(trimmed, posixHelp.substr(0, posixHelp.find("  128+n")));
 }
 
 // Three dot-separated numbers, as project(VERSION) gives them and as Debian

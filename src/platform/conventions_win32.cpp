@@ -1,0 +1,12 @@
+#include "platform/conventions.h"
+
+namespace loadsplit {
+
+SystemConventions systemConventions() {
+  SystemConventions conventions;
+  conventions.slashQuestionIsHelp = true;
+  conventions.interruptEndsWithControlC = true;
+  return conventions;
+}
+
+}  // namespace loadsplit
