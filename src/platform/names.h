@@ -1,0 +1,26 @@
+// The names the user gives: the typed base name and the program's arguments,
+// in the spelling every other platform call takes. Elsewhere that is the
+// user's bytes, untouched. On Windows it is UTF-8, whatever code page the
+// console types in, and the files are opened by the names' UTF-16 form, so a
+// name in any language reaches the file it names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loadsplit {
+
+// The word read from standard input as a name. On Windows the bytes are in
+// the console's input code page (the system's OEM code page without a
+// console) and come back as UTF-8; bytes that page cannot hold are kept as
+// they come. Cannot fail.
+std::string nameFromTypedBytes(std::string_view bytes);
+
+// argv[1..argc-1] as names. On Windows they are taken from the process's
+// UTF-16 command line instead, which argv has already narrowed to the ANSI
+// code page and lost what it cannot hold; argv is used when the two do not
+// agree in count. argv[argc] need not be a null pointer.
+std::vector<std::string> programArguments(int argc, const char* const* argv);
+
+}  // namespace loadsplit

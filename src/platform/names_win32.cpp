@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include "platform/names.h"
+#include "platform/utf16_win32.h"
+
+// The C runtime's own split of the UTF-16 command line, by the rules it split
+// argv by; msvcrt.dll has it, where CommandLineToArgvW would bring in shell32.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment,
+                              int expandWildcards, int* startInfo);
+
+namespace loadsplit {
+
+std::string nameFromTypedBytes(std::string_view bytes) {
+  // The console types in its input code page, which need not be the ANSI one
+  // the narrow file functions would read the name in: 866 against 1251 on a
+  // Russian system.
+  UINT codePage = GetConsoleCP();
+  if (codePage == 0) codePage = GetOEMCP();
+  return utf8FromCodePage(bytes, codePage);
+}
+
+std::vector<std::string> programArguments(int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  int startInfo = 0;
+  if (__wgetmainargs(&count, &wide, &environment, 0, &startInfo) >= 0 && wide != nullptr &&
+      count == argc) {
+    for (int i = 1; i < count; ++i) arguments.push_back(utf8Of(wide[i] != nullptr ? wide[i] : L""));
+    return arguments;
+  }
+  for (int i = 1; i < argc; ++i) {
+    arguments.push_back(utf8FromCodePage(argv[i] != nullptr ? argv[i] : "", CP_ACP));
+  }
+  return arguments;
+}
+
+}  // namespace loadsplit
