@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -177,6 +179,8 @@ TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
   const std::string longName(240,
                              'a');  // with "allold.txt", near the 255-byte limit of a file name
   std::filesystem::create_directory("sub");
+  const std::string deepFolder = std::string(120, 'c') + "/" + std::string(120, 'd');
+  std::filesystem::create_directories(deepFolder);
   const struct {
     const char* name;
     std::string typed, loadsPath, resultPath;
@@ -184,6 +188,9 @@ TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
       {"only the first word", "  my loads\n", "my.txt", "myallold.txt"},
       {"a long name", longName, longName + ".txt", longName + "allold.txt"},
       {"a folder part", "sub/data", "sub/data.txt", "sub/dataallold.txt"},
+      {"a path longer than 260 characters", deepFolder + "/" + std::string(80, 'b'),
+       deepFolder + "/" + std::string(80, 'b') + ".txt",
+       deepFolder + "/" + std::string(80, 'b') + "allold.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +199,57 @@ TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(fileExists(c.resultPath));
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - c.resultPath.size()), c.resultPath);
+  }
+}
+
+// A folder holding a compiled Russian locale for Wine, which takes its code
+// pages from the locale (866 for the console, 1251 for ANSI) and needs the
+// system to know it to read the Unix side's names; empty when localedef fails.
+std::string russianLocaleFolder() {
+  static const std::string folder = [] {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "loadsplit-test-locale").string();
+    if (std::filesystem::exists(path + "/ru_RU.UTF-8")) return path;
+    std::filesystem::create_directories(path);
+    const std::string command =
+        "localedef -i ru_RU -f UTF-8 '" + path + "/ru_RU.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+  }();
+  return folder;
+}
+
+TEST_F(EndToEnd, NamesInAnyLanguageReachTheirFiles) {
+  const std::string name = "\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7";  // "груз" in UTF-8, as on disk
+  RunOptions options;
+  // What the user sees of a name on a pipe: the bytes typed on POSIX; on
+  // Windows the console's code page, which types "груз" as CP866 bytes.
+  std::string typed = name, shown = name + "allold.txt";
+  if (programIsForWindows()) {
+    const std::string locales = russianLocaleFolder();
+    if (locales.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 for Wine";
+    options.environment = {{"LOCPATH", locales}, {"LC_ALL", "ru_RU.UTF-8"}};
+    typed = toCp866("груз");
+    shown = toCp866("груз") + "allold.txt";
+  }
+  const struct {
+    const char* how;
+    std::string input;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"typed at the prompt", typed + "\n", {}},
+      {"given on the command line", "", {name}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    clearFolder();
+    writeFile(name + ".txt", "2\n1\n1\n");
+    RunOptions withName = options;
+    withName.arguments = c.arguments;
+    RunOutcome outcome = run(c.input, withName);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fileNames(), (std::set<std::string>{name + ".txt", name + "allold.txt"}));
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), shown.size())),
+              shown);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "input/loads_file.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "platform/names.h"
 #include "report/result_recoding.h"
 #include "report/run_report.h"
 
@@ -98,6 +99,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
       writeConsoleText(ConsoleStream::kOutput, "\n");
       return failRun(options, failure(texts::kNoBaseName));
     }
+    baseName = nameFromTypedBytes(baseName);
   }
   if (typedWithExtension(baseName)) {
     const std::string typed = baseName + ".txt";
@@ -188,7 +190,11 @@ int runProgram(std::istream& input, const RunOptions& options) {
 }
 
 int runCommandLine(int argc, const char* const* argv, std::istream& input) {
-  const CommandLine commandLine = parseCommandLine(argc, argv);
+  // The arguments as names the file calls take (UTF-8 on Windows), argv[0] kept.
+  const std::vector<std::string> arguments = programArguments(argc, argv);
+  std::vector<const char*> names = {argc > 0 && argv[0] != nullptr ? argv[0] : "loadsplit"};
+  for (const std::string& argument : arguments) names.push_back(argument.c_str());
+  const CommandLine commandLine = parseCommandLine(static_cast<int>(names.size()), names.data());
   RunOptions options;
   switch (commandLine.mode) {
     case CommandMode::kHelp:

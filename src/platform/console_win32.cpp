@@ -13,6 +13,7 @@
 #include "charset/cp866.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
+#include "platform/utf16_win32.h"
 
 namespace loadsplit {
 
@@ -138,9 +139,26 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
   noteWrite(stream, writeWide(handle, wide));
 }
 
-// Bytes the user typed were typed in the console's own code page, so they go
-// out unchanged and the console shows them as they were typed.
-void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+// Names are UTF-8 inside the program (names.h): a console window is shown
+// them as Unicode, a file or a pipe gets them in the console's output code
+// page, as it gets the texts in CP866. Bytes that are no UTF-8 (a word quoted
+// from a loads file) go out as they came.
+void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) {
+  const std::wstring wide = utf16Of(bytes);
+  if (bytes.empty() || utf8Of(wide) != bytes) {
+    writeBytes(stream, bytes);
+    return;
+  }
+  HANDLE handle = handleOf(stream);
+  if (isConsole(handle)) {
+    std::fflush(fileOf(stream));
+    noteWrite(stream, writeWide(handle, wide));
+    return;
+  }
+  UINT codePage = GetConsoleOutputCP();
+  if (codePage == 0) codePage = GetOEMCP();
+  writeBytes(stream, codePageFromUtf8(bytes, codePage));
+}
 
 bool consoleWriteFailed(ConsoleStream stream) {
   return gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1];

@@ -1,11 +1,13 @@
-// Files on Windows, through the Win32 calls. Paths are the bytes the user
-// typed, which Windows reads in its ANSI code page, as the C runtime would.
+// Files on Windows, through the wide Win32 calls: paths are UTF-8 inside the
+// program (names.h) and reach Windows as UTF-16, long ones with the \\?\ prefix.
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/file.h"
+#include "platform/utf16_win32.h"
 
 namespace loadsplit {
 
@@ -61,7 +63,7 @@ FileError errorOf(DWORD error) {
 // is better told what stands there.
 FileError errorAt(const std::string& path, DWORD error) {
   if (error == ERROR_ACCESS_DENIED) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return FileError::kIsFolder;
     }
@@ -80,7 +82,7 @@ OpenResult FileReader::open(std::string_view path) {
   failed_ = false;
   error_ = FileError::kNone;
   const std::string name(path);
-  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(widePath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     handle_ = valueOf(file);
@@ -138,16 +140,16 @@ std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, Fi
   HANDLE file = INVALID_HANDLE_VALUE;
   switch (mode) {
     case WriteMode::kCreate:
-      file = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+      file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
     case WriteMode::kAppend:
-      file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+      file = CreateFileW(widePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
     case WriteMode::kCreateNew:
       // CREATE_NEW refuses any name that exists, a link included.
-      file = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+      file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
   }
@@ -193,14 +195,14 @@ void FileWriter::startWriteOut(std::intptr_t, std::uint64_t, std::uint64_t) {}
 void FileWriter::letGoWritten(std::intptr_t, std::uint64_t, std::uint64_t) {}
 
 bool FileWriter::removeName(const std::string& path, FileError& error) {
-  if (DeleteFileA(path.c_str())) return true;
+  if (DeleteFileW(widePath(path).c_str())) return true;
   const DWORD why = GetLastError();
   if (why == ERROR_FILE_NOT_FOUND) return true;
   error = errorAt(path, why);
   return false;
 }
 
-bool removeFile(std::string_view path) { return DeleteFileA(std::string(path).c_str()) != 0; }
+bool removeFile(std::string_view path) { return DeleteFileW(widePath(path).c_str()) != 0; }
 
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
@@ -212,22 +214,31 @@ std::string temporaryNameBeside(std::string_view path) {
 
 FolderLock::~FolderLock() { release(); }
 
-// A folder cannot be locked as a file can; a named mutex made from the
-// folder's full path stands for it. The system releases it when the process
-// ends, however it ends.
+// A folder cannot be locked as a file can; a named mutex stands for it. Its
+// name comes from the folder itself, the volume's serial number and the
+// folder's index on it, so every spelling of one folder (another drive
+// letter, subst, a short name, a share's path) is one lock. Global, so that
+// the runs of other users and sessions on this machine see it too; runs on
+// other machines sharing the folder do not. The system releases it when the
+// process ends, however it ends.
 FolderLock::Result FolderLock::take() {
   release();
-  char full[MAX_PATH + 1];
-  const DWORD length = GetFullPathNameA(".", sizeof full, full, nullptr);
-  if (length == 0 || length > MAX_PATH) return Result::kUnsupported;
-  // Names of a folder differ in case only; a mutex's name may hold no "\\".
-  std::string name = "Local\\loadsplit-folder:";
-  for (DWORD i = 0; i < length; ++i) {
-    const char c = full[i];
-    name += c == '\\' ? '/' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+  HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return Result::kUnsupported;
+  BY_HANDLE_FILE_INFORMATION identity;
+  const bool known = GetFileInformationByHandle(folder, &identity) != 0;
+  CloseHandle(folder);
+  if (!known) return Result::kUnsupported;
+  char id[64];
+  std::snprintf(id, sizeof id, "loadsplit-folder-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(identity.dwVolumeSerialNumber),
+                static_cast<unsigned long>(identity.nFileIndexHigh),
+                static_cast<unsigned long>(identity.nFileIndexLow));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + id).c_str());
+  // Another user's mutex of that name cannot be opened: the folder is theirs now.
+  if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) return Result::kBusy;
+  if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + id).c_str());
   if (mutex == nullptr) return Result::kUnsupported;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
@@ -244,7 +255,7 @@ void FolderLock::release() {
 
 bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   const std::string target(to);
-  if (MoveFileExA(std::string(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (MoveFileExW(widePath(from).c_str(), widePath(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
   }
   error = errorAt(target, GetLastError());
@@ -255,22 +266,22 @@ bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
   std::string name = folder.empty() ? std::string(".") : std::string(folder);
   if (name.back() != '\\' && name.back() != '/') name += '\\';
   ULARGE_INTEGER available, total, free;
-  if (!GetDiskFreeSpaceExA(name.c_str(), &available, &total, &free)) return false;
+  if (!GetDiskFreeSpaceExW(widePath(name).c_str(), &available, &total, &free)) return false;
   space.available = available.QuadPart;
   // The volume's root tells two folders on one volume apart from two volumes.
   space.volume = 0;
   space.blockSize = 1;
-  char root[MAX_PATH + 1];
-  if (!GetVolumePathNameA(name.c_str(), root, sizeof root)) return true;
+  wchar_t root[MAX_PATH + 1];
+  if (!GetVolumePathNameW(widePath(name).c_str(), root, MAX_PATH + 1)) return true;
   // The volume's root names it: asking the volume itself for its serial
   // number opens the device, which Wine refuses with a line on standard error.
   std::uint64_t hash = 1469598103934665603u;
-  for (const char* c = root; *c != '\0'; ++c) {
-    hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211u;
+  for (const wchar_t* c = root; *c != L'\0'; ++c) {
+    hash = (hash ^ static_cast<std::uint16_t>(*c)) * 1099511628211u;
   }
   space.volume = hash;
   DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-  if (GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+  if (GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
       sectorsPerCluster != 0 && bytesPerSector != 0) {
     space.blockSize = std::uint64_t{sectorsPerCluster} * bytesPerSector;
   }

@@ -6,10 +6,11 @@
 
 #include "platform/interrupt.h"
 #include "platform/interrupt_system.h"
+#include "platform/utf16_win32.h"
 
 namespace loadsplit {
 
-void removeNow(const char* path) { DeleteFileA(path); }
+void removeNow(const char* path) { DeleteFileW(widePath(path).c_str()); }
 
 void writeErrorNow(const char* bytes, std::size_t length) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
