@@ -555,6 +555,22 @@ TEST_F(UnprivilegedFault, LoadsPathThatCannotBeReadIsReportedNotReplaced) {
   }
 }
 
+// Ctrl+C typed at the closing key wait is the key, on a terminal and on a
+// console alike: the run is done, and it ends as done.
+TEST_F(Fault, CtrlCTypedDuringTheKeyWaitIsTheKey) {
+  writeFile("d.txt", kLoads);
+  RunOptions options;
+  options.terminalStandardError = true;
+  options.controllingTerminal = true;
+  options.typedOnTerminal = "\x03";
+  options.signalAfterMs = 2000;  // the run is done and waits for its key by then
+  options.timeBoundMs = 30000;
+  RunOutcome outcome = runProgram(dir(), "d\n", options);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(fileExists("dallold.txt"));
+}
+
 TEST_F(PosixFault, KeyWaitOfARunInTheBackgroundEndsAtOnce) {
   // As "loadsplit &" from a shell: a job that waited for its terminal's key
   // would be stopped by the terminal for good.

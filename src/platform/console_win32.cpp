@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -25,7 +26,17 @@ namespace {
 // would: the CRT's cleanup could wait for a lock the main thread holds. The
 // files half written go first, as on a signal elsewhere; closing the console
 // ends the run the same way.
+// Set while the closing key wait reads the console, so that Ctrl+C and
+// Ctrl+Break end the wait as a key would, as on a POSIX terminal, even where
+// the console still makes them events with its processed input off (Wine).
+HANDLE gKeyWaitEvent = nullptr;
+std::atomic<bool> gWaitingForKey{false};
+
 BOOL WINAPI endOnInterrupt(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && gWaitingForKey.load()) {
+    SetEvent(gKeyWaitEvent);
+    return TRUE;
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
@@ -178,11 +189,21 @@ void waitForKey() {
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) return;
   // Without processed input Ctrl+C arrives as a key press, not as a signal.
   SetConsoleMode(input, 0);
+  if (gKeyWaitEvent == nullptr) gKeyWaitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (gKeyWaitEvent != nullptr) ResetEvent(gKeyWaitEvent);
+  gWaitingForKey.store(gKeyWaitEvent != nullptr);
   INPUT_RECORD record;
   DWORD got = 0;
-  while (ReadConsoleInputW(input, &record, 1, &got) && got == 1) {
+  for (;;) {
+    if (gKeyWaitEvent != nullptr) {
+      const HANDLE waits[2] = {gKeyWaitEvent, input};
+      const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      if (woken != WAIT_OBJECT_0 + 1) break;  // Ctrl+C or Ctrl+Break, or the wait failed
+    }
+    if (!ReadConsoleInputW(input, &record, 1, &got) || got != 1) break;
     if (record.EventType == KEY_EVENT && endsTheWait(record.Event.KeyEvent)) break;
   }
+  gWaitingForKey.store(false);
   SetConsoleMode(input, saved);
 }
 

@@ -257,7 +257,13 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
                            ? elapsedMs >= options.signalAfterMs
                            : holdsFileStartingWith(folder, options.signalOnFile);
       if (!signalled && due) {
-        kill(child, options.signal);
+        if (!options.typedOnTerminal.empty() && master >= 0) {
+          const ssize_t typed =
+              write(master, options.typedOnTerminal.data(), options.typedOnTerminal.size());
+          (void)typed;  // a terminal already gone shows in the outcome
+        } else {
+          kill(child, options.signal);
+        }
         signalled = true;
       }
       if (elapsedMs >= boundMs) {
