@@ -22,10 +22,13 @@ namespace {
 // Wine's default handler ends it with status 0, as if the run had succeeded.
 // Ending here gives the interrupted status everywhere. At once, as a signal
 // would: the CRT's cleanup could wait for a lock the main thread holds. The
-// files half written go first, as on a signal elsewhere; closing the console
-// ends the run the same way.
+// files half written go first, as on a signal elsewhere; closing the console,
+// logging off and shutting down end the run the same way, within the seconds
+// the system waits. A second event waits in the clean-up until the first ends
+// the process.
 BOOL WINAPI endOnInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+      event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
   cleanUpInterruptedRun();
