@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -402,6 +404,114 @@ TEST_F(PosixFault, StandardOutputThatFailsStillGetsTheResultWrittenAndSaysSo) {
     after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
     EXPECT_EQ(after, (FolderState{{"d.txt", kLoads}, {"dallold.txt", clean}}));
   }
+}
+
+TEST_F(PosixFault, ClosedStandardDescriptorsAreNeverTakenByAFile) {
+  // With 0 or 1 closed, the folder lock or the temporary result would get its
+  // number, and the summary would go into the result.
+  const std::string clean = cleanResult(kLoads);
+  const std::string noName =
+      toCp866("Ошибка: ввод закончился раньше, чем было введено имя файла; ничего не сделано.\n");
+  const std::string shown = summaryOfKLoads() + savedIn("dallold.txt");
+  const struct {
+    const char* name;
+    std::vector<int> closed;
+    bool dialogue;  // no name on the command line: it is asked for
+    int status;
+    std::string out;  // masked
+    std::string err;
+    bool resultWritten;
+  } cases[] = {
+      {"input and output closed", {0, 1}, false, 1, "", outputFailed(), true},
+      {"output closed", {1}, false, 1, "", outputFailed(), true},
+      {"error closed", {2}, false, 0, shown, "", true},
+      {"all three closed", {0, 1, 2}, false, 1, "", "", true},
+      {"input closed, the name asked for", {0}, true, 1, prompt() + "\n", noName, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    RunOptions options;
+    options.closedDescriptors = c.closed;
+    if (!c.dialogue) options.arguments = {"d"};
+    RunOutcome outcome = run(c.dialogue ? "d\n" : "", options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    FolderState expected{{"d.txt", kLoads}};
+    if (c.resultWritten) expected["dallold.txt"] = clean;
+    FolderState after = folderState();
+    if (after.count("dallold.txt") != 0) {
+      after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    }
+    EXPECT_EQ(after, expected);
+  }
+}
+
+TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporaryResult) {
+  // Some hundred megabytes, written in about a fifth of a second: each run
+  // is signalled at a random moment of it.
+  std::string loads = "22\n";
+  for (int i = 0; i < 22; ++i) loads += "1\n";
+  writeFile("e.txt", loads);
+  ASSERT_EQ(run("e").status, 0);
+  // The first 64 kB of the result, without taking all of it into memory.
+  const auto headOf = [&] {
+    std::string head(1 << 16, '\0');
+    std::FILE* file = std::fopen((dir() + "/eallold.txt").c_str(), "rb");
+    if (file == nullptr) return std::string();
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    return head;
+  };
+  const std::uintmax_t wholeSize = fs::file_size(dir() + "/eallold.txt");
+  const std::string head = headOf();
+  const struct {
+    const char* name;
+    int first;
+    std::vector<RunOptions::LaterSignal> later;
+  } cases[] = {
+      {"SIGINT twice", SIGINT, {{SIGINT, 200}}},
+      {"SIGTERM, then SIGINT", SIGTERM, {{SIGINT, 100}}},
+      // A terminal closed under a shell: the hang-up, then the shell's own two.
+      {"SIGHUP, SIGCONT, SIGTERM", SIGHUP, {{SIGCONT, 50}, {SIGTERM, 50}}},
+  };
+  std::mt19937 random(20261223);
+  int interrupted = 0;
+  for (const auto& c : cases) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      const int afterMs = 1 + static_cast<int>(random() % 200);
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(afterMs) + " ms");
+      clearFolder();
+      writeFile("e.txt", loads);
+      writeFile("eallold.txt", "earlier\r\n");
+      RunOptions options;
+      options.signal = c.first;
+      options.signalAfterMs = afterMs;
+      options.laterSignals = c.later;
+      const RunOutcome outcome = run("e", options);
+      // Ended by one of the signals, or done before they came.
+      std::set<int> endings{0, 128 + c.first};
+      for (const auto& later : c.later) endings.insert(128 + later.signal);
+      endings.erase(128 + SIGCONT);
+      EXPECT_TRUE(endings.count(outcome.status) == 1) << "status " << outcome.status;
+      interrupted += outcome.status != 0;
+      EXPECT_EQ(fileNames(), (std::set<std::string>{"e.txt", "eallold.txt"}));
+      // The result is the earlier one or the whole new one, never a part:
+      // an interrupt that comes while it is put in place waits for it.
+      const std::uintmax_t size = fs::file_size("eallold.txt");
+      if (size < 100) {
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(readFile("eallold.txt"), "earlier\r\n");
+      } else {
+        EXPECT_NEAR(static_cast<double>(size), static_cast<double>(wholeSize), 16.0);
+        EXPECT_EQ(headOf(), head);
+      }
+    }
+  }
+  // Most moments fall into the run; too few would prove nothing.
+  EXPECT_GE(interrupted, 9);
 }
 
 TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {

@@ -191,8 +191,9 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
     stream >> std::ws;
     buffer.mark();
     // The extraction keeps every byte of the number it takes: a numeral of
-    // any length must cost no more than kLongestMassWord.
-    buffer.limit(kLongestMassWord);
+    // any length must cost no more than kLongestMassWord, and one byte more
+    // tells where the number ends.
+    buffer.limit(kLongestMassWord + 1);
     double mass = 0.0;
     bool read = static_cast<bool>(stream >> mass);
     if (buffer.reachedLimit()) read = false;  // its number goes on: no mass

@@ -37,9 +37,9 @@ struct LoadsReadResult {
   FileError error = FileError::kNone;  // why it is kUnreadable
 };
 
-// A mass is read from at most this many bytes of its word, far more than any
-// number a mass can be written with, so that a word of any length costs no
-// more memory than this. A mass whose number goes on past it is no number.
+// The longest number a mass may be written with, far longer than any a mass
+// needs, so that a word of any length costs no more memory than this. A mass
+// whose number goes on past it is no number.
 inline constexpr std::size_t kLongestMassWord = std::size_t{1} << 16;
 
 // The words after the count's masses are counted up to this many; a file
