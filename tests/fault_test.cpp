@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -548,6 +549,50 @@ TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
   EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
 #endif
   EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+}
+
+TEST_F(Fault, LongNumberOrLongTailCostsNoMoreMemoryThanAShortOne) {
+  const std::string clean = cleanResult(kLoads);
+  // The files are made only when written: a run started from this process
+  // would count its memory too.
+  const auto longNumber = [] {
+    std::string loads = "2\n";
+    loads.append(64 << 20, '7');
+    return loads + "\n1\n";
+  };
+  const auto manyWords = [] {
+    std::string loads = kLoads;
+    for (int i = 0; i < (8 << 20); ++i) loads += "1\n";
+    return loads;
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> loads;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a first mass of 64 MB of digits", longNumber, 1, errorAbout("d.txt", kNoUsableLoadUtf8)},
+      // Counted up to a bound, and said so.
+      {"eight million words after the masses", manyWords, 0,
+       toCp866("Предупреждение: файл \"d.txt\": в файле больше масс, чем указано в его начале: "
+               "не используются ещё не меньше 1000.\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("d.txt", c.loads());
+    RunOutcome outcome = run("d");
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory counts too
+    EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
+#endif
+    if (c.status == 0) {
+      EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+    } else {
+      EXPECT_EQ(fileNames(), std::set<std::string>{"d.txt"});
+    }
+  }
 }
 
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {
