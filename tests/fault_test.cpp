@@ -17,7 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -553,34 +553,36 @@ TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
 
 TEST_F(Fault, LongNumberOrLongTailCostsNoMoreMemoryThanAShortOne) {
   const std::string clean = cleanResult(kLoads);
-  // The files are made only when written: a run started from this process
-  // would count its memory too.
-  const auto longNumber = [] {
-    std::string loads = "2\n";
-    loads.append(64 << 20, '7');
-    return loads + "\n1\n";
-  };
-  const auto manyWords = [] {
-    std::string loads = kLoads;
-    for (int i = 0; i < (8 << 20); ++i) loads += "1\n";
-    return loads;
-  };
+  const std::string sevens(1 << 16, '7');
+  std::string ones;
+  for (int i = 0; i < (1 << 15); ++i) ones += "1\n";
   const struct {
     const char* name;
-    std::function<std::string()> loads;
+    // The file: `head`, `piece` so many times, then `tail`. Written piece by
+    // piece: the memory of this process would count in a run started from it.
+    std::string head;
+    const std::string& piece;
+    int pieces;
+    std::string tail;
     int status;
     std::string err;
   } cases[] = {
-      {"a first mass of 64 MB of digits", longNumber, 1, errorAbout("d.txt", kNoUsableLoadUtf8)},
+      {"a first mass of 64 MB of digits", "2\n", sevens, 1 << 10, "\n1\n", 1,
+       errorAbout("d.txt", kNoUsableLoadUtf8)},
       // Counted up to a bound, and said so.
-      {"eight million words after the masses", manyWords, 0,
+      {"eight million words after the masses", kLoads, ones, 1 << 8, "", 0,
        toCp866("Предупреждение: файл \"d.txt\": в файле больше масс, чем указано в его начале: "
                "не используются ещё не меньше 1000.\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clearFolder();
-    writeFile("d.txt", c.loads());
+    {
+      std::ofstream file(dir() + "/d.txt", std::ios::binary);
+      file << c.head;
+      for (int i = 0; i < c.pieces; ++i) file << c.piece;
+      file << c.tail;
+    }
     RunOutcome outcome = run("d");
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.err, c.err);
