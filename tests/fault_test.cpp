@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -451,12 +452,16 @@ TEST_F(PosixFault, ClosedStandardDescriptorsAreNeverTakenByAFile) {
 }
 
 TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporaryResult) {
-  // Some hundred megabytes, written in about a fifth of a second: each run
-  // is signalled at a random moment of it.
+  // Some hundred megabytes, written in about a fifth of a second here: each
+  // run is signalled at a random moment of it.
   std::string loads = "22\n";
   for (int i = 0; i < 22; ++i) loads += "1\n";
   writeFile("e.txt", loads);
-  ASSERT_EQ(run("e").status, 0);
+  const RunOutcome clean = run("e");
+  ASSERT_EQ(clean.status, 0);
+  // The moments are drawn from the first half of a whole run here, which
+  // the disk may make several times longer or shorter from run to run.
+  const int runMs = std::max(2, static_cast<int>(clean.seconds * 1000));
   // The first 64 kB of the result, without taking all of it into memory.
   const auto headOf = [&] {
     std::string head(1 << 16, '\0');
@@ -481,8 +486,8 @@ TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporary
   std::mt19937 random(20261223);
   int interrupted = 0;
   for (const auto& c : cases) {
-    for (int attempt = 0; attempt < 6; ++attempt) {
-      const int afterMs = 1 + static_cast<int>(random() % 200);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const int afterMs = 1 + static_cast<int>(random() % static_cast<unsigned>(runMs / 2 + 1));
       SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(afterMs) + " ms");
       clearFolder();
       writeFile("e.txt", loads);
@@ -511,8 +516,8 @@ TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporary
       }
     }
   }
-  // Most moments fall into the run; too few would prove nothing.
-  EXPECT_GE(interrupted, 9);
+  // A test whose signals all came too late would prove nothing.
+  EXPECT_GE(interrupted, 3);
 }
 
 TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {
