@@ -13,9 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -404,6 +408,118 @@ TEST_F(PosixFault, StandardOutputThatFailsStillGetsTheResultWrittenAndSaysSo) {
   }
 }
 
+TEST_F(PosixFault, ClosedStandardDescriptorsAreNeverTakenByAFile) {
+  // With 0 or 1 closed, the folder lock or the temporary result would get its
+  // number, and the summary would go into the result.
+  const std::string clean = cleanResult(kLoads);
+  const std::string noName =
+      toCp866("Ошибка: ввод закончился раньше, чем было введено имя файла; ничего не сделано.\n");
+  const std::string shown = summaryOfKLoads() + savedIn("dallold.txt");
+  const struct {
+    const char* name;
+    std::vector<int> closed;
+    bool dialogue;  // no name on the command line: it is asked for
+    int status;
+    std::string out;  // masked
+    std::string err;
+    bool resultWritten;
+  } cases[] = {
+      {"input and output closed", {0, 1}, false, 1, "", outputFailed(), true},
+      {"output closed", {1}, false, 1, "", outputFailed(), true},
+      {"error closed", {2}, false, 0, shown, "", true},
+      {"all three closed", {0, 1, 2}, false, 1, "", "", true},
+      {"input closed, the name asked for", {0}, true, 1, prompt() + "\n", noName, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("d.txt", kLoads);
+    RunOptions options;
+    options.closedDescriptors = c.closed;
+    if (!c.dialogue) options.arguments = {"d"};
+    RunOutcome outcome = run(c.dialogue ? "d\n" : "", options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    FolderState expected{{"d.txt", kLoads}};
+    if (c.resultWritten) expected["dallold.txt"] = clean;
+    FolderState after = folderState();
+    if (after.count("dallold.txt") != 0) {
+      after["dallold.txt"] = maskAfter(after["dallold.txt"], resultTimeLabel());
+    }
+    EXPECT_EQ(after, expected);
+  }
+}
+
+TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporaryResult) {
+  // Some hundred megabytes, written in about a fifth of a second here: each
+  // run is signalled at a random moment of it.
+  std::string loads = "22\n";
+  for (int i = 0; i < 22; ++i) loads += "1\n";
+  writeFile("e.txt", loads);
+  const RunOutcome clean = run("e");
+  ASSERT_EQ(clean.status, 0);
+  // The moments are drawn from the first half of a whole run here, which
+  // the disk may make several times longer or shorter from run to run.
+  const int runMs = std::max(2, static_cast<int>(clean.seconds * 1000));
+  // The first 64 kB of the result, without taking all of it into memory.
+  const auto headOf = [&] {
+    std::string head(1 << 16, '\0');
+    std::FILE* file = std::fopen((dir() + "/eallold.txt").c_str(), "rb");
+    if (file == nullptr) return std::string();
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    return head;
+  };
+  const std::uintmax_t wholeSize = fs::file_size(dir() + "/eallold.txt");
+  const std::string head = headOf();
+  const struct {
+    const char* name;
+    int first;
+    std::vector<RunOptions::LaterSignal> later;
+  } cases[] = {
+      {"SIGINT twice", SIGINT, {{SIGINT, 200}}},
+      {"SIGTERM, then SIGINT", SIGTERM, {{SIGINT, 100}}},
+      // A terminal closed under a shell: the hang-up, then the shell's own two.
+      {"SIGHUP, SIGCONT, SIGTERM", SIGHUP, {{SIGCONT, 50}, {SIGTERM, 50}}},
+  };
+  std::mt19937 random(20261223);
+  int interrupted = 0;
+  for (const auto& c : cases) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const int afterMs = 1 + static_cast<int>(random() % static_cast<unsigned>(runMs / 2 + 1));
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(afterMs) + " ms");
+      clearFolder();
+      writeFile("e.txt", loads);
+      writeFile("eallold.txt", "earlier\r\n");
+      RunOptions options;
+      options.signal = c.first;
+      options.signalAfterMs = afterMs;
+      options.laterSignals = c.later;
+      const RunOutcome outcome = run("e", options);
+      // Ended by one of the signals, or done before they came.
+      std::set<int> endings{0, 128 + c.first};
+      for (const auto& later : c.later) endings.insert(128 + later.signal);
+      endings.erase(128 + SIGCONT);
+      EXPECT_TRUE(endings.count(outcome.status) == 1) << "status " << outcome.status;
+      interrupted += outcome.status != 0;
+      EXPECT_EQ(fileNames(), (std::set<std::string>{"e.txt", "eallold.txt"}));
+      // The result is the earlier one or the whole new one, never a part:
+      // an interrupt that comes while it is put in place waits for it.
+      const std::uintmax_t size = fs::file_size("eallold.txt");
+      if (size < 100) {
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_EQ(readFile("eallold.txt"), "earlier\r\n");
+      } else {
+        EXPECT_NEAR(static_cast<double>(size), static_cast<double>(wholeSize), 16.0);
+        EXPECT_EQ(headOf(), head);
+      }
+    }
+  }
+  // A test whose signals all came too late would prove nothing.
+  EXPECT_GE(interrupted, 3);
+}
+
 TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo("fifo.txt", 0600), 0);  // nobody ever writes to it
   fs::create_symlink("/dev/zero", "zero.txt");
@@ -438,6 +554,52 @@ TEST_F(Fault, LargeLoadsFileIsReadOnlyAsFarAsItsLoads) {
   EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
 #endif
   EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+}
+
+TEST_F(Fault, LongNumberOrLongTailCostsNoMoreMemoryThanAShortOne) {
+  const std::string clean = cleanResult(kLoads);
+  const std::string sevens(1 << 16, '7');
+  std::string ones;
+  for (int i = 0; i < (1 << 15); ++i) ones += "1\n";
+  const struct {
+    const char* name;
+    // The file: `head`, `piece` so many times, then `tail`. Written piece by
+    // piece: the memory of this process would count in a run started from it.
+    std::string head;
+    const std::string& piece;
+    int pieces;
+    std::string tail;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a first mass of 64 MB of digits", "2\n", sevens, 1 << 10, "\n1\n", 1,
+       errorAbout("d.txt", kNoUsableLoadUtf8)},
+      // Counted up to a bound, and said so.
+      {"eight million words after the masses", kLoads, ones, 1 << 8, "", 0,
+       toCp866("Предупреждение: файл \"d.txt\": в файле больше масс, чем указано в его начале: "
+               "не используются ещё не меньше 1000.\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    {
+      std::ofstream file(dir() + "/d.txt", std::ios::binary);
+      file << c.head;
+      for (int i = 0; i < c.pieces; ++i) file << c.piece;
+      file << c.tail;
+    }
+    RunOutcome outcome = run("d");
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory counts too
+    EXPECT_LT(outcome.peakKilobytes, 32 * 1024);
+#endif
+    if (c.status == 0) {
+      EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
+    } else {
+      EXPECT_EQ(fileNames(), std::set<std::string>{"d.txt"});
+    }
+  }
 }
 
 TEST_F(UnprivilegedFault, ScratchFileThatCannotBeCreatedStopsTheRunBeforeTheSearch) {

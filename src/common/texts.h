@@ -65,6 +65,7 @@ inline constexpr auto kCommaBefore = CP866("; дробная часть пише
 inline constexpr auto kCommaTaken = CP866(" взято ");
 inline constexpr auto kLeftOverBefore =
     CP866("в файле больше масс, чем указано в его начале: не используются ещё ");
+inline constexpr auto kLeftOverAtLeast = CP866("не меньше ");
 inline constexpr auto kTypedExtensionBefore = CP866("файла \"");
 inline constexpr auto kTypedExtensionLoads = CP866("\" нет; файлом грузов взят \"");
 inline constexpr auto kTypedExtensionResult = CP866("\", результат будет в \"");

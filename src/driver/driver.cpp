@@ -133,9 +133,11 @@ int runProgram(std::istream& input, const RunOptions& options) {
     return failRun(options, loadsProblemMessage(loadsPath, read));
   if (read.stoppedAt > 0) printMessage(MessageKind::kWarning, cutMessage(loadsPath, read));
   if (read.leftOver > 0) {
-    printMessage(
-        MessageKind::kWarning,
-        failureAboutFile(loadsPath, texts::kLeftOverBefore).number(read.leftOver).text("."));
+    printMessage(MessageKind::kWarning,
+                 failureAboutFile(loadsPath, texts::kLeftOverBefore)
+                     .text(read.leftOverAtLeast ? std::string_view(texts::kLeftOverAtLeast) : "")
+                     .number(read.leftOver)
+                     .text("."));
   }
 
   std::vector<FixedMass> w;

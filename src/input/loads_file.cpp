@@ -21,8 +21,11 @@ bool isSpace(int c) {
 // The file's text as a stream, read a block at a time as the numbers are
 // taken, so the stream reads exactly as far as the numbers go.
 // It can also tell the text taken since a mark, so that a warning can quote
-// the file's own words. A byte-order mark that opens the file (editors on
-// Windows write one) is no part of the text.
+// the file's own words, and serve no more than a given number of bytes for a
+// while, so that no extraction takes in more than that. A byte-order mark
+// that opens the file (editors on Windows write one) is no part of the text.
+// [gptr, egptr) is what the stream may take now; [egptr, held_) the rest of
+// the block, held back by the limit.
 class TextStreamBuffer : public std::streambuf {
  public:
   explicit TextStreamBuffer(TextReader& reader) : reader_(reader) {}
@@ -41,10 +44,59 @@ class TextStreamBuffer : public std::streambuf {
     return text;
   }
 
+  // From here on the stream is served at most `bytes` bytes, until unlimit().
+  void limit(std::size_t bytes) {
+    limited_ = true;
+    allowed_ = bytes;
+    reachedLimit_ = false;
+    if (gptr() != nullptr) serveFrom(gptr());
+  }
+  void unlimit() {
+    limited_ = false;
+    reachedLimit_ = false;
+    if (gptr() != nullptr) setg(block_, gptr(), held_);
+  }
+  // Whether the stream asked for a byte past the limit.
+  bool reachedLimit() const { return reachedLimit_; }
+
+  // Counts the words from here on, without keeping any of them, until the
+  // text ends or `bound` words are counted and another begins. Adds them to
+  // `count`; true when it stopped at the bound. Not while limited.
+  bool countWords(std::uint64_t bound, std::uint64_t& count) {
+    bool inWord = false;
+    for (;;) {
+      if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) {
+        return false;
+      }
+      for (char* c = gptr(); c < egptr(); ++c) {
+        const bool space = isSpace(static_cast<unsigned char>(*c));
+        if (!space && !inWord) {
+          if (count == bound) {
+            setg(block_, c, egptr());
+            return true;
+          }
+          ++count;
+        }
+        inWord = !space;
+      }
+      setg(block_, egptr(), egptr());
+    }
+  }
+
  protected:
   int_type underflow() override {
+    if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (limited_ && allowed_ == 0) {
+      reachedLimit_ = true;
+      return traits_type::eof();
+    }
+    if (gptr() != nullptr && gptr() < held_) {  // the rest of the block, held back so far
+      serveFrom(gptr());
+      return traits_type::to_int_type(*gptr());
+    }
     if (markFrom_ != nullptr) {
-      marked_.append(markFrom_, static_cast<std::size_t>(egptr() - markFrom_));
+      marked_.append(markFrom_, static_cast<std::size_t>(held_ - markFrom_));
+      markFrom_ = held_;  // nothing of it twice, should the text end here
     }
     std::size_t got = reader_.read(block_, sizeof block_);
     std::size_t from = 0;
@@ -55,17 +107,32 @@ class TextStreamBuffer : public std::streambuf {
       from = 0;
     }
     if (got == 0) return traits_type::eof();
-    setg(block_, block_ + from, block_ + got);
+    held_ = block_ + got;
+    serveFrom(block_ + from);
     markFrom_ = markFrom_ != nullptr ? block_ + from : nullptr;
     return traits_type::to_int_type(block_[from]);
   }
 
  private:
+  // Lets the stream take the block's bytes from `from` on, as far as the limit allows.
+  void serveFrom(char* from) {
+    std::size_t bytes = static_cast<std::size_t>(held_ - from);
+    if (limited_) {
+      if (bytes > allowed_) bytes = allowed_;
+      allowed_ -= bytes;
+    }
+    setg(block_, from, from + bytes);
+  }
+
   TextReader& reader_;
   char block_[1 << 12];
+  char* held_ = nullptr;
   bool first_ = true;
   std::string marked_;
   const char* markFrom_ = nullptr;
+  bool limited_ = false;
+  std::size_t allowed_ = 0;
+  bool reachedLimit_ = false;
 };
 
 // What a warning may quote of the file: a word at most 24 bytes long, with
@@ -123,10 +190,16 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   for (int i = 1; i <= count; ++i) {
     stream >> std::ws;
     buffer.mark();
+    // The extraction keeps every byte of the number it takes: a numeral of
+    // any length must cost no more than kLongestMassWord, and one byte more
+    // tells where the number ends.
+    buffer.limit(kLongestMassWord + 1);
     double mass = 0.0;
-    const bool read = static_cast<bool>(stream >> mass);
+    bool read = static_cast<bool>(stream >> mass);
+    if (buffer.reachedLimit()) read = false;  // its number goes on: no mass
     text = buffer.markedText();
     buffer.unmark();
+    buffer.unlimit();
     if (!read) {
       stream.clear();
       appendRestOfWord(stream, text);
@@ -148,13 +221,10 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   result.n = n;
   if (n == 0) result.problem = LoadsProblem::kNoUsableLoad;
   if (result.stoppedAt != 0) return result;
-  // Words after the count's masses are not used; the user is told how many.
-  // Counting them reads on without keeping anything.
-  stream.clear();
-  for (stream >> std::ws; stream.peek() != std::char_traits<char>::eof(); stream >> std::ws) {
-    while (stream.peek() != std::char_traits<char>::eof() && !isSpace(stream.peek())) stream.get();
-    ++result.leftOver;
-  }
+  // Words after the count's masses are not used; the user is told how many,
+  // or that there are at least so many. Counting them reads on without
+  // keeping anything, and stops there.
+  result.leftOverAtLeast = buffer.countWords(kLeftOverCounted, result.leftOver);
   return result;
 }
 

@@ -4,6 +4,7 @@
 // writes a new file of kGeneratedLoads random masses from 1.000 to 900.000 kg.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,14 +33,25 @@ struct LoadsReadResult {
   int commaAfter = 0;                  // a load whose mass a comma followed ("12,5"), or 0
   std::string commaText;               // that mass as the file wrote it
   std::uint64_t leftOver = 0;          // words after the count's masses, not used
+  bool leftOverAtLeast = false;        // there are more: counting stopped at kLeftOverCounted
   FileError error = FileError::kNone;  // why it is kUnreadable
 };
 
+// The longest number a mass may be written with, far longer than any a mass
+// needs, so that a word of any length costs no more memory than this. A mass
+// whose number goes on past it is no number.
+inline constexpr std::size_t kLongestMassWord = std::size_t{1} << 16;
+
+// The words after the count's masses are counted up to this many; a file
+// holding more is not read on.
+inline constexpr std::uint64_t kLeftOverCounted = 1000;
+
 // Reads the loads file at `path` into `table` and returns how many loads are
 // usable. Reading stops at the first mass that is missing, not a number (or out
-// of a double's range) or zero; n is then the number of loads before it. Only a
-// regular file is read, and only as far as the count and its masses go, so
-// neither a pipe nor a file of any size can hold the run up. When no
+// of a double's range, or longer than kLongestMassWord) or zero; n is then the
+// number of loads before it. Only a regular file is read, and only as far as
+// the count, its masses and kLeftOverCounted words after them go, so neither a
+// pipe nor a file of any size can hold the run up. When no
 // file of that name exists it prints the missing-file message to standard output
 // and reports kMissing; every other problem is only reported, never printed.
 LoadsReadResult readLoads(std::string_view path, LoadTable& table);

@@ -106,6 +106,7 @@ TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
       {"control bytes are masked", "2\n1\n\x1B[2J\n", "?[2J", 0, "", 0},
       {"words after the masses", "2\n1\n2\n3 4\r\nfive\n", "", 0, "", 3},
       {"nothing after the masses", "2\n1\n2\n \n", "", 0, "", 0},
+      {"a zero that ends the file is quoted once", "3\n1\n0", "0", 0, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +117,83 @@ TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
     EXPECT_EQ(result.commaAfter, c.commaAfter);
     EXPECT_EQ(result.commaText, c.commaText);
     EXPECT_EQ(result.leftOver, c.leftOver);
+  }
+}
+
+// A word of any length costs no more than kLongestMassWord, and the words
+// after the masses are counted only up to kLeftOverCounted.
+TEST_F(LoadsFile, BoundsWhatALongWordAndALongTailCost) {
+  const std::size_t longest = kLongestMassWord;
+  // `head`, `count` bytes `c`, then `tail`.
+  const auto run = [](std::string head, std::size_t count, char c, const char* tail) {
+    head.append(count, c);
+    return head + tail;
+  };
+  const std::string manyWords = [] {
+    std::string words;
+    for (int i = 0; i < 1000000; ++i) words += "1\n";
+    return words;
+  }();
+  const std::string someWords = [](int count) {
+    std::string words;
+    for (int i = 0; i < count; ++i) words += "7 ";
+    return words;
+  }(999);
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<double> masses;  // m[1..n]
+    int stoppedAt;
+    std::string stoppedText;
+    int commaAfter;
+    std::uint64_t leftOver;
+    bool leftOverAtLeast;
+  } cases[] = {
+      {"a number as long as may be", run("1\n", longest - 1, '0', "5\n"), {5}, 0, "", 0, 0, false},
+      {"a number one byte longer",
+       run("1\n", longest, '0', "5\n"),
+       {},
+       1,
+       std::string(24, '0'),
+       0,
+       0,
+       false},
+      {"a number of 8 MB",
+       run("2\n1\n", 8 << 20, '7', "\n3\n"),
+       {1},
+       2,
+       std::string(24, '7'),
+       0,
+       0,
+       false},
+      // The bound is the number's, not the word's: the comma ends it early.
+      {"a long word whose number ends at a comma",
+       run("2\n12,", longest * 2, '5', "\n"),
+       {12},
+       2,
+       run(",", 23, '5', ""),
+       1,
+       0,
+       false},
+      {"a tail of one word of 8 MB", run("1\n5\n", 8 << 20, 'x', ""), {5}, 0, "", 0, 1, false},
+      {"999 words after the masses", "1\n5 " + someWords, {5}, 0, "", 0, 999, false},
+      {"1000 words after the masses", "1\n5 " + someWords + "8", {5}, 0, "", 0, 1000, false},
+      {"1001 words after the masses", "1\n5 " + someWords + "8 9", {5}, 0, "", 0, 1000, true},
+      {"a million words after the masses", "1\n5\n" + manyWords, {5}, 0, "", 0, 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("loads.txt", c.content);
+    LoadTable table;
+    const LoadsReadResult result = readLoads("loads.txt", table);
+    ASSERT_EQ(result.n, static_cast<int>(c.masses.size()));
+    EXPECT_EQ(result.problem, c.masses.empty() ? LoadsProblem::kNoUsableLoad : LoadsProblem::kNone);
+    for (int i = 1; i <= result.n; ++i) EXPECT_EQ(table.m[i], c.masses[i - 1]) << "load " << i;
+    EXPECT_EQ(result.stoppedAt, c.stoppedAt);
+    EXPECT_EQ(result.stoppedText, c.stoppedText);
+    EXPECT_EQ(result.commaAfter, c.commaAfter);
+    EXPECT_EQ(result.leftOver, c.leftOver);
+    EXPECT_EQ(result.leftOverAtLeast, c.leftOverAtLeast);
   }
 }
 

@@ -24,8 +24,10 @@ namespace {
 // Wine's default handler ends it with status 0, as if the run had succeeded.
 // Ending here gives the interrupted status everywhere. At once, as a signal
 // would: the CRT's cleanup could wait for a lock the main thread holds. The
-// files half written go first, as on a signal elsewhere; closing the console
-// ends the run the same way.
+// files half written go first, as on a signal elsewhere; closing the console,
+// logging off and shutting down end the run the same way, within the seconds
+// the system waits. A second event waits in the clean-up until the first ends
+// the process.
 // Set while the closing key wait reads the console, so that Ctrl+C and
 // Ctrl+Break end the wait as a key would, as on a POSIX terminal, even where
 // the console still makes them events with its processed input off (Wine).
@@ -37,7 +39,8 @@ BOOL WINAPI endOnInterrupt(DWORD event) {
     SetEvent(gKeyWaitEvent);
     return TRUE;
   }
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+      event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
   cleanUpInterruptedRun();

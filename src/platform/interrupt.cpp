@@ -1,12 +1,15 @@
-// The registry every platform shares: fixed slots that a signal handler (or
-// Windows's console handler thread) reads while the run goes on. A slot is
-// marked used only once its path is complete, and unmarked before it changes.
+// The registry every platform shares: fixed slots that the clean-up (on the
+// signal thread, or Windows's console handler thread) reads while the run goes
+// on. A slot is marked used only once its path is complete, and unmarked
+// before it changes. One lock stands for "interrupts held off": the steps that
+// must not be split take it for a moment, the clean-up takes it for good.
 
 #include "platform/interrupt.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "platform/interrupt_system.h"
 
@@ -26,6 +29,7 @@ struct Slot {
 Slot gSlots[kSlots];
 char gErase[kEraseRoom];
 std::atomic<std::size_t> gEraseLength{0};
+std::mutex gHeldOff;
 
 }  // namespace
 
@@ -55,7 +59,14 @@ void eraseOnInterrupt(std::string_view bytes) {
   gEraseLength.store(length);
 }
 
+InterruptsHeldOff::InterruptsHeldOff() { gHeldOff.lock(); }
+
+InterruptsHeldOff::~InterruptsHeldOff() { gHeldOff.unlock(); }
+
 void cleanUpInterruptedRun() {
+  // Never let go: no step may begin that the clean-up would miss, and a
+  // second clean-up waits here for the first to end the process.
+  gHeldOff.lock();
   for (Slot& slot : gSlots) {
     if (slot.used.load()) removeNow(slot.path);
   }

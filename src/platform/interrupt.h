@@ -1,16 +1,22 @@
 // An interrupted run: SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
-// Ctrl+Break and closing the console) end the process as they would anyway,
-// but first remove the files the run is in the middle of writing and erase
-// the progress line. The files are registered here while they are written;
-// the cleanup touches only fixed buffers, so a signal handler may run it.
+// Ctrl+Break, closing the console, logging off and shutting down) end the
+// process as they would anyway, but first remove the files the run is in the
+// middle of writing and erase the progress line. The files are registered
+// here while they are written. The clean-up runs once and to its end, on a
+// thread of its own, whatever else arrives meanwhile; steps that must not be
+// split by it (a file created and registered, the result put in place) hold
+// it off while they last.
 #pragma once
 
 #include <string_view>
 
 namespace loadsplit {
 
-// Installs the handlers for the signals above, except those the process was
-// started ignoring. Once per process; later calls do nothing.
+// Starts watching for the signals above, except those the process was
+// started ignoring. On POSIX systems they are blocked in the calling thread
+// and taken by a thread of their own, so call it before any other thread is
+// started: every thread started later inherits the blocking. Once per
+// process; later calls do nothing.
 void watchInterrupts();
 
 // Has the file at `path` removed if the run is interrupted from now on.
@@ -27,8 +33,22 @@ void keepOnInterrupt(std::string_view path);
 // are cut to the buffer.
 void eraseOnInterrupt(std::string_view bytes);
 
-// Removes every registered file and writes the erasing bytes. What the
-// handlers do before the process ends; safe inside a signal handler.
+// While one lives, an interrupt waits: its clean-up begins once the scope
+// ends, so the steps inside are done whole or not at all. For steps of a
+// moment only (a create and its registration, a rename and its unregistering);
+// not nested. Once a clean-up has begun, making one waits until the process
+// ends.
+struct InterruptsHeldOff {
+  InterruptsHeldOff();
+  ~InterruptsHeldOff();
+  InterruptsHeldOff(const InterruptsHeldOff&) = delete;
+  InterruptsHeldOff& operator=(const InterruptsHeldOff&) = delete;
+};
+
+// The clean-up of an interrupted run: waits until nothing holds interrupts
+// off, then removes every registered file and writes the erasing bytes. Runs
+// once: a second call, from whatever thread, waits until the process ends,
+// which its caller is about to do. Not for a signal handler: it waits.
 void cleanUpInterruptedRun();
 
 }  // namespace loadsplit

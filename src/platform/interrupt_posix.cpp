@@ -1,7 +1,11 @@
-// Interrupts on POSIX systems: handlers that clean up and then end the
-// process by the same signal under its default action, so that whoever
-// started the run sees it ended by that signal (a shell: 128 + its number).
+// Interrupts on POSIX systems. The signals are blocked in every thread of the
+// run and taken by a thread of its own with sigwait, so the clean-up is plain
+// code that may wait for a step holding interrupts off, and a second signal,
+// blocked everywhere, cannot cut it short. Then the thread ends the process by
+// the same signal, so that whoever started the run sees it ended by that
+// signal (a shell: 128 + its number).
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,10 +16,26 @@ namespace loadsplit {
 
 namespace {
 
-void endByThisSignal(int number) {
-  cleanUpInterruptedRun();
-  // SA_RESETHAND has put the default action back; SA_NODEFER lets it act now.
+sigset_t gWatched;
+
+// Lets the signal's action end the process: its default one, or the one the
+// key wait has put in place, which gives the terminal its settings back first.
+[[noreturn]] void endByThisSignal(int number) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(number);
+  // An action that returned: end as the signal would have.
+  _exit(128 + number);
+}
+
+void* takeInterrupts(void*) {
+  int number = 0;
+  while (sigwait(&gWatched, &number) != 0) {
+  }
+  cleanUpInterruptedRun();
+  endByThisSignal(number);
 }
 
 }  // namespace
@@ -35,17 +55,29 @@ void watchInterrupts() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  sigemptyset(&gWatched);
+  bool any = false;
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous;
     if (sigaction(number, nullptr, &previous) != 0) continue;
     // A run started in the background by a shell ignores Ctrl+C, as it should.
     if (previous.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = endByThisSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(number, &action, nullptr);
+    sigaddset(&gWatched, number);
+    any = true;
   }
+  if (!any) return;
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &gWatched, &before);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  // Without the thread the signals keep their default actions, as before the
+  // watch: the run still ends, only without its clean-up.
+  if (pthread_create(&thread, &attributes, takeInterrupts, nullptr) != 0) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  pthread_attr_destroy(&attributes);
 }
 
 }  // namespace loadsplit

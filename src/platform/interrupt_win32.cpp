@@ -1,6 +1,7 @@
 // Interrupts on Windows: the console's control handler (console_win32.cpp)
-// ends the process on Ctrl+C, Ctrl+Break and the console's closing, and runs
-// the cleanup first; there is nothing more to install.
+// ends the process on Ctrl+C, Ctrl+Break, the console's closing, logging off
+// and shutting down, and runs the clean-up first, on the thread the system
+// starts for each event; there is nothing more to install.
 
 #include <windows.h>
 

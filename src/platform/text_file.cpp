@@ -80,8 +80,14 @@ std::size_t TextReader::read(char* out, std::size_t capacity) {
     // Copy a run of ordinary bytes at once.
     std::size_t limit = rawEnd_ - rawPos_;
     if (limit > capacity - produced) limit = capacity - produced;
-    std::size_t run = 0;
-    while (run < limit && raw_[rawPos_ + run] != '\r' && raw_[rawPos_ + run] != 0x1A) ++run;
+    const char* from = raw_ + rawPos_;
+    std::size_t run = limit;
+    if (const void* cr = std::memchr(from, '\r', run)) {
+      run = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    }
+    if (const void* end = std::memchr(from, 0x1A, run)) {
+      run = static_cast<std::size_t>(static_cast<const char*>(end) - from);
+    }
     std::memcpy(out + produced, raw_ + rawPos_, run);
     produced += run;
     rawPos_ += run;

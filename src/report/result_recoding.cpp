@@ -87,11 +87,17 @@ void keepScratch(PendingResult& result) {
 // which is of no use any more.
 Status putInPlace(PendingResult& result) {
   FileError renameError = FileError::kNone;
-  if (!renameFile(result.temporary, result.path, renameError)) {
+  bool placed = false;
+  {
+    // The run's commit point: an interrupt waits until the result is in place.
+    const InterruptsHeldOff held;
+    placed = renameFile(result.temporary, result.path, renameError);
+    if (placed) keepOnInterrupt(result.temporary);
+  }
+  if (!placed) {
     keepScratch(result);
     return resultFailure(result.path, renameError);
   }
-  keepOnInterrupt(result.temporary);
   removeFile(kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return success();
@@ -102,6 +108,8 @@ Status putInPlace(PendingResult& result) {
 bool openPendingResult(std::string_view resultPath, PendingResult& result) {
   result.path.assign(resultPath);
   result.temporary = temporaryNameBeside(resultPath);
+  // Created and registered in one step, so an interrupt finds it either way.
+  const InterruptsHeldOff held;
   if (!result.file.openFresh(result.temporary)) return false;
   removeOnInterrupt(result.temporary);
   return true;

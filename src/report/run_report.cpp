@@ -4,6 +4,7 @@
 
 #include "charset/cp1251.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/text_file.h"
 #include "search/solution_block.h"
 
@@ -65,9 +66,14 @@ Status writeReport(const FixedMass* w, int n, const std::string& viewed, const s
     cp1251::appendFromCp866(recoded, onDisk(block));
     result->write(recoded);
   }
-  if (!writeTextFile(kScratchFileName, block, WriteMode::kAppend)) {
-    return failure(texts::kCannotCreateScratch);
+  bool appended = false;
+  {
+    // Opened by its name, which would make the file anew after an
+    // interrupt's clean-up: that waits until the block is in.
+    const InterruptsHeldOff held;
+    appended = writeTextFile(kScratchFileName, block, WriteMode::kAppend);
   }
+  if (!appended) return failure(texts::kCannotCreateScratch);
 
   std::string summary;
   appendSummary(summary, viewed, subsets, solutions, seconds);

@@ -32,12 +32,16 @@ const ListingSize& listingSize(const SearchPlan& plan) {
 
 Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* result) {
   FileWriter scratch;
-  if (!scratch.openFresh(kScratchFileName)) {
-    abandonSearch(plan);
-    return failure(texts::kCannotCreateScratch).because(scratch.error());
+  {
+    // Until the result is whole, an interrupted run leaves no scratch file
+    // behind: created and registered in one step.
+    const InterruptsHeldOff held;
+    if (!scratch.openFresh(kScratchFileName)) {
+      abandonSearch(plan);
+      return failure(texts::kCannotCreateScratch).because(scratch.error());
+    }
+    removeOnInterrupt(kScratchFileName);
   }
-  // Until the result is whole, an interrupted run leaves no scratch file behind.
-  removeOnInterrupt(kScratchFileName);
   switch (plan.search) {
     case PlannedSearch::kMeetInTheMiddle:
       outcome.counts = writeFastSearch(plan.fast, scratch, result);

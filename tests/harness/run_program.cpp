@@ -220,11 +220,16 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     // The program starts with a broken pipe's default action, as from a
     // shell, whatever the tests' process chose for itself.
     std::signal(SIGPIPE, SIG_DFL);
-    if (options.signal != 0) {
-      std::signal(options.signal, SIG_DFL);
+    std::vector<int> signals;
+    if (options.signal != 0) signals.push_back(options.signal);
+    for (const RunOptions::LaterSignal& later : options.laterSignals) {
+      signals.push_back(later.signal);
+    }
+    for (int number : signals) {
+      std::signal(number, SIG_DFL);
       sigset_t unblock;
       sigemptyset(&unblock);
-      sigaddset(&unblock, options.signal);
+      sigaddset(&unblock, number);
       sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     }
     dup2(in, 0);
@@ -233,6 +238,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     for (int fd : {in, out, err, master}) {
       if (fd > 2) close(fd);
     }
+    for (int fd : options.closedDescriptors) close(fd);
     environ = envp.data();
     execvp(argv[0], argv.data());
     _exit(127);
@@ -263,6 +269,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
           (void)typed;  // a terminal already gone shows in the outcome
         } else {
           kill(child, options.signal);
+          for (const RunOptions::LaterSignal& later : options.laterSignals) {
+            std::this_thread::sleep_for(std::chrono::microseconds(later.afterMicroseconds));
+            kill(child, later.signal);
+          }
         }
         signalled = true;
       }

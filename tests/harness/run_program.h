@@ -29,6 +29,14 @@ struct RunOptions {
   // default action is restored in the program, whatever the caller ignores.
   int signalAfterMs = 0;
   int signal = 0;
+  // Signals sent after `signal`, each `afterMicroseconds` after the one
+  // before, as a second Ctrl+C or a closing terminal sends them. Their
+  // default actions are restored in the program too.
+  struct LaterSignal {
+    int signal;
+    int afterMicroseconds;
+  };
+  std::vector<LaterSignal> laterSignals;
   // Not empty: send `signal` instead as soon as a file whose name starts
   // with this appears in the folder and holds a byte (looked for every few
   // milliseconds), so that a run is caught in the middle of writing it.
@@ -56,6 +64,9 @@ struct RunOptions {
   // As root, run as kUnprivilegedId, for whom permissions hold; the folder
   // must then be open to that user. Otherwise the program runs as we do.
   bool unprivileged = false;
+  // Standard descriptors (0, 1, 2) the program starts with closed, as
+  // "<&-" or ">&-" in a shell leaves them.
+  std::vector<int> closedDescriptors;
   // Set in the program's environment, after everything above.
   std::vector<std::pair<std::string, std::string>> environment;
   // Another program than the one under test (the benchmark's reference),
