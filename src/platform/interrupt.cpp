@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/interrupt_system.h"
 
 namespace loadsplit {
@@ -59,6 +60,8 @@ void cleanUpInterruptedRun() {
   for (Slot& slot : gSlots) {
     if (slot.used.load()) removeNow(slot.path);
   }
+  // A redraw of the progress line must neither overlap the erasing nor follow it.
+  closeRedrawnLine();
   const std::size_t length = gEraseLength.load();
   if (length > 0) writeErrorNow(gErase, length);
 }
