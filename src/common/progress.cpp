@@ -23,11 +23,9 @@ namespace {
 constexpr double kFirstShowMs = 500;
 constexpr int kRedrawMs = 250;
 constexpr double kQuietMs = 200;
-// Long enough that a stall of the disk for a few seconds moves the time left
-// only a little, short enough to follow a rate that has really changed.
-constexpr double kRateSeconds = 3;
 // The time left is told once this much of the known work lies behind it.
 constexpr double kLeastShareForTimeLeft = 0.01;
+constexpr double kLeastSecondsForTimeLeft = 1;
 
 std::string_view stageText(ProgressStage stage) {
   switch (stage) {
@@ -148,22 +146,23 @@ class ProgressDisplay {
     // of the writing before it, and never to end before it has.
     if (stage == ProgressStage::kRemovingScratch && runWork.known && removalRate_ > 0) {
       const double span = runFraction(runWork, stage, 1) - runFraction(runWork, stage, 0);
-      fraction = std::min(0.95, (now - stageStartMs_) / 1000.0 * removalRate_ / span);
+      fraction = std::min(0.99, (now - stageStartMs_) / 1000.0 * removalRate_ / span);
     }
     double shown = runFraction(runWork, stage, fraction);
     double left = -1;
     if (shown < 0) {
       shown = fraction;  // the run's work is not known yet: the stage's own share
     } else {
-      if (lastShareMs_ < 0) {
-        knownSinceShare_ = shown;
-      } else {
-        rate_ = smoothRate(rate_, shown - lastShare_, (now - lastShareMs_) / 1000.0, kRateSeconds);
+      if (baseMs_ < 0) {
+        baseShare_ = shown;
+        baseMs_ = now;
       }
-      lastShare_ = shown;
-      lastShareMs_ = now;
-      if (rate_ > 0 && shown - knownSinceShare_ >= kLeastShareForTimeLeft && shown < 1)
-        left = (1 - shown) / rate_;
+      left = secondsLeft(baseShare_, baseMs_ / 1000.0, shown, now / 1000.0);
+      // A removal that outlasts its estimate is not over for that: it is
+      // never said to end in no time.
+      if (stage == ProgressStage::kRemovingScratch && left >= 0) left = std::max(left, 1.0);
+      if (now > baseMs_ && shown > baseShare_)
+        rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
     }
     int width = consoleWidth(ConsoleStream::kError);
     std::string text = progressText(stage, shown, (now - runStartMs_) / 1000.0, width, left);
@@ -191,9 +190,9 @@ class ProgressDisplay {
   double runStartMs_ = 0;
   int shownStage_ = -1;
   double stageStartMs_ = 0;
-  double rate_ = -1;         // the run's share per second, smoothed
-  double removalRate_ = -1;  // that rate when the stage began
-  double lastShare_ = 0, lastShareMs_ = -1, knownSinceShare_ = 0;
+  double baseShare_ = 0, baseMs_ = -1;  // the first sight of the known work
+  double rate_ = -1;                    // the run's share per second since then
+  double removalRate_ = -1;             // that rate when the stage began
   std::size_t shownWidth_ = 0;
 };
 
@@ -225,11 +224,12 @@ double runFraction(const RunWork& work, ProgressStage stage, double fraction) {
   return 0;
 }
 
-double smoothRate(double rate, double done, double seconds, double timeConstant) {
-  if (!(seconds > 0)) return rate;
-  const double step = done / seconds;
-  if (rate < 0) return step;
-  return rate + (1 - std::exp(-seconds / timeConstant)) * (step - rate);
+double secondsLeft(double baseShare, double baseSeconds, double share, double seconds) {
+  const double done = share - baseShare;
+  const double spent = seconds - baseSeconds;
+  if (!(done >= kLeastShareForTimeLeft) || !(spent >= kLeastSecondsForTimeLeft)) return -1;
+  if (share >= 1) return 0;
+  return (1 - share) * spent / done;
 }
 
 std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds, int width,

@@ -58,14 +58,17 @@ struct RunWork {
 // done; negative while the work is not known, and for the searches before it.
 double runFraction(const RunWork& work, ProgressStage stage, double fraction);
 
-// The removal of a large scratch file, per byte, in units of the writing of
-// one listing byte: removal tells no progress, so its share is estimated.
-inline constexpr double kRemovalShare = 0.3;
+// The removal of a large scratch file (and the closing of the files before
+// it), per byte, in units of the writing of one listing byte: removal tells
+// no progress, so its share is estimated (a quarter to a half on ext4).
+inline constexpr double kRemovalShare = 0.4;
 
-// Smoothed rate of the run's fraction per second: `rate` (negative when there
-// is none yet) moved toward the rate of the last step, `done` in `seconds`,
-// by how long that step was against `timeConstant` seconds.
-double smoothRate(double rate, double done, double seconds, double timeConstant);
+// The seconds left of the run's known work at `share` of it done, `seconds`
+// into the run, from its mean rate since it was first seen at `baseShare`,
+// `baseSeconds`: the whole stretch smooths over the stalls of a disk and the
+// burst of its cache at the start. Negative while that stretch is too short
+// to tell (under a second or a hundredth of the work).
+double secondsLeft(double baseShare, double baseSeconds, double share, double seconds);
 
 // The text of the line (CP866), without the carriage return that precedes it,
 // cut to `width` characters unless that is 0 or less: the stage's name,

@@ -66,26 +66,26 @@ TEST(ProgressShare, RunsThroughTheKnownWorkInOrder) {
   }
 }
 
-TEST(ProgressRate, SmoothsTowardTheLatestStep) {
+TEST(ProgressTimeLeft, FromTheMeanRateSinceTheWorkWasFirstSeen) {
   const struct {
     const char* name;
-    double rate, done, seconds;
-    double expected;
+    double baseShare, baseSeconds, share, seconds;
+    double expected;  // negative: not told
   } cases[] = {
-      {"the first step is the rate", -1, 0.05, 0.25, 0.2},
-      {"no time, no change", 0.2, 0.5, 0, 0.2},
-      {"a steady rate stays", 0.1, 0.025, 0.25, 0.1},
-      {"a stall lowers it a little", 0.1, 0, 0.25, 0.1 * std::exp(-0.25 / 3)},
-      {"after a long gap the step counts most", 0.1, 0.3, 30, 0.01 + 0.09 * std::exp(-10.0)},
+      {"steady: 10 % in 2 s, 60 % to go", 0.3, 1, 0.4, 3, 12},
+      {"a burst at the start counts for the whole stretch", 0.2, 0.5, 0.5, 10.5,
+       16.666666666666668},
+      {"a stall lengthens it", 0.3, 1, 0.4, 6, 30},
+      {"done", 0.3, 1, 1, 9, 0},
+      {"too little of the work yet", 0.3, 1, 0.305, 9, -1},
+      {"too short a stretch yet", 0.3, 1, 0.5, 1.5, -1},
+      {"nothing since: not told", 0.3, 1, 0.3, 30, -1},
+      {"NaN: not told", 0.3, 1, std::nan(""), 30, -1},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(smoothRate(c.rate, c.done, c.seconds, 3), c.expected, 1e-12) << c.name;
+    EXPECT_DOUBLE_EQ(secondsLeft(c.baseShare, c.baseSeconds, c.share, c.seconds), c.expected)
+        << c.name;
   }
-  // A stall of three seconds at a steady 5 % a second leaves the time left
-  // within about double what it was.
-  double rate = 0.05;
-  for (int tick = 0; tick < 12; ++tick) rate = smoothRate(rate, 0, 0.25, 3);
-  EXPECT_GT(rate, 0.05 / 3);
 }
 
 }  // namespace
