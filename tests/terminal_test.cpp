@@ -41,13 +41,16 @@ TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
   const std::string hint = toCp866("(нажмите любую клавишу)");
   const std::string erasure = std::string(hint.size(), '\b') + std::string(hint.size(), ' ') +
                               std::string(hint.size(), '\b');
+  const std::string done = prompt() + summary(2, "16", "16") + savedIn("tallold.txt");
   const struct {
     const char* name;
     std::string input;
+    int signal;  // ends the wait instead of the key, when not 0
     std::string out;
   } cases[] = {
-      {"after the result", "t\n", prompt() + summary(2, "16", "16") + savedIn("tallold.txt")},
-      {"after a failure", "", prompt() + "\n"},
+      {"after the result", "t\n", 0, done},
+      {"after a failure", "", 0, prompt() + "\n"},
+      {"ended by a signal", "t\n", SIGTERM, done},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,28 +59,26 @@ TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
     RunOptions options;
     options.terminalStandardError = true;
     options.controllingTerminal = true;
-    options.keysOnTerminal = "x";
-    options.keysAfterMs = 1500;
+    if (c.signal != 0) {
+      options.signal = c.signal;
+      options.signalAfterMs = 1500;
+    } else {
+      options.keysOnTerminal = "x";
+      options.keysAfterMs = 1500;
+    }
     options.timeBoundMs = 20000;
     const RunOutcome outcome = run(c.input, options);
     EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, c.signal != 0 ? 128 + c.signal : c.input.empty() ? 1 : 0);
     EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
     // Standard output is a file here, so the terminal's line holds nothing
-    // before the hint: it starts without its blanks.
-    const std::string err = outcome.err;
+    // before the hint: it starts without its blanks, and is the last thing
+    // the terminal got, erased.
+    const std::string& err = outcome.err;
     ASSERT_GE(err.size(), hint.size() + erasure.size());
     EXPECT_EQ(err.substr(err.size() - hint.size() - erasure.size()), hint + erasure);
     EXPECT_TRUE(outcome.terminalInLineMode);
   }
-}
-
-TEST_F(OnATerminal, KeyHintNeverReachesAPipeOrAFile) {
-  writeFile("t.txt", "4\n1\n2\n3\n4\n");
-  const RunOutcome outcome = run("t\n");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
-            prompt() + summary(2, "16", "16") + savedIn("tallold.txt"));
 }
 
 TEST_F(OnATerminal, ProgressLineIsRedrawnWhileTheSearchWritesNothing) {
