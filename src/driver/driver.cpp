@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "driver/command_line.h"
 #include "driver/disk_guard.h"
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
-#include "common/progress.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 #include "report/result_recoding.h"
