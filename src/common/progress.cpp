@@ -164,11 +164,15 @@ class ProgressDisplay {
       if (now > baseMs_ && shown > baseShare_)
         rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
     }
-    int width = consoleWidth(ConsoleStream::kError);
+    // Read every time: the terminal may be resized while the run goes on.
+    const int width = consoleWidth(ConsoleStream::kError);
     std::string text = progressText(stage, shown, (now - runStartMs_) / 1000.0, width, left);
     const std::size_t textWidth = text.size();  // one CP866 byte is one character on the screen
-    // Blanks cover whatever is left of a longer line before it.
-    if (textWidth < shownWidth_) text.append(shownWidth_ - textWidth, ' ');
+    // Blanks cover whatever is left of a longer line before it, but never
+    // pass the last column of a terminal made narrower meanwhile.
+    std::size_t cover = shownWidth_;
+    if (width > 1) cover = std::min(cover, static_cast<std::size_t>(width - 1));
+    if (textWidth < cover) text.append(cover - textWidth, ' ');
     text.insert(text.begin(), '\r');
     // Once an interrupt has erased the line, nothing may draw it again.
     if (!enterRedrawnLine()) return;
