@@ -160,7 +160,7 @@ class ProgressDisplay {
       left = secondsLeft(baseShare_, baseMs_ / 1000.0, shown, now / 1000.0);
       // A removal that outlasts its estimate is not over for that: it is
       // never said to end in no time.
-      if (stage == ProgressStage::kRemovingScratch && left >= 0) left = std::max(left, 1.0);
+      if (stage == ProgressStage::kRemovingScratch && left >= 0) left = std::max(left, 0.5);
       if (now > baseMs_ && shown > baseShare_)
         rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
     }
@@ -245,7 +245,12 @@ std::string progressText(ProgressStage stage, double fraction, double elapsedSec
   text += texts::kElapsedAfter.view();
   if (secondsLeft >= 0) {
     text += texts::kLeftBefore.view();
-    appendDecimal(text, static_cast<std::int64_t>(secondsLeft + 0.5));
+    // Whole seconds would be half wrong in the last second or two.
+    if (secondsLeft < 9.95) {
+      appendFixed(text, secondsLeft, 0, 1);
+    } else {
+      appendDecimal(text, static_cast<std::int64_t>(secondsLeft + 0.5));
+    }
     text += texts::kElapsedAfter.view();
   }
   // One CP866 byte is one character on the screen; the last column stays
