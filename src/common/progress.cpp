@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "common/common.h"
@@ -70,11 +71,17 @@ class ProgressDisplay {
       runStartMs_ = millisecondsSinceStart();
     }
     if (!consoleIsTerminal(ConsoleStream::kError)) return;
+    startedMs_ = millisecondsSinceStart();
+    freshStart_ = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = false;
     }
-    thread_ = std::thread([this] { redrawLoop(); });
+    // Without a thread to spare the run goes on without its line.
+    try {
+      thread_ = std::thread([this] { redrawLoop(); });
+    } catch (const std::system_error&) {
+    }
   }
 
   void store(ProgressStage stage, double fraction) {
@@ -135,11 +142,13 @@ class ProgressDisplay {
   void redraw(double now) {
     const auto stage = static_cast<ProgressStage>(stage_.load(std::memory_order_relaxed));
     double fraction = clampFraction(fraction_.load(std::memory_order_relaxed));
+    // A stage seen first in the first redraw began when its line was started.
     if (static_cast<int>(stage) != shownStage_) {
       shownStage_ = static_cast<int>(stage);
-      stageStartMs_ = now;
+      stageStartMs_ = freshStart_ ? startedMs_ : now;
       removalRate_ = rate_;
     }
+    freshStart_ = false;
     const int work = work_.load();
     const RunWork runWork{work != kUnknown, work == kRecoding};
     // Removal tells nothing while it goes on: it is taken to go at the rate
@@ -192,6 +201,8 @@ class ProgressDisplay {
 
   bool runStarted_ = false;
   double runStartMs_ = 0;
+  double startedMs_ = 0;     // when the redraw thread was last started
+  bool freshStart_ = false;  // no redraw since then
   int shownStage_ = -1;
   double stageStartMs_ = 0;
   double baseShare_ = 0, baseMs_ = -1;  // the first sight of the known work
