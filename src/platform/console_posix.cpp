@@ -186,8 +186,9 @@ void waitForKey(std::string_view hint) {
   for (int i = 0; i < kSignals; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
 
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
-    // The hint goes only where the screen is a terminal's; its erasure is
-    // ready before it shows, for a signal that ends the wait.
+    // The hint goes only where the screen is a terminal's. Its erasure is
+    // armed for a signal that ends the wait only once it shows: a stray hint
+    // is better than backspaces over the program's own last line.
     const std::string shown =
         consoleIsTerminal(ConsoleStream::kError)
             ? keyHintShown(hint, consoleColumn(), consoleWidth(ConsoleStream::kError))
@@ -195,8 +196,8 @@ void waitForKey(std::string_view hint) {
     const std::string erasure = keyHintErasure(shown);
     if (!shown.empty() && erasure.size() <= sizeof gHintErasure) {
       std::memcpy(gHintErasure, erasure.data(), erasure.size());
-      gHintErasureLength.store(erasure.size());
       writeConsoleText(ConsoleStream::kError, shown);
+      gHintErasureLength.store(erasure.size());
     }
     unsigned char key[16];
     ssize_t got = readRetrying(fd, key, 1);
