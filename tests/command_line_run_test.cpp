@@ -35,8 +35,9 @@ TEST_F(CommandLineRun, ANameRunsAsTheDialogueDoesWithoutPromptOrKeyWait) {
   RunOutcome outcome = run("never read\n", withArguments({"t"}));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
+  // Without the key wait the last line ends, for the shell's prompt.
   EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
-            summary(2, "16", "16") + savedIn("tallold.txt"));
+            summary(2, "16", "16") + savedIn("tallold.txt") + "\n");
   EXPECT_EQ(maskAfter(readFile("tallold.txt"), resultTimeLabel()), dialogue);
   EXPECT_EQ(fileNames(), (std::set<std::string>{"t.txt", "tallold.txt"}));
 }

@@ -70,8 +70,8 @@ TEST_F(LargeRun, LongRunOnATerminalShowsProgressInPlaceAndErasesIt) {
   const RunOutcome terminalRun = run("big\n", onATerminal);
   EXPECT_EQ(terminalRun.status, 0);
   EXPECT_NE(terminalRun.out.find(toCp866("Найдено 2 решений.")), std::string::npos);
-  // The line waits for a second of searching; a machine fast enough to
-  // finish sooner leaves nothing to check.
+  // The line waits for half a second of the run; a machine fast enough to
+  // finish the search in little more leaves nothing to check.
   const std::string timeLabel = consoleTimeLabel();
   const std::size_t timeAt = terminalRun.out.find(timeLabel);
   ASSERT_NE(timeAt, std::string::npos);
@@ -93,18 +93,29 @@ TEST_F(LargeRun, LongRunOnATerminalShowsProgressInPlaceAndErasesIt) {
   }
   ASSERT_GE(lines.size(), 2u);
   const std::string stages[] = {toCp866("Поиск наименьшей разницы масс: "),
-                                toCp866("Подсчёт решений: "), toCp866("Запись решений: ")};
+                                toCp866("Подсчёт решений: "), toCp866("Запись решений: "),
+                                toCp866("Удаление рабочего файла: ")};
+  // Between two stages the line may be erased and drawn anew; every erasure
+  // covers the widest line since the one before it.
   std::size_t widest = 0;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i));
     const std::string& line = lines[i];
+    if (line.empty()) continue;  // an erasure's "\r" and the next line's
+    if (line.find_first_not_of(' ') == std::string::npos) {
+      EXPECT_EQ(line.size(), widest);
+      widest = 0;
+      continue;
+    }
+    EXPECT_LT(i + 1, lines.size());
     EXPECT_TRUE(line.rfind(stages[0], 0) == 0 || line.rfind(stages[1], 0) == 0 ||
-                line.rfind(stages[2], 0) == 0);
+                line.rfind(stages[2], 0) == 0 || line.rfind(stages[3], 0) == 0);
     EXPECT_NE(line.find('%'), std::string::npos);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     widest = std::max(widest, line.size());
   }
-  EXPECT_EQ(lines.back(), std::string(widest, ' '));
+  EXPECT_EQ(widest, 0u);  // erased at the end
+  EXPECT_NE(lines.back(), "");
 }
 
 TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {

@@ -1,45 +1,80 @@
-// The progress line of a long stage of a run (finding the least difference,
-// counting the solutions, writing them, writing the result file): once a stage
-// has lasted about a second, one line on standard error tells which stage is
-// working, how far it has got and, for the writing stages, the time left. It
-// is rewritten in place, never wider than the terminal, and erased when the
-// stage ends. It appears only when standard error is a terminal; otherwise
-// nothing at all is written.
+// The progress line of a long run: one line on standard error, for the whole
+// run, naming the stage at work, how far the run has got and the time left.
+// The work only stores its latest fraction; a thread of this module redraws
+// the line a few times a second from a clock, whatever the disk does, cut to
+// the terminal's width, and erases it without a trace. Only a terminal gets
+// it; a pipe or a file on standard error gets no byte at all.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace loadsplit {
 
-// The stages a progress line can name.
-enum class ProgressStage { kLeastDifference, kCounting, kWritingSolutions, kWritingResult };
-
-struct ProgressLine {
-  bool enabled = false;        // standard error is a terminal
-  int width = 0;               // the terminal's columns, 0 when unknown
-  double startMs = 0;          // clock reading when the run started
-  double stageStartMs = 0;     // and when the stage now shown started
-  double nextShowMs = 0;       // the earliest clock reading for the next refresh
-  std::size_t shownWidth = 0;  // characters now on the line, 0 when none
-  ProgressStage stage = ProgressStage::kLeastDifference;
+// The stages a progress line can name, in the order a run goes through them.
+enum class ProgressStage {
+  kLeastDifference,
+  kCounting,
+  kWritingSolutions,
+  kWritingResult,
+  kRemovingScratch,
 };
 
-// Starts timing a run of stages; nothing is shown yet.
+// A stage's handle: whether it has started the line. The line itself is the
+// run's one, kept by this module.
+struct ProgressLine {
+  bool started = false;
+};
+
+// Starts (or resumes) the run's line for a stage; the first start of a
+// process is the start of the run. Nothing is shown for the first half second.
 void startProgress(ProgressLine& line);
 
-// Shows `stage` with `fraction` (0..1) done, when the run has lasted long
-// enough and the last refresh is old enough; otherwise costs one clock reading.
+// Stores `stage` and its `fraction` (0..1) for the next redraw: two atomic
+// stores, cheap enough for any loop. Does nothing when `line` is not started.
 void updateProgress(ProgressLine& line, ProgressStage stage, double fraction);
 
-// Erases the line if one is shown, leaving the cursor where the line began.
+// Stops the redraws and erases the line if one is shown, leaving the cursor
+// where the line began, so that other output may follow; the run's clock and
+// rate go on for the next stage. Does nothing when `line` is not started.
 void finishProgress(ProgressLine& line);
 
+// Erases and stops the run's line whoever started it: before a message.
+void hideProgress();
+
+// The work still to come once the listing's size is known: `listingBytes`
+// written (with the result beside it when `resultAlongside`, else recoded
+// afterwards), then the files closed and the scratch file removed. From then
+// on the line tells the share of the whole run's work and the time left.
+void expectProgressWork(std::uint64_t listingBytes, bool resultAlongside);
+
+// What the run's work is once the listing's size is known.
+struct RunWork {
+  bool known = false;
+  bool recoding = false;  // the result is recoded from the scratch file afterwards
+};
+
+// The share of the run's known work that is done when `stage` is `fraction`
+// done; negative while the work is not known, and for the searches before it.
+double runFraction(const RunWork& work, ProgressStage stage, double fraction);
+
+// The removal of a large scratch file (and the closing of the files before
+// it), per byte, in units of the writing of one listing byte: removal tells
+// no progress, so its share is estimated (a quarter to a half on ext4).
+inline constexpr double kRemovalShare = 0.4;
+
+// The seconds left of the run's known work at `share` of it done, `seconds`
+// into the run, from its mean rate since it was first seen at `baseShare`,
+// `baseSeconds`: the whole stretch smooths over the stalls of a disk and the
+// burst of its cache at the start. Negative while that stretch is too short
+// to tell (under a second or a hundredth of the work).
+double secondsLeft(double baseShare, double baseSeconds, double share, double seconds);
+
 // The text of the line (CP866), without the carriage return that precedes it,
-// cut to `width` characters unless that is 0. The writing stages, whose
-// fraction counts bytes, also tell the time left, from `stageSeconds` spent in
-// the stage (when negative, the whole elapsed time).
-std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds, int width = 0,
-                         double stageSeconds = -1);
+// cut to `width` characters unless that is 0 or less: the stage's name,
+// `fraction` (of the run, or of the stage while the run's work is not known)
+// as a percentage, the seconds elapsed and, when not negative, those left.
+std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds, int width,
+                         double secondsLeft = -1);
 
 }  // namespace loadsplit

@@ -122,9 +122,14 @@ inline constexpr auto kLeastDifference = CP866("Поиск наименьшей 
 inline constexpr auto kCounting = CP866("Подсчёт решений: ");
 inline constexpr auto kWritingSolutions = CP866("Запись решений: ");
 inline constexpr auto kWritingResult = CP866("Запись файла результата: ");
+inline constexpr auto kRemovingScratch = CP866("Удаление рабочего файла: ");
 inline constexpr auto kElapsedBefore = CP866("%, прошло ");
 inline constexpr auto kElapsedAfter = CP866(" с");
 inline constexpr auto kLeftBefore = CP866(", осталось ");
+
+// Shown on a terminal during the key wait after the last line, and erased
+// when the key comes.
+inline constexpr auto kKeyHint = CP866("  (нажмите любую клавишу)");
 
 }  // namespace texts
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "driver/command_line.h"
 #include "driver/disk_guard.h"
 #include "driver/fixed_masses.h"
@@ -74,9 +75,10 @@ bool typedWithExtension(const std::string& baseName) {
 // The missing-file message leaves the console mid-line; a message that
 // follows it starts on a line of its own, on standard error only.
 int failRun(const RunOptions& options, const Status& status, bool afterMissingMessage = false) {
+  hideProgress();
   if (afterMissingMessage) writeConsoleText(ConsoleStream::kError, "\n");
   printMessage(MessageKind::kError, status);
-  if (options.dialogue) waitForKey();
+  if (options.dialogue) waitForKey(texts::kKeyHint);
   return 1;
 }
 
@@ -166,6 +168,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   PendingResult* result =
       options.search == SearchMethod::kFast && openPendingResult(resultPath, alongside) ? &alongside
                                                                                         : nullptr;
+  if (size.known) expectProgressWork(size.bytes, result != nullptr);
   FileWriter* resultFile = result != nullptr ? &result->file : nullptr;
   SearchOutcome searched;
   Status status = searchPartitions(plan, searched, resultFile);
@@ -183,11 +186,13 @@ int runProgram(std::istream& input, const RunOptions& options) {
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
+  // Without the key wait the shell's prompt comes next, on a line of its own.
+  if (!options.dialogue) writeConsoleText(ConsoleStream::kOutput, "\n");
   // The result is there, but whoever read the output missed some of it.
   if (consoleWriteFailed(ConsoleStream::kOutput)) {
     return failRun(options, failure(texts::kOutputFailed));
   }
-  if (options.dialogue) waitForKey();
+  if (options.dialogue) waitForKey(texts::kKeyHint);
   return 0;
 }
 

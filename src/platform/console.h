@@ -1,9 +1,12 @@
 // The console: standard output and standard error, and the one-key wait.
 // The program hands over CP866 texts; a stream that is not a terminal gets
 // exactly those bytes, a terminal gets them in a form it can show. Raw bytes
-// (what the user typed) are passed through unchanged either way.
+// (what the user typed) are passed through unchanged either way. A line that
+// a thread redraws on a terminal is never drawn again once an interrupt has
+// erased it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace loadsplit {
@@ -31,7 +34,41 @@ int consoleWidth(ConsoleStream stream);
 // Waits for one key press on the console, without echo and without Enter. A key
 // that sends several codes (an arrow, a function key) is consumed whole. Returns
 // at once when there is no console to read, or when the process runs in the
-// background of its terminal. Restores the console afterwards.
-void waitForKey();
+// background of its terminal. Restores the console afterwards. While it
+// waits, a terminal on standard error shows the CP866 `hint` after what
+// stands on its line (see keyHintShown), erased again when the key comes, so
+// the screen is then as without it; nothing else gets a byte of it.
+void waitForKey(std::string_view hint = {});
+
+// The hint as shown from `column` of a terminal `width` columns wide: without
+// its leading blanks at the start of a line, and empty when it does not fit
+// before the last column (it could not be erased from the next line).
+std::string keyHintShown(std::string_view hint, int column, int width);
+
+// The bytes that erase `shown` (one CP866 byte a column) just after it was
+// written: back over it, blanks over it, back again.
+std::string keyHintErasure(std::string_view shown);
+
+// The column a terminal's cursor is at after `bytes` were written from
+// `column`; `utf8` when they are UTF-8, whose continuation bytes take none.
+int columnAfter(int column, std::string_view bytes, bool utf8);
+
+// The column of the terminal's cursor, as far as the program's own output to
+// its terminals has moved it (0 when it cannot tell).
+int consoleColumn();
+
+// The guard between a thread that redraws a line on standard error and the
+// interrupt cleanup that erases it. enterRedrawnLine is false once the line is
+// closed; leaveRedrawnLine follows every true one.
+bool enterRedrawnLine();
+void leaveRedrawnLine();
+
+// Closes the line for good, waiting up to a tenth of a second for a redraw
+// under way to end. Safe inside a signal handler.
+void closeRedrawnLine();
+
+// Keeps the interrupt handlers off the calling thread, so that they never
+// wait for a redraw that their own thread would have to finish.
+void blockInterruptsOnThisThread();
 
 }  // namespace loadsplit

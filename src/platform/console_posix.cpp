@@ -3,10 +3,12 @@
 // CP866 bytes.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -65,10 +67,16 @@ void noteWrite(ConsoleStream stream, bool written) {
   if (!written) gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1] = true;
 }
 
+// Where the cursor of the terminal stands, for the key hint; both streams are
+// taken to show on one terminal when both are terminals.
+std::atomic<int> gColumn{0};
+
 void writeBytes(ConsoleStream stream, std::string_view bytes) {
   std::FILE* file = fileOf(stream);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   noteWrite(stream, std::fflush(file) == 0 && written);
+  if (consoleIsTerminal(stream))
+    gColumn.store(columnAfter(gColumn.load(), bytes, showsUtf8(stream)));
 }
 
 // A reader that has gone (`| head`) must not end the run before its result
@@ -83,9 +91,24 @@ const bool gBrokenPipeIgnored = [] {
 // signal arriving meanwhile can put them back before the process ends.
 int gWaitDescriptor = -1;
 struct termios gSavedSettings;
+// The bytes that erase the hint shown meanwhile (ASCII only), for the same signal.
+char gHintErasure[512];
+std::atomic<std::size_t> gHintErasureLength{0};
+
+void eraseHintNow() {
+  std::size_t length = gHintErasureLength.exchange(0);
+  const char* bytes = gHintErasure;
+  while (length > 0) {
+    const ssize_t done = write(STDERR_FILENO, bytes, length);
+    if (done <= 0) return;
+    bytes += done;
+    length -= static_cast<std::size_t>(done);
+  }
+}
 
 void restoreAndReraise(int signal) {
   if (gWaitDescriptor >= 0) tcsetattr(gWaitDescriptor, TCSANOW, &gSavedSettings);
+  eraseHintNow();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -118,13 +141,22 @@ bool consoleWriteFailed(ConsoleStream stream) {
 
 bool consoleIsTerminal(ConsoleStream stream) { return isatty(descriptorOf(stream)) == 1; }
 
+int consoleColumn() { return gColumn.load(); }
+
+void blockInterruptsOnThisThread() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, number);
+  pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+}
+
 int consoleWidth(ConsoleStream stream) {
   struct winsize size {};
   if (ioctl(descriptorOf(stream), TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 }
 
-void waitForKey() {
+void waitForKey(std::string_view hint) {
   // The controlling terminal, not standard input: the key is wanted even when
   // the base name came through a pipe, and without one there is nothing to wait for.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -154,6 +186,19 @@ void waitForKey() {
   for (int i = 0; i < kSignals; ++i) previous[i] = std::signal(signals[i], restoreAndReraise);
 
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+    // The hint goes only where the screen is a terminal's. Its erasure is
+    // armed for a signal that ends the wait only once it shows: a stray hint
+    // is better than backspaces over the program's own last line.
+    const std::string shown =
+        consoleIsTerminal(ConsoleStream::kError)
+            ? keyHintShown(hint, consoleColumn(), consoleWidth(ConsoleStream::kError))
+            : std::string();
+    const std::string erasure = keyHintErasure(shown);
+    if (!shown.empty() && erasure.size() <= sizeof gHintErasure) {
+      std::memcpy(gHintErasure, erasure.data(), erasure.size());
+      writeConsoleText(ConsoleStream::kError, shown);
+      gHintErasureLength.store(erasure.size());
+    }
     unsigned char key[16];
     ssize_t got = readRetrying(fd, key, 1);
     // An escape sequence or a multibyte character arrives as a burst: take
@@ -166,6 +211,7 @@ void waitForKey() {
         }
       }
     }
+    if (gHintErasureLength.exchange(0) > 0) writeConsoleText(ConsoleStream::kError, erasure);
   }
   tcsetattr(fd, TCSANOW, &saved);
   for (int i = 0; i < kSignals; ++i) std::signal(signals[i], previous[i]);

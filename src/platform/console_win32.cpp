@@ -180,16 +180,33 @@ bool consoleWriteFailed(ConsoleStream stream) {
 
 bool consoleIsTerminal(ConsoleStream stream) { return isConsole(handleOf(stream)); }
 
+// The console knows where its cursor is; standard error's is asked first.
+int consoleColumn() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  for (ConsoleStream stream : {ConsoleStream::kError, ConsoleStream::kOutput}) {
+    if (GetConsoleScreenBufferInfo(handleOf(stream), &info)) return info.dwCursorPosition.X;
+  }
+  return 0;
+}
+
+// The console's handler runs on a thread of its own, never on the caller's.
+void blockInterruptsOnThisThread() {}
+
 int consoleWidth(ConsoleStream stream) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(handleOf(stream), &info)) return 0;
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void waitForKey() {
+void waitForKey(std::string_view hint) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) return;
+  const std::string shown =
+      consoleIsTerminal(ConsoleStream::kError)
+          ? keyHintShown(hint, consoleColumn(), consoleWidth(ConsoleStream::kError))
+          : std::string();
+  if (!shown.empty()) writeConsoleText(ConsoleStream::kError, shown);
   // Without processed input Ctrl+C arrives as a key press, not as a signal.
   SetConsoleMode(input, 0);
   if (gKeyWaitEvent == nullptr) gKeyWaitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -208,6 +225,7 @@ void waitForKey() {
   }
   gWaitingForKey.store(false);
   SetConsoleMode(input, saved);
+  if (!shown.empty()) writeConsoleText(ConsoleStream::kError, keyHintErasure(shown));
 }
 
 }  // namespace loadsplit

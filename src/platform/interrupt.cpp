@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/console.h"
 #include "platform/interrupt_system.h"
 
 namespace loadsplit {
@@ -70,6 +71,8 @@ void cleanUpInterruptedRun() {
   for (Slot& slot : gSlots) {
     if (slot.used.load()) removeNow(slot.path);
   }
+  // A redraw of the progress line must neither overlap the erasing nor follow it.
+  closeRedrawnLine();
   const std::size_t length = gEraseLength.load();
   if (length > 0) writeErrorNow(gErase, length);
 }

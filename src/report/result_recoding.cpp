@@ -122,11 +122,18 @@ void abandonPendingResult(PendingResult& result) {
 }
 
 Status placeResult(PendingResult& result) {
-  if (!result.file.close()) {
+  // Closing a large result and removing the scratch file take seconds.
+  ProgressLine progress;
+  startProgress(progress);
+  updateProgress(progress, ProgressStage::kRemovingScratch, 0);
+  const bool closed = result.file.close();
+  Status placed = closed ? putInPlace(result) : success();
+  finishProgress(progress);
+  if (!closed) {
     keepScratch(result);
     return resultFailure(result.path, result.file.error());
   }
-  return putInPlace(result);
+  return placed;
 }
 
 Status recodeResult(std::string_view resultPath) {

@@ -207,6 +207,8 @@ struct Writer {
   PartnerTable hits{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
   std::uint64_t steps = 0;
+  int size = 1;  // the size and outer subset being written
+  std::uint64_t outer = 0;
   // The hits of an outer subset are found again for every size, so the sizes
   // that can have blocks are remembered once known, while that takes little
   // room: leastSize[o] is kUnknown until then.
@@ -219,10 +221,17 @@ constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
 // known; a step that found hits is costly and always takes a look at the clock.
 void noteProgress(Writer& writer, bool costly) {
   if ((++writer.steps & 0xFFF) != 0 && !costly) return;
-  const std::uint64_t total = writer.search.size.bytes;
+  const FastSearch& search = writer.search;
+  const std::uint64_t total = search.size.bytes;
   const std::uint64_t done = writer.listing.written.load();
-  updateProgress(writer.search.progress, ProgressStage::kWritingSolutions,
-                 total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total));
+  // A listing of a few blocks is all walk and no bytes: the walk's place
+  // over the sizes and outer subsets tells how far it is.
+  const double walked = (static_cast<double>(writer.size - 1) * search.outerSubsets +
+                         static_cast<double>(search.outerSubsets - writer.outer)) /
+                        (static_cast<double>(search.n) * search.outerSubsets);
+  updateProgress(
+      writer.search.progress, ProgressStage::kWritingSolutions,
+      total < kSmallListingBytes ? walked : static_cast<double>(done) / static_cast<double>(total));
 }
 
 // Writes the blocks that pair the first-half subset `firstMask`, whose
@@ -382,6 +391,8 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
   }
   for (int size = 1; size <= search.n && !listingFailed(listing); ++size) {
     for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !listingFailed(listing);) {
+      writer.size = size;
+      writer.outer = outer;
       writeOuterSubset(writer, size, outer);
     }
   }

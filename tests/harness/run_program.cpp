@@ -253,6 +253,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     int raw = 0;
     rusage usage{};
     bool terminalOpen = master >= 0;
+    bool typed = options.keysOnTerminal.empty();
     for (;;) {
       pid_t ended = wait4(child, &raw, WNOHANG, &usage);
       if (ended == child) break;
@@ -275,6 +276,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
           }
         }
         signalled = true;
+      }
+      if (!typed && master >= 0 && elapsedMs >= options.keysAfterMs) {
+        typed = write(master, options.keysOnTerminal.data(), options.keysOnTerminal.size()) ==
+                static_cast<ssize_t>(options.keysOnTerminal.size());
       }
       if (elapsedMs >= boundMs) {
         // A runner may have started processes of its own in the session.

@@ -61,6 +61,10 @@ struct RunOptions {
   // not the terminal's foreground group, as a job started with "&" from a
   // shell. A job stopped by its terminal ends the run with status 125.
   bool backgroundOnTerminal = false;
+  // With terminalStandardError: typed on that terminal this many
+  // milliseconds after the start (a key for the key wait).
+  std::string keysOnTerminal;
+  int keysAfterMs = 0;
   // As root, run as kUnprivilegedId, for whom permissions hold; the folder
   // must then be open to that user. Otherwise the program runs as we do.
   bool unprivileged = false;

@@ -1,0 +1,127 @@
+// A run seen on a terminal: the progress line is redrawn from a clock while
+// no byte moves, and the key wait shows a hint that it erases again, so that
+// what stays on the screen is what a run without them leaves.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "encodings.h"
+#include "fixtures.h"
+#include "program_runs.h"
+
+namespace loadsplit::testing {
+
+namespace {
+
+using OnATerminal = ProgramTest;
+
+bool throughARunner() {
+  const char* runner = std::getenv("LOADSPLIT_RUNNER");
+  return runner != nullptr && *runner != '\0';
+}
+
+// The lines a terminal was shown, each after its "\r".
+std::vector<std::string> redrawnLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = err.find('\r'); at != std::string::npos;) {
+    const std::size_t end = err.find('\r', at + 1);
+    if (end == std::string::npos) break;
+    lines.push_back(err.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return lines;
+}
+
+TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
+  if (throughARunner()) GTEST_SKIP() << "the terminal is a POSIX one";
+  const std::string hint = toCp866("(нажмите любую клавишу)");
+  const std::string erasure = std::string(hint.size(), '\b') + std::string(hint.size(), ' ') +
+                              std::string(hint.size(), '\b');
+  const std::string done = prompt() + summary(2, "16", "16") + savedIn("tallold.txt");
+  const struct {
+    const char* name;
+    std::string input;
+    int signal;  // ends the wait instead of the key, when not 0
+    std::string out;
+  } cases[] = {
+      {"after the result", "t\n", 0, done},
+      {"after a failure", "", 0, prompt() + "\n"},
+      {"ended by a signal", "t\n", SIGTERM, done},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("t.txt", "4\n1\n2\n3\n4\n");
+    RunOptions options;
+    options.terminalStandardError = true;
+    options.controllingTerminal = true;
+    if (c.signal != 0) {
+      options.signal = c.signal;
+      options.signalAfterMs = 1500;
+    } else {
+      options.keysOnTerminal = "x";
+      options.keysAfterMs = 1500;
+    }
+    options.timeBoundMs = 20000;
+    const RunOutcome outcome = run(c.input, options);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, c.signal != 0 ? 128 + c.signal : c.input.empty() ? 1 : 0);
+    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
+    // Standard output is a file here, so the terminal's line holds nothing
+    // before the hint: it starts without its blanks, and is the last thing
+    // the terminal got, erased.
+    const std::string& err = outcome.err;
+    ASSERT_GE(err.size(), hint.size() + erasure.size());
+    EXPECT_EQ(err.substr(err.size() - hint.size() - erasure.size()), hint + erasure);
+    EXPECT_TRUE(outcome.terminalInLineMode);
+  }
+}
+
+TEST_F(OnATerminal, ProgressLineIsRedrawnWhileTheSearchWritesNothing) {
+  if (throughARunner()) GTEST_SKIP() << "the terminal is a POSIX one";
+  // A search (the least difference, then the count) that takes far longer
+  // than the run is given: it writes no byte, and its share moves seldom.
+  writeFile(dir() + "/big.txt", slowLoads(60));
+  RunOptions options;
+  options.terminalStandardError = true;
+  options.signal = SIGINT;
+  options.signalAfterMs = 3200;
+  const RunOutcome outcome = run("big\n", options);
+  EXPECT_EQ(outcome.status, 128 + SIGINT);
+  SCOPED_TRACE("standard error: " + outcome.err);
+  EXPECT_EQ(readFile(dir() + "/big.txt"), slowLoads(60));
+  const std::vector<std::string> lines = redrawnLines(outcome.err);
+  // Shown from half a second on, four times a second: about ten redraws;
+  // a loaded machine may lose a few of them, never most.
+  ASSERT_GE(lines.size(), 6u);
+  const std::string elapsed = toCp866("%, прошло ");
+  const std::string stages[] = {toCp866("Поиск наименьшей разницы масс: "),
+                                toCp866("Подсчёт решений: ")};
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    EXPECT_TRUE(lines[i].rfind(stages[0], 0) == 0 || lines[i].rfind(stages[1], 0) == 0);
+  }
+  // Within one stage, the clock alone has moved the line on: the same stage
+  // and share, another elapsed time.
+  bool clockMoved = false;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    const std::string& a = lines[i];
+    const std::string& b = lines[i + 1];
+    const std::size_t shareEnd = a.find(elapsed);
+    if (shareEnd == std::string::npos || a.compare(0, shareEnd, b, 0, shareEnd) != 0) continue;
+    if (a != b) clockMoved = true;
+  }
+  EXPECT_TRUE(clockMoved);
+  // The interrupt erased the line last, and nothing was drawn after it.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::string(lines.back().size(), ' '));
+  EXPECT_EQ(outcome.err.back(), '\r');
+}
+
+}  // namespace
+
+}  // namespace loadsplit::testing
