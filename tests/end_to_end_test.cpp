@@ -231,13 +231,15 @@ TEST_F(EndToEnd, NamesInAnyLanguageReachTheirFiles) {
     typed = toCp866("груз");
     shown = toCp866("груз") + "allold.txt";
   }
+  // A run for a name given on the command line ends with a line end.
   const struct {
     const char* how;
     std::string input;
     std::vector<std::string> arguments;
+    std::string end;
   } cases[] = {
-      {"typed at the prompt", typed + "\n", {}},
-      {"given on the command line", "", {name}},
+      {"typed at the prompt", typed + "\n", {}, ""},
+      {"given on the command line", "", {name}, "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -248,8 +250,9 @@ TEST_F(EndToEnd, NamesInAnyLanguageReachTheirFiles) {
     RunOutcome outcome = run(c.input, withName);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(fileNames(), (std::set<std::string>{name + ".txt", name + "allold.txt"}));
-    EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), shown.size())),
-              shown);
+    const std::string last = shown + c.end;
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), last.size())),
+              last);
   }
 }
 

@@ -724,8 +724,8 @@ TEST_F(Fault, CtrlCTypedDuringTheKeyWaitIsTheKey) {
   RunOptions options;
   options.terminalStandardError = true;
   options.controllingTerminal = true;
-  options.typedOnTerminal = "\x03";
-  options.signalAfterMs = 2000;  // the run is done and waits for its key by then
+  options.keysOnTerminal = "\x03";
+  options.keysAfterMs = 2000;  // the run is done and waits for its key by then
   options.timeBoundMs = 30000;
   RunOutcome outcome = runProgram(dir(), "d\n", options);
   EXPECT_FALSE(outcome.timedOut);

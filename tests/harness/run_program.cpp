@@ -264,16 +264,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
                            ? elapsedMs >= options.signalAfterMs
                            : holdsFileStartingWith(folder, options.signalOnFile);
       if (!signalled && due) {
-        if (!options.typedOnTerminal.empty() && master >= 0) {
-          const ssize_t typed =
-              write(master, options.typedOnTerminal.data(), options.typedOnTerminal.size());
-          (void)typed;  // a terminal already gone shows in the outcome
-        } else {
-          kill(child, options.signal);
-          for (const RunOptions::LaterSignal& later : options.laterSignals) {
-            std::this_thread::sleep_for(std::chrono::microseconds(later.afterMicroseconds));
-            kill(child, later.signal);
-          }
+        kill(child, options.signal);
+        for (const RunOptions::LaterSignal& later : options.laterSignals) {
+          std::this_thread::sleep_for(std::chrono::microseconds(later.afterMicroseconds));
+          kill(child, later.signal);
         }
         signalled = true;
       }

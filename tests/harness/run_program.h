@@ -54,9 +54,6 @@ struct RunOptions {
   // controlling terminal, so its key wait waits (ended by a signal or the
   // time bound) ...
   bool controllingTerminal = false;
-  // With controllingTerminal: bytes typed on that terminal once signalAfterMs
-  // has passed, instead of the signal (leave `signal` 0), as a user types them.
-  std::string typedOnTerminal;
   // ... or, further, the program runs in a process group of its own that is
   // not the terminal's foreground group, as a job started with "&" from a
   // shell. A job stopped by its terminal ends the run with status 125.
