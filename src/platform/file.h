@@ -195,6 +195,13 @@ bool renameFile(std::string_view from, std::string_view to);
 // replaced itself; what it points to is never touched.
 bool renameFile(std::string_view from, std::string_view to, FileError& error);
 
+// Whether a file could be given the name `path` (by renameFile) without a
+// write: false, with the reason, when a folder has the name (kIsFolder) or
+// the name is longer than the file system holds (kNameTooLong). A name that
+// nothing has yet, or a file's, is true; other troubles are left to the
+// operations themselves.
+bool nameCanTakeFile(std::string_view path, FileError& error);
+
 // The free space on the file system that holds a folder.
 struct DiskSpace {
   std::uint64_t available = 0;  // bytes this user may still write

@@ -263,6 +263,19 @@ bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   return false;
 }
 
+bool nameCanTakeFile(std::string_view path, FileError& error) {
+  struct stat info;
+  if (lstat(std::string(path).c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode)) return true;
+    error = FileError::kIsFolder;
+    return false;
+  }
+  // A name the file system cannot hold is told apart from one not there yet.
+  if (errno != ENAMETOOLONG) return true;
+  error = FileError::kNameTooLong;
+  return false;
+}
+
 bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
   const std::string name = folder.empty() ? std::string(".") : std::string(folder);
   struct statvfs system;

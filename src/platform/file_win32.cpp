@@ -251,6 +251,19 @@ bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   return false;
 }
 
+bool nameCanTakeFile(std::string_view path, FileError& error) {
+  const DWORD attributes = GetFileAttributesA(std::string(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    error = FileError::kIsFolder;
+    return false;
+  }
+  // A name the file system cannot hold is told apart from one not there yet.
+  if (GetLastError() != ERROR_FILENAME_EXCED_RANGE) return true;
+  error = FileError::kNameTooLong;
+  return false;
+}
+
 bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
   std::string name = folder.empty() ? std::string(".") : std::string(folder);
   if (name.back() != '\\' && name.back() != '/') name += '\\';
