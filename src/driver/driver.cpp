@@ -8,6 +8,8 @@
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
+#include "platform/file_reader.h"
+#include "platform/folder.h"
 #include "platform/interrupt.h"
 #include "report/run_output.h"
 #include "report/run_report.h"

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/file_writer.h"
 
 namespace loadsplit {
 

@@ -89,14 +89,4 @@ std::size_t TextReader::read(char* out, std::size_t capacity) {
   return failed() ? 0 : produced;
 }
 
-OpenResult readTextFile(std::string_view path, std::string& text) {
-  text.clear();
-  TextReader reader;
-  OpenResult opened = reader.open(path);
-  if (opened != OpenResult::kOpened) return opened;
-  char block[1 << 16];
-  while (std::size_t got = reader.read(block, sizeof block)) text.append(block, got);
-  return reader.failed() ? OpenResult::kFailed : OpenResult::kOpened;
-}
-
 }  // namespace loadsplit

@@ -1,4 +1,5 @@
-// Text mode, done by the program itself above the binary files of file.h, so
+// Text mode, done by the program itself above the binary files of
+// file_reader.h and file_writer.h, so
 // that every platform reads and writes the very same bytes: each "\n" written
 // reaches the disk as CR LF; reading turns CR LF into "\n" and ends at a byte
 // 0x1A. Writing is converting (appendOnDisk) and then writing bytes; reading
@@ -9,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/file_reader.h"
+#include "platform/file_writer.h"
 
 namespace loadsplit {
 
@@ -46,9 +48,5 @@ class TextReader {
   std::size_t rawEnd_ = 0;
   bool atEnd_ = false;  // the file's end or a 0x1A has been reached
 };
-
-// Reads the whole text of a file into `text`. Returns what open() returned, or
-// kFailed when reading failed after the file opened.
-OpenResult readTextFile(std::string_view path, std::string& text);
 
 }  // namespace loadsplit

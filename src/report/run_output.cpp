@@ -1,6 +1,7 @@
 #include "report/run_output.h"
 
 #include "charset/cp1251.h"
+#include "platform/folder.h"
 #include "platform/interrupt.h"
 
 namespace loadsplit {

@@ -12,7 +12,7 @@
 
 #include "common/common.h"
 #include "listing/listing_files.h"
-#include "platform/file.h"
+#include "platform/file_writer.h"
 
 namespace loadsplit {
 

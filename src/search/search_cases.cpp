@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/file.h"
+#include "platform/file_writer.h"
 #include "search/enumeration.h"
 #include "temp_dir.h"
 
