@@ -25,13 +25,6 @@ std::string onDisk(std::string_view text) {
   return out;
 }
 
-bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode) {
-  FileWriter file;
-  if (!file.open(path, mode)) return false;
-  file.write(onDisk(text));
-  return file.close();
-}
-
 OpenResult TextReader::open(std::string_view path) {
   rawPos_ = rawEnd_ = 0;
   atEnd_ = false;

@@ -14,6 +14,15 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// Writes `text` in its on-disk form to a new (or truncated) file, or appends
+// it. Returns false when the file cannot be opened or written whole.
+bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode) {
+  FileWriter file;
+  if (!file.open(path, mode)) return false;
+  file.write(onDisk(text));
+  return file.close();
+}
+
 // The whole text of a file, as a TextReader reads it. Returns what open()
 // returned, or kFailed when reading failed after the file opened.
 OpenResult readTextFile(std::string_view path, std::string& text) {

@@ -1,10 +1,8 @@
-// The output of one run: the scratch file (CP866), made afresh, and beside
-// it the result (CP1251) under a temporary name in the result's folder; every
-// text of the run, the listing's blocks and the report, goes to both at once.
-// Nothing is written through a name someone prepared: the scratch file
-// replaces what had its name, the temporary name is new, and the result
-// takes its name by a rename once whole. Until then an interrupted run
-// removes both, and an output given up or dropped removes both.
+// The output of one run: the scratch file (CP866), made afresh, and the
+// result (CP1251) under a new temporary name in its folder; the listing and
+// the report go to both at once, through the files held, never by name. The
+// result takes its name by a rename once whole; until then an interrupted
+// run, or an output given up or dropped, removes both.
 #pragma once
 
 #include <string>
