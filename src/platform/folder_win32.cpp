@@ -10,6 +10,13 @@
 
 namespace loadsplit {
 
+namespace {
+
+// The most characters of a folder entry, on every Windows file system in use.
+constexpr std::size_t kLongestName = 255;
+
+}  // namespace
+
 bool removeFile(std::string_view path) { return DeleteFileA(std::string(path).c_str()) != 0; }
 
 std::string temporaryNameBeside(std::string_view path) {
@@ -62,6 +69,15 @@ bool renameFile(std::string_view from, std::string_view to, FileError& error) {
 }
 
 bool nameCanTakeFile(std::string_view path, FileError& error) {
+  // A name longer than a folder entry holds is not always told as such: a
+  // path past MAX_PATH may be told as missing instead.
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::size_t nameLength =
+      slash == std::string_view::npos ? path.size() : path.size() - slash - 1;
+  if (nameLength > kLongestName) {
+    error = FileError::kNameTooLong;
+    return false;
+  }
   const DWORD attributes = GetFileAttributesA(std::string(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
