@@ -1,12 +1,8 @@
-// Where the fast searches' solution blocks go. The search hands over what
-// tells a block (its number, subset and target) in numbered batches; threads
-// of the listing assemble each batch's blocks for every file of the listing
-// (a copy from pieces passed through its byte map), and a thread per file
-// writes the assembled batches in their order, while the search goes on.
-// With few cores each file's thread assembles its own bytes; a small listing
-// is assembled and written by the caller.
-// The first failed write to the first file stops the listing; the files are
-// the listing's alone until it is finished.
+// Where the fast searches' blocks go: the search hands over what tells a
+// block (number, subset, target) in batches; assemblers build each batch's
+// bytes for every file of the listing and a thread per file writes them in
+// order while the search goes on (with few cores, or a small listing, fewer
+// threads or none). The first failed write to the first file stops it.
 #pragma once
 
 #include <atomic>
