@@ -16,7 +16,7 @@
 #include "common/common.h"
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
-#include "report/result_recoding.h"
+#include "report/run_output.h"
 #include "report/run_report.h"
 #include "search/enumeration.h"
 #include "search/partition_search.h"
@@ -153,50 +153,36 @@ Reference enumerate(const std::vector<FixedMass>& w, int n) {
   Reference reference;
   FileWriter scratch;
   CHECK(scratch.open(kPath, WriteMode::kCreate));
-  reference.counts = enumeratePartitions(w.data(), n, scratch);
+  reference.counts = enumeratePartitions(w.data(), n, listingTo(scratch));
   CHECK(scratch.close());
   reference.scratch = readBytes(kPath);
   std::remove(kPath);
   return reference;
 }
 
-// The result as a run writes it, at the same time as the scratch file, with
-// the running time of another run: the same bytes as recoding afterwards.
-std::string writtenAlongside(const std::vector<FixedMass>& w, int n, double seconds) {
-  SearchPlan plan;
-  planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-  PendingResult alongside;
-  CHECK(openPendingResult(kResultPath, alongside));
-  SearchOutcome searched;
-  CHECK(searchPartitions(plan, searched, &alongside.file).ok);
-  CHECK(writeReport(w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
-                    searched.counts.solutions, seconds, &alongside.file)
-            .ok);
-  CHECK(placeResult(alongside).ok);
-  CHECK(!std::filesystem::exists(kScratchFileName) &&
-        !std::filesystem::exists(alongside.temporary));
-  const std::string result = readBytes(kResultPath);
-  std::remove(kResultPath);
-  return result;
-}
-
-// The program's own search and recoding must give the reference's blocks,
-// then the report with the reference's counts.
+// The program's own search, report and output must give the reference's
+// blocks, then the report with the reference's counts.
 void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   const Reference reference = enumerate(w, n);
   CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
 
+  RunOutput output;
+  CHECK(output.open(kResultPath).ok);
   SearchPlan plan;
   planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
   const ListingSize size = listingSize(plan);
   CHECK(size.known && size.complete && size.solutions == reference.counts.solutions);
   SearchOutcome searched;
-  CHECK(searchPartitions(plan, searched).ok);
-  CHECK(writeReport(w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
+  searchPartitions(plan, output.listing(), searched);
+  CHECK(writeReport(output, w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
                     searched.counts.solutions, searched.seconds)
             .ok);
-  CHECK(recodeResult(kResultPath).ok);
+  CHECK(output.place().ok);
   CHECK(!std::filesystem::exists(kScratchFileName));
+  // Nor is the temporary result left beside the result.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    CHECK(entry.path().filename().string().rfind(".loadsplit-", 0) != 0);
+  }
   const std::string result = readBytes(kResultPath);
   std::remove(kResultPath);
   // The size counted before writing is the size written, byte for byte; the
@@ -204,7 +190,6 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   CHECK(result.size() == size.bytes + reportBytes(w.data(), n,
                                                   viewedText(searched.counts.viewed, n),
                                                   powerOfTwoText(n), searched.counts.solutions));
-  CHECK(result == writtenAlongside(w, n, searched.seconds));
 
   std::string blocks;
   cp1251::appendFromCp866(blocks, reference.scratch);

@@ -285,14 +285,34 @@ TEST_F(EndToEnd, ScratchFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_FALSE(fileExists("dallold.txt"));
 }
 
-TEST_F(EndToEnd, ResultThatCannotBeWrittenKeepsTheScratchFile) {
-  writeFile("d.txt", "2\n1\n2\n");
-  std::filesystem::create_directory("dallold.txt");  // stands where the result would be
-  RunOutcome outcome = run("d");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summary(2, "4", "4"));
-  EXPECT_EQ(outcome.err, resultFailure("dallold.txt", kIsFolderUtf8));
-  EXPECT_EQ(readFile("outdos").rfind(toCp866("Решение 1 : \r\n"), 0), 0u);
+// The result is made before the search: one that could never take its name
+// is refused as a listing that cannot fit is, with only the prompt on
+// standard output, the reason on standard error and nothing created.
+TEST_F(EndToEnd, ResultThatCannotBeMadeIsRefusedBeforeTheSearch) {
+  const std::string longBase(250, 'r');
+  const struct {
+    const char* name;
+    std::string base;
+    const char* folder;  // made with the result's name, or ""
+    const char* reasonUtf8;
+    bool posixOnly;  // Windows names run out elsewhere
+  } cases[] = {
+      {"a folder with the result's name", "d", "dallold.txt", kIsFolderUtf8, false},
+      {"a name too long for the file system", longBase, "", "слишком длинное имя", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.posixOnly && programIsForWindows()) continue;
+    clearFolder();
+    writeFile(c.base + ".txt", "2\n1\n2\n");
+    if (*c.folder) std::filesystem::create_directory(c.folder);
+    const FolderState before = folderState();
+    RunOutcome outcome = run(c.base);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, resultRefused(c.base + "allold.txt", c.reasonUtf8));
+    EXPECT_EQ(folderState(), before);
+  }
 }
 
 TEST_F(EndToEnd, LoadsFileThatCannotBeCreatedStopsTheRun) {

@@ -35,20 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The loads most tests use, and what a run over them writes.
+// The loads most tests use, and what a run over them shows.
 const std::string kLoads = "2\r\n1\r\n2\r\n";
-
-std::string scratchOfKLoads() {
-  return withCrLf(
-      toCp866("Решение 1 : \nПервая часть : \np[ 1] =   1.000\nМасса первой части  m1 =   1.000\n"
-              "Вторая часть : \np [ 2] =   2.000\nМасса второй части  m1 =   2.000\n\n"
-              "Решение 2 : \nПервая часть : \np[ 2] =   2.000\nМасса первой части  m1 =   2.000\n"
-              "Вторая часть : \np [ 1] =   1.000\nМасса второй части  m1 =   1.000\n\n" +
-              std::string(kTaskStatementUtf8) +
-              "Всего элементов:   2\np[ 1]=   1.000\np[ 2]=   2.000\nНайдено 2 решений.\n"
-              "Просмотрено  4  сочетаний  из   4\n" +
-              kTimeLabelUtf8 + "#\n"));
-}
 
 std::string summaryOfKLoads() { return summary(2, "4", "4"); }
 
@@ -426,7 +414,7 @@ TEST_F(PosixFault, ClosedStandardDescriptorsAreNeverTakenByAFile) {
   } cases[] = {
       {"input and output closed", {0, 1}, false, 1, "", outputFailed(), true},
       {"output closed", {1}, false, 1, "", outputFailed(), true},
-      {"error closed", {2}, false, 0, shown, "", true},
+      {"error closed", {2}, false, 0, shown + "\n", "", true},
       {"all three closed", {0, 1, 2}, false, 1, "", "", true},
       {"input closed, the name asked for", {0}, true, 1, prompt() + "\n", noName, false},
   };
@@ -641,7 +629,9 @@ TEST_F(UnprivilegedFault, LeftoverScratchFileWithoutWritePermissionIsReplaced) {
   EXPECT_EQ(maskAfter(readFile("dallold.txt"), resultTimeLabel()), clean);
 }
 
-TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratchFile) {
+// The result is made before the search: a folder it cannot be written in
+// refuses the run before any block, and nothing is created.
+TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenIsRefusedBeforeTheSearch) {
   const struct {
     const char* name;
     const char* earlier;  // a result of an earlier run, or nullptr
@@ -653,21 +643,15 @@ TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenKeepsTheWholeScratch
     clearFolder();
     fs::create_directory("data");
     writeFile("data/d.txt", kLoads);
-    FolderState expected{
-        {"data", kFolderEntry}, {"data/d.txt", kLoads}, {"outdos", scratchOfKLoads()}};
-    if (c.earlier) {
-      writeFile("data/dallold.txt", c.earlier);
-      expected["data/dallold.txt"] = c.earlier;
-    }
+    if (c.earlier) writeFile("data/dallold.txt", c.earlier);
     handOver();
     setMode("data", fs::perms::owner_read | fs::perms::owner_exec);
+    const FolderState before = folderState();
     RunOutcome outcome = runUnprivileged("data/d");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), prompt() + summaryOfKLoads());
-    EXPECT_EQ(outcome.err, resultFailure("data/dallold.txt", kNoPermissionUtf8));
-    FolderState after = folderState();
-    after["outdos"] = maskAfter(after["outdos"], consoleTimeLabel());
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, resultRefused("data/dallold.txt", kNoPermissionUtf8));
+    EXPECT_EQ(folderState(), before);
   }
 }
 

@@ -60,11 +60,9 @@ std::string scratchFailure(std::string_view reasonUtf8) {
       std::string(reasonUtf8) + ".\n");
 }
 
-std::string resultFailure(const std::string& resultPath, std::string_view reasonUtf8) {
-  return errorAbout(resultPath,
-                    "не удалось создать или записать файл результата; рабочий файл \"outdos\" "
-                    "сохранён. Причина: " +
-                        std::string(reasonUtf8) + ".");
+std::string resultRefused(const std::string& resultPath, std::string_view reasonUtf8) {
+  return errorAbout(
+      resultPath, "не удалось создать файл результата. Причина: " + std::string(reasonUtf8) + ".");
 }
 
 std::string outputFailed() {

@@ -70,8 +70,8 @@ inline constexpr char kMissingUtf8[] = "нет такого файла или к
 inline constexpr char kIsFolderUtf8[] = "на этом месте каталог";
 // The scratch file cannot be created or written, for that reason.
 std::string scratchFailure(std::string_view reasonUtf8);
-// The result cannot be written, for that reason; the scratch file is kept.
-std::string resultFailure(const std::string& resultPath, std::string_view reasonUtf8);
+// The result cannot be made, for that reason; the run is refused before its search.
+std::string resultRefused(const std::string& resultPath, std::string_view reasonUtf8);
 // Standard output failed during a run whose result was written.
 std::string outputFailed();
 // A second run in a folder where a run is going on.

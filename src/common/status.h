@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/file_error.h"
 
 namespace loadsplit {
 

@@ -76,8 +76,7 @@ inline constexpr auto kMassTooLarge =
     CP866("масса слишком велика (допустимо не более 214748.364 кг по модулю): груз ");
 inline constexpr auto kCannotCreateScratch =
     CP866("не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.");
-inline constexpr auto kCannotReadScratch =
-    CP866("не удалось прочитать рабочий файл \"outdos\" в текущем каталоге.");
+inline constexpr auto kCannotCreateResult = CP866("не удалось создать файл результата.");
 inline constexpr auto kCannotWriteResult =
     CP866("не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
 

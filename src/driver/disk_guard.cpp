@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/folder.h"
 #include "report/run_report.h"
 
 namespace loadsplit {

@@ -42,13 +42,15 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     SearchPlan plan;
     planSearch(c.w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
     const std::uint64_t asked = bytesOfRun(listingSize(plan), c.w.data(), n);
+    RunOutput output;
+    ASSERT_TRUE(output.open("rallold.txt").ok);
     SearchOutcome outcome;
-    ASSERT_TRUE(searchPartitions(plan, outcome).ok);
-    ASSERT_TRUE(writeReport(c.w.data(), n, viewedText(outcome.counts.viewed, n), powerOfTwoText(n),
-                            outcome.counts.solutions, outcome.seconds)
+    searchPartitions(plan, output.listing(), outcome);
+    ASSERT_TRUE(writeReport(output, c.w.data(), n, viewedText(outcome.counts.viewed, n),
+                            powerOfTwoText(n), outcome.counts.solutions, outcome.seconds)
                     .ok);
     EXPECT_EQ(asked, readFile(std::string(kScratchFileName)).size());
-    removeFile(kScratchFileName);
+    output.abandon();
   }
 }
 

@@ -9,9 +9,11 @@
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
+#include "platform/file_reader.h"
+#include "platform/folder.h"
 #include "platform/interrupt.h"
 #include "platform/names.h"
-#include "report/result_recoding.h"
+#include "report/run_output.h"
 #include "report/run_report.h"
 
 namespace loadsplit {
@@ -147,6 +149,11 @@ int runProgram(std::istream& input, const RunOptions& options) {
   if (!converted.ok)
     return failRun(options, failureAboutFile(loadsPath, "").append(converted), afterMissing);
 
+  // The files come first: a result that could never be written is refused
+  // before the search spends its time, and before any block is written.
+  RunOutput output;
+  Status opened = output.open(resultPath);
+  if (!opened.ok) return failRun(options, opened, afterMissing);
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
   const FreeSpace space = freeSpaceForRun(resultPath);
@@ -157,32 +164,19 @@ int runProgram(std::istream& input, const RunOptions& options) {
     const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
     if (!size.complete || !listingFits(space, bytes)) {
       abandonSearch(plan);
+      output.abandon();
       return failRun(options, noSpaceMessage(size, bytes, space), afterMissing);
     }
   }
-  // The fast search writes the result at the same time as the scratch file,
-  // from the same blocks, so nothing is read back. Where its temporary file
-  // cannot be made, the result is recoded from the scratch file afterwards,
-  // as for the plain enumeration, and fails there with its reason.
-  PendingResult alongside;
-  PendingResult* result =
-      options.search == SearchMethod::kFast && openPendingResult(resultPath, alongside) ? &alongside
-                                                                                        : nullptr;
-  if (size.known) expectProgressWork(size.bytes, result != nullptr);
-  FileWriter* resultFile = result != nullptr ? &result->file : nullptr;
+  // Every search writes the result beside the scratch file, from the same blocks.
+  if (size.known) expectProgressWork(size.bytes, true);
   SearchOutcome searched;
-  Status status = searchPartitions(plan, searched, resultFile);
-  if (status.ok) {
-    status = writeReport(w.data(), table.n, viewedText(searched.counts.viewed, table.n),
-                         powerOfTwoText(table.n), searched.counts.solutions, searched.seconds,
-                         resultFile);
-  }
-  if (!status.ok) {
-    if (result != nullptr) abandonPendingResult(*result);
-    return failRun(options, status, afterMissing);
-  }
-  Status placed = result != nullptr ? placeResult(*result) : recodeResult(resultPath);
-  if (!placed.ok) return failRun(options, placed, afterMissing);
+  searchPartitions(plan, output.listing(), searched);
+  Status status =
+      writeReport(output, w.data(), table.n, viewedText(searched.counts.viewed, table.n),
+                  powerOfTwoText(table.n), searched.counts.solutions, searched.seconds);
+  if (status.ok) status = output.place();
+  if (!status.ok) return failRun(options, status, afterMissing);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);

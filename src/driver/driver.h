@@ -1,8 +1,8 @@
-// The run driver: one run from the prompt to the key wait, or from the base
-// name on the command line to the end. It derives the loads path (<base>.txt)
-// and the result path (<base>allold.txt) from the base name, owns the load
-// table and the FixedMass array, and calls the other parts in their fixed
-// order. Every failure ends the run with exit status 1.
+// A whole run of the program: the base name (asked for, or given on the
+// command line), the loads file <base>.txt read or generated, the masses in
+// fixed point, the search into the run's output, the report, and the result
+// placed as <base>allold.txt. The driver owns the loads and the output for
+// the whole run; any step that fails ends it with exit status 1.
 #pragma once
 
 #include <istream>

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/folder.h"
 #include "platform/text_file.h"
 
 namespace loadsplit {

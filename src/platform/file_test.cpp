@@ -1,11 +1,13 @@
-#include "platform/file.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "platform/file_reader.h"
+#include "platform/file_writer.h"
+#include "platform/folder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

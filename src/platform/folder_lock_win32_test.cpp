@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/utf16_win32.h"
 #include "temp_dir.h"
 

@@ -25,13 +25,6 @@ std::string onDisk(std::string_view text) {
   return out;
 }
 
-bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode) {
-  FileWriter file;
-  if (!file.open(path, mode)) return false;
-  file.write(onDisk(text));
-  return file.close();
-}
-
 OpenResult TextReader::open(std::string_view path) {
   rawPos_ = rawEnd_ = 0;
   atEnd_ = false;
@@ -93,16 +86,6 @@ std::size_t TextReader::read(char* out, std::size_t capacity) {
     rawPos_ += run;
   }
   return failed() ? 0 : produced;
-}
-
-OpenResult readTextFile(std::string_view path, std::string& text) {
-  text.clear();
-  TextReader reader;
-  OpenResult opened = reader.open(path);
-  if (opened != OpenResult::kOpened) return opened;
-  char block[1 << 16];
-  while (std::size_t got = reader.read(block, sizeof block)) text.append(block, got);
-  return reader.failed() ? OpenResult::kFailed : OpenResult::kOpened;
 }
 
 }  // namespace loadsplit

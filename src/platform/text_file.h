@@ -1,15 +1,16 @@
-// Text mode, done by the program itself above the binary files of file.h, so
-// that every platform reads and writes the very same bytes: each "\n" written
-// reaches the disk as CR LF; reading turns CR LF into "\n" and ends at a byte
-// 0x1A. Writing is converting (appendOnDisk) and then writing bytes; reading
-// text goes through a TextReader, reading bytes through a FileReader.
+// Text mode, done by the program itself above file_reader.h and
+// file_writer.h, so that every platform reads and writes the very same bytes:
+// each "\n" written reaches the disk as CR LF; reading turns CR LF into "\n"
+// and ends at a byte 0x1A. Writing is converting (appendOnDisk), then writing
+// bytes; reading text goes through a TextReader, bytes through a FileReader.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/file_reader.h"
+#include "platform/file_writer.h"
 
 namespace loadsplit {
 
@@ -18,10 +19,6 @@ void appendOnDisk(std::string& out, std::string_view text);
 
 // `text` in its on-disk form.
 std::string onDisk(std::string_view text);
-
-// Writes `text` in its on-disk form to a new (or truncated) file, or appends
-// it. Returns false when the file cannot be opened or written whole.
-bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode);
 
 class TextReader {
  public:
@@ -46,9 +43,5 @@ class TextReader {
   std::size_t rawEnd_ = 0;
   bool atEnd_ = false;  // the file's end or a 0x1A has been reached
 };
-
-// Reads the whole text of a file into `text`. Returns what open() returned, or
-// kFailed when reading failed after the file opened.
-OpenResult readTextFile(std::string_view path, std::string& text);
 
 }  // namespace loadsplit

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "temp_dir.h"
 
@@ -11,6 +13,27 @@ namespace loadsplit {
 using namespace testing;  // the test folders and files
 
 namespace {
+
+// Writes `text` in its on-disk form to a new (or truncated) file, or appends
+// it. Returns false when the file cannot be opened or written whole.
+bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode) {
+  FileWriter file;
+  if (!file.open(path, mode)) return false;
+  file.write(onDisk(text));
+  return file.close();
+}
+
+// The whole text of a file, as a TextReader reads it. Returns what open()
+// returned, or kFailed when reading failed after the file opened.
+OpenResult readTextFile(std::string_view path, std::string& text) {
+  text.clear();
+  TextReader reader;
+  OpenResult opened = reader.open(path);
+  if (opened != OpenResult::kOpened) return opened;
+  char block[1 << 16];
+  while (std::size_t got = reader.read(block, sizeof block)) text.append(block, got);
+  return reader.failed() ? OpenResult::kFailed : OpenResult::kOpened;
+}
 
 using TextFile = TempDirTest;
 

@@ -2,11 +2,9 @@
 
 #include <sstream>
 
-#include "charset/cp1251.h"
+#include "listing/listing_text.h"
 #include "platform/console.h"
-#include "platform/interrupt.h"
 #include "platform/text_file.h"
-#include "search/solution_block.h"
 
 namespace loadsplit {
 
@@ -57,23 +55,13 @@ void appendSummary(std::string& out, const std::string& viewed, const std::strin
   out += '\n';
 }
 
-Status writeReport(const FixedMass* w, int n, const std::string& viewed, const std::string& subsets,
-                   std::uint64_t solutions, double seconds, FileWriter* result) {
+Status writeReport(RunOutput& output, const FixedMass* w, int n, const std::string& viewed,
+                   const std::string& subsets, std::uint64_t solutions, double seconds) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, seconds);
-  if (result != nullptr) {
-    std::string recoded;
-    cp1251::appendFromCp866(recoded, onDisk(block));
-    result->write(recoded);
-  }
-  bool appended = false;
-  {
-    // Opened by its name, which would make the file anew after an
-    // interrupt's clean-up: that waits until the block is in.
-    const InterruptsHeldOff held;
-    appended = writeTextFile(kScratchFileName, block, WriteMode::kAppend);
-  }
-  if (!appended) return failure(texts::kCannotCreateScratch);
+  output.writeText(block);
+  Status written = output.finishWriting();
+  if (!written.ok) return written;
 
   std::string summary;
   appendSummary(summary, viewed, subsets, solutions, seconds);

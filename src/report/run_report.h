@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/common.h"
-#include "platform/file.h"
+#include "report/run_output.h"
 
 namespace loadsplit {
 
@@ -25,11 +25,10 @@ std::uint64_t reportBytes(const FixedMass* w, int n, const std::string& viewed,
 void appendSummary(std::string& out, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds);
 
-// Appends the report to the scratch file (and its CP1251 form to `result`,
-// when not null, whose failure stays in it), then prints the summary on
-// standard output. Fails, printing nothing, when the scratch file cannot be
-// written.
-Status writeReport(const FixedMass* w, int n, const std::string& viewed, const std::string& subsets,
-                   std::uint64_t solutions, double seconds, FileWriter* result = nullptr);
+// Writes the report after the listing in `output` and finishes its writing,
+// then prints the summary on standard output. Fails, printing nothing, when
+// the scratch file could not be written whole (RunOutput::finishWriting).
+Status writeReport(RunOutput& output, const FixedMass* w, int n, const std::string& viewed,
+                   const std::string& subsets, std::uint64_t solutions, double seconds);
 
 }  // namespace loadsplit

@@ -1,13 +1,14 @@
 #include "search/enumeration.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "search/solution_block.h"
+#include "listing/listing_text.h"
 
 namespace loadsplit {
 
-SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch) {
+SearchCounts enumeratePartitions(const FixedMass* w, int n, const ListingFiles& files) {
   SearchCounts counts;
   std::int64_t total = 0;
   for (int i = 1; i <= n; ++i) total += w[i];
@@ -30,7 +31,7 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch)
       std::int64_t deviation = std::llabs(running - half);
       if (deviation <= best) {
         if (deviation < best) {
-          scratch.truncate();
+          restartListing(files);
           best = deviation;
           counts.solutions = 1;
         } else {
@@ -38,7 +39,9 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch)
         }
         for (int i = 1; i <= n; ++i) chosen[i] = 0;
         for (int t = 1; t <= k; ++t) chosen[idx[t]] = 1;
-        writeSolution(scratch, lines, n, chosen.data(), counts.solutions, running, 2 * half);
+        std::string block;
+        appendSolution(block, lines, n, chosen.data(), counts.solutions, running, 2 * half);
+        writeListingText(files, block);
       }
       int p = k;
       while (p >= 1 && idx[p] >= n - k + p) --p;

@@ -8,8 +8,8 @@
 namespace loadsplit {
 
 // Examines the subsets of w[1..n] one by one and writes the blocks of every
-// subset at least as near to the half as the best so far, truncating
-// `scratch` at every strict improvement.
-SearchCounts enumeratePartitions(const FixedMass* w, int n, FileWriter& scratch);
+// subset at least as near to the half as the best so far to `files`,
+// emptying them at every strict improvement.
+SearchCounts enumeratePartitions(const FixedMass* w, int n, const ListingFiles& files);
 
 }  // namespace loadsplit

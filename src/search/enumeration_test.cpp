@@ -22,7 +22,8 @@ SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratc
   for (double kg : kilograms) w.push_back(static_cast<FixedMass>(std::llround(kg * 1000)) * 10);
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
-  SearchCounts counts = enumeratePartitions(w.data(), static_cast<int>(kilograms.size()), scratch);
+  SearchCounts counts =
+      enumeratePartitions(w.data(), static_cast<int>(kilograms.size()), listingTo(scratch));
   EXPECT_TRUE(scratch.close());
   if (scratchBytes) *scratchBytes = readFile("scratch");
   return counts;

@@ -64,8 +64,8 @@ void writeSlot(ListingWriter& writer, int index, ListingSlot& slot) {
   const ListingSlot& from = textSlot(writer, slot);
   FileWriter& file = *writer.files[index];
   file.write(std::string_view(from.text[index].get(), from.size[index]));
-  // The result's writer keeps its own failure and drops what follows; only
-  // the scratch file's stops the listing.
+  // A copy's writer keeps its own failure and drops what follows; only the
+  // first file's stops the listing.
   if (index == 0) {
     if (file.failed()) writer.failed = true;
     writer.written += from.size[index];
@@ -198,27 +198,28 @@ void handOver(ListingWriter& writer) {
 
 }  // namespace
 
-void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces& scratchPieces,
-                  FileWriter* result, const BlockPieces* resultPieces, std::uint64_t bytes) {
-  writer.files[0] = &scratch;
-  writer.pieces[0] = &scratchPieces;
-  writer.fileCount = 1;
-  if (result != nullptr) {
-    writer.files[1] = result;
-    writer.pieces[1] = resultPieces;
-    writer.fileCount = 2;
+void startListing(ListingWriter& writer, const ListingFiles& files, const BlockPieces& pieces,
+                  std::uint64_t bytes) {
+  writer.fileCount = files.count;
+  for (int index = 0; index < files.count; ++index) {
+    writer.files[index] = files.file[index];
+    writer.pieces[index] = &pieces;
+    if (files.byteMap[index] != nullptr) {
+      mapPieces(pieces, files.byteMap[index], writer.mappedPieces[index]);
+      writer.pieces[index] = &writer.mappedPieces[index];
+    }
   }
   writer.threadsTried = bytes < kSmallListingBytes;
   // The listing's size is known: a large one has its space set aside at once,
   // and is written behind, since nothing reads it back while the run goes on.
-  // The result's bytes are as many or, where recoding drops one, fewer.
+  // A mapped copy's bytes are as many or, where its map drops one, fewer.
   if (!writer.threadsTried) {
     for (int index = 0; index < writer.fileCount; ++index) {
       writer.files[index]->reserve(bytes);
       writer.files[index]->writeBehind();
     }
   }
-  const std::size_t longest = std::max<std::size_t>(scratchPieces.longest, 1);
+  const std::size_t longest = std::max<std::size_t>(pieces.longest, 1);
   const std::size_t batchBytes = writer.threadsTried ? kUnthreadedBytes : kSlotBytes;
   writer.batchBlocks = std::max<std::size_t>(1, batchBytes / longest);
   // Space for a batch after the bytes that wait without threads for a large

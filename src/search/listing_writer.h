@@ -1,12 +1,8 @@
-// Where the fast search's solution blocks go. The search hands over what
-// tells a block (its number, subset and target) in numbered batches; threads
-// of the listing assemble each batch's blocks, in the scratch file's CP866
-// and, when a result file is given, in its CP1251 as well, and a thread per
-// file writes the assembled batches in their order, while the search goes on.
-// With few cores each file's thread assembles its own bytes; a small listing
-// is assembled and written by the caller.
-// The first failed write to the scratch file stops the listing; the files are
-// the listing's alone until it is finished.
+// Where the fast searches' blocks go: the search hands over what tells a
+// block (number, subset, target) in batches; assemblers build each batch's
+// bytes for every file of the listing and a thread per file writes them in
+// order while the search goes on (with few cores, or a small listing, fewer
+// threads or none). The first failed write to the first file stops it.
 #pragma once
 
 #include <atomic>
@@ -18,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file.h"
-#include "search/solution_block.h"
+#include "listing/listing_files.h"
+#include "search/block_assembler.h"
 
 namespace loadsplit {
 
@@ -44,8 +40,9 @@ struct ListingSlot {
 };
 
 struct ListingWriter {
-  FileWriter* files[2] = {nullptr, nullptr};  // the scratch file; the result, or none
-  const BlockPieces* pieces[2] = {nullptr, nullptr};
+  FileWriter* files[kMostListingFiles] = {nullptr, nullptr};
+  const BlockPieces* pieces[kMostListingFiles] = {nullptr, nullptr};
+  BlockPieces mappedPieces[kMostListingFiles];  // for a file with a byte map
   int fileCount = 1;
   std::size_t batchBlocks = 1;  // blocks per batch, so that its bytes fit a slot's text
   std::size_t textRoom = 0;     // bytes of each text
@@ -63,20 +60,20 @@ struct ListingWriter {
   std::mutex mutex;
   std::condition_variable toAssemble, toWrite, toFill;
   std::atomic<bool> failed{false};
-  std::atomic<std::uint64_t> written{0};  // bytes of the scratch file written
+  std::atomic<std::uint64_t> written{0};  // bytes of the first file written
 };
 
-// Prepares `writer` for blocks made of `scratchPieces` for `scratch` and, when
-// `result` is not null, of `resultPieces` for `result`. `bytes`, the size the
-// scratch file's listing will have, decides whether threads are worth it.
-void startListing(ListingWriter& writer, FileWriter& scratch, const BlockPieces& scratchPieces,
-                  FileWriter* result, const BlockPieces* resultPieces, std::uint64_t bytes);
+// Prepares `writer` for blocks made of `pieces` for every file of `files`
+// (through its byte map, where it has one). `bytes`, the size the first
+// file's listing will have, decides whether threads are worth it.
+void startListing(ListingWriter& writer, const ListingFiles& files, const BlockPieces& pieces,
+                  std::uint64_t bytes);
 
 // Adds the block numbered `number` of the subset `masks` to every file.
 void addListingBlock(ListingWriter& writer, std::uint64_t number, const RangeMasks& masks,
                      int target);
 
-// True once a write to the scratch file has failed: the caller stops adding.
+// True once a write to the first file has failed: the caller stops adding.
 inline bool listingFailed(const ListingWriter& writer) { return writer.failed.load(); }
 
 // Writes what waits and ends the threads. The files are the caller's again

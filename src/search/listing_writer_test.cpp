@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/cp1251.h"
 #include "search/load_ranges.h"
 #include "temp_dir.h"
 
@@ -29,7 +30,7 @@ TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
   const std::int64_t firstMasses[2] = {4000000, 4000100};
   BlockPieces pieces, resultPieces;
   prepareBlockPieces(w.data(), n, ranges, firstMasses, 8000100, pieces);
-  recodePieces(pieces, resultPieces);
+  mapPieces(pieces, cp1251::kFromCp866.data(), resultPieces);
 
   // Enough blocks to go round the ring of batches a few times.
   struct Block {
@@ -74,8 +75,9 @@ TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
     ListingWriter listing;
     listing.assemblersWanted = c.assemblers;
-    startListing(listing, scratch, pieces, c.withResult ? &result : nullptr, &resultPieces,
-                 c.bytes);
+    const ListingFiles files =
+        c.withResult ? listingTo(scratch, result, cp1251::kFromCp866.data()) : listingTo(scratch);
+    startListing(listing, files, pieces, c.bytes);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       addListingBlock(listing, b + 1, blocks[b].masks, blocks[b].target);
     }
@@ -102,7 +104,7 @@ TEST_F(Listing, FailedScratchFileStopsTheListing) {
     FileWriter full;
     if (!full.open("/dev/full", WriteMode::kAppend)) GTEST_SKIP() << "no /dev/full here";
     ListingWriter listing;
-    startListing(listing, full, pieces, nullptr, nullptr, bytes);
+    startListing(listing, listingTo(full), pieces, bytes);
     std::uint64_t added = 0;
     while (!listingFailed(listing) && added < 10000000) {
       addListingBlock(listing, ++added, RangeMasks{0, 1, 0}, 0);

@@ -18,8 +18,9 @@
 
 #include "common/parallel.h"
 #include "common/progress.h"
+#include "search/block_assembler.h"
+#include "search/block_sizes.h"
 #include "search/listing_writer.h"
-#include "search/solution_block.h"
 #include "search/solution_list.h"
 #include "search/subset_table.h"
 
@@ -355,7 +356,7 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std:
   }
 }
 
-SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter* result) {
+SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files) {
   SearchCounts counts;
   if (search.n <= 0) return counts;
   counts.viewed = viewedAfter(search.n);
@@ -363,14 +364,13 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
     finishProgress(search.progress);
     return counts;
   }
-  BlockPieces pieces, resultPieces;
+  BlockPieces pieces;
   const int chunkLoads =
       search.size.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
   prepareBlockPieces(search.w, search.n, search.ranges, search.targets.sum, 2 * search.half, pieces,
                      chunkLoads);
-  if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
-  startListing(listing, scratch, pieces, result, &resultPieces, search.size.bytes);
+  startListing(listing, files, pieces, search.size.bytes);
   if (search.gatheredAll) {
     finishBatch(search.gathered);
     // The tables have done their work; their memory goes to the listing.
@@ -400,17 +400,6 @@ SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter
   finishProgress(search.progress);
   counts.solutions = writer.solutions;
   return counts;
-}
-
-SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch) {
-  return meetInTheMiddle(w, n, scratch, splitIntoRanges(n));
-}
-
-SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch,
-                             const LoadRanges& ranges) {
-  FastSearch search;
-  prepareFastSearch(w, n, ranges, std::numeric_limits<std::uint64_t>::max(), search);
-  return writeFastSearch(search, scratch);
 }
 
 }  // namespace loadsplit

@@ -44,17 +44,8 @@ struct FastSearch {
 void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std::uint64_t byteBound,
                        FastSearch& search);
 
-// Writes the blocks of a prepared search to `scratch` and, when `result` is
-// not null, their CP1251 form to `result` at the same time, stopping at the
-// first write to `scratch` that fails, and returns the counts.
-SearchCounts writeFastSearch(FastSearch& search, FileWriter& scratch, FileWriter* result = nullptr);
-
-// Both stages at once, counting in full, with the ranges splitIntoRanges(n) gives.
-SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch);
-
-// Both stages at once with the given ranges (from splitIntoRanges(n, cap)), so
-// that the outer loads can be tested on few loads.
-SearchCounts meetInTheMiddle(const FixedMass* w, int n, FileWriter& scratch,
-                             const LoadRanges& ranges);
+// Writes the blocks of a prepared search to `files`, stopping at the first
+// write to the first file that fails, and returns the counts.
+SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files);
 
 }  // namespace loadsplit

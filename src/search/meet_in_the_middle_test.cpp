@@ -15,7 +15,6 @@
 
 #include "charset/cp1251.h"
 #include "search/search_cases.h"
-#include "search/solution_block.h"
 #include "temp_dir.h"
 
 namespace loadsplit {
@@ -41,7 +40,7 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   FastSearch search;
   prepareFastSearch(w.data(), n, splitIntoRanges(n, maxHalfLoads), ~std::uint64_t{0}, search);
   outcome.predicted = search.size;
-  outcome.counts = writeFastSearch(search, scratch);
+  outcome.counts = writeFastSearch(search, listingTo(scratch));
   EXPECT_TRUE(scratch.close());
   outcome.scratch = readFile("scratch");
   return outcome;
@@ -137,7 +136,7 @@ TEST_F(MeetInTheMiddle, LeastDeviationStopsAtTheProvenBound) {
   EXPECT_FALSE(search.size.complete);
 }
 
-TEST_F(MeetInTheMiddle, ResultWrittenAlongsideIsTheScratchFileRecoded) {
+TEST_F(MeetInTheMiddle, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
   // Enough blocks for the files' threads to take over, and few enough for
   // the enumeration to check them.
   const struct {
@@ -157,7 +156,8 @@ TEST_F(MeetInTheMiddle, ResultWrittenAlongsideIsTheScratchFileRecoded) {
     FileWriter scratch, result;
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
-    const SearchCounts counts = writeFastSearch(search, scratch, &result);
+    const SearchCounts counts =
+        writeFastSearch(search, listingTo(scratch, result, cp1251::kFromCp866.data()));
     ASSERT_TRUE(scratch.close());
     ASSERT_TRUE(result.close());
     const EnumeratedListing expected = enumerateListing(w);

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "platform/clock.h"
-#include "platform/interrupt.h"
 #include "search/enumeration.h"
 
 namespace loadsplit {
@@ -30,37 +29,19 @@ const ListingSize& listingSize(const SearchPlan& plan) {
   return plan.search == PlannedSearch::kSums ? plan.sums.size : plan.fast.size;
 }
 
-Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* result) {
-  FileWriter scratch;
-  {
-    // Until the result is whole, an interrupted run leaves no scratch file
-    // behind: created and registered in one step.
-    const InterruptsHeldOff held;
-    if (!scratch.openFresh(kScratchFileName)) {
-      abandonSearch(plan);
-      return failure(texts::kCannotCreateScratch).because(scratch.error());
-    }
-    removeOnInterrupt(kScratchFileName);
-  }
+void searchPartitions(SearchPlan& plan, const ListingFiles& files, SearchOutcome& outcome) {
   switch (plan.search) {
     case PlannedSearch::kMeetInTheMiddle:
-      outcome.counts = writeFastSearch(plan.fast, scratch, result);
+      outcome.counts = writeFastSearch(plan.fast, files);
       break;
     case PlannedSearch::kSums:
-      outcome.counts = writeSumSearch(plan.sums, scratch, result);
+      outcome.counts = writeSumSearch(plan.sums, files);
       break;
     case PlannedSearch::kEnumeration:
-      outcome.counts = enumeratePartitions(plan.w, plan.n, scratch);
+      outcome.counts = enumeratePartitions(plan.w, plan.n, files);
       break;
   }
-  if (!scratch.close()) {
-    // A scratch file cut short is of no use to anyone, and may fill the disk.
-    removeFile(kScratchFileName);
-    keepOnInterrupt(kScratchFileName);
-    return failure(texts::kCannotCreateScratch).because(scratch.error());
-  }
   outcome.seconds = (millisecondsSinceStart() - plan.startMs) / 1000.0;
-  return success();
 }
 
 void abandonSearch(SearchPlan& plan) {

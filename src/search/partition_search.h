@@ -1,9 +1,8 @@
-// The partition search as a run does it: every non-empty subset of the loads
-// w[1..n] is a candidate first part, taken by increasing size and, within a
-// size, in lexicographic order of its load numbers. Each candidate at least as
-// near to half the grand total as the best so far becomes a solution block in
-// the scratch file; a strictly nearer one discards the blocks before it. The
-// fast search knows the listing's size before it writes the first byte.
+// The search a run makes: which of the searches serves the loads, and the
+// listing it leaves. Whatever the search, the listing is the one the plain
+// enumeration writes (the blocks of every first part nearest to half the
+// total, numbered in the order of examination: by size, then by load
+// numbers), and the fast searches know its size before its first byte.
 #pragma once
 
 #include <cstdint>
@@ -51,15 +50,10 @@ void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t by
 // The listing's size as the plan knows it (known is false for the enumeration).
 const ListingSize& listingSize(const SearchPlan& plan);
 
-// Creates the scratch file afresh, whatever the total, so that nothing left
-// over from an interrupted run can reach the result and nothing is written
-// through a link that has its name; writes the listing and
-// times the search. The fast search also writes the blocks' CP1251 form to
-// `result` when it is not null (the enumeration ignores it); a failure there
-// stays in `result` and never stops the scratch file. Fails, before anything
-// is printed, when the scratch file cannot be created or written; a scratch
-// file begun is then removed.
-Status searchPartitions(SearchPlan& plan, SearchOutcome& outcome, FileWriter* result = nullptr);
+// Writes the plan's listing to `files` (open and empty) and times the
+// search. Stops at the first failed write to the first file; the failures
+// stay in the files, for their owner to tell.
+void searchPartitions(SearchPlan& plan, const ListingFiles& files, SearchOutcome& outcome);
 
 // Ends a plan that will not be written: erases its progress line.
 void abandonSearch(SearchPlan& plan);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/file.h"
+#include "platform/file_writer.h"
 #include "search/enumeration.h"
 #include "temp_dir.h"
 
@@ -108,7 +108,8 @@ EnumeratedListing enumerateListing(const std::vector<FixedMass>& w) {
   EnumeratedListing listing;
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("enumerated", WriteMode::kCreate));
-  listing.counts = enumeratePartitions(w.data(), static_cast<int>(w.size()) - 1, scratch);
+  listing.counts =
+      enumeratePartitions(w.data(), static_cast<int>(w.size()) - 1, listingTo(scratch));
   EXPECT_TRUE(scratch.close());
   listing.scratch = readFile("enumerated");
   return listing;

@@ -1,7 +1,7 @@
 // What a search over the loads reports back: its counts, and the size of its
 // listing where it knows it before writing. A search writes the solution
-// blocks in their on-disk form to a scratch file that is open and empty; write
-// failures stay in the writer for its close() to report.
+// blocks in their on-disk form to the files of a listing, open and empty;
+// write failures stay in the writers for their owner to report.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "common/common.h"
 #include "common/format.h"
-#include "platform/file.h"
+#include "listing/listing_files.h"
 
 namespace loadsplit {
 

@@ -18,9 +18,10 @@
 #include <numeric>
 #include <vector>
 
+#include "search/block_assembler.h"
+#include "search/block_sizes.h"
 #include "search/listing_writer.h"
 #include "search/load_ranges.h"
-#include "search/solution_block.h"
 #include "search/solution_list.h"
 
 namespace loadsplit {
@@ -375,7 +376,7 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
   return true;
 }
 
-SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* result) {
+SearchCounts writeSumSearch(SumSearch& s, const ListingFiles& files) {
   SearchCounts counts;
   if (s.n <= 0) return counts;
   counts.viewed = viewedAfter(s.n);
@@ -385,11 +386,10 @@ SearchCounts writeSumSearch(SumSearch& s, FileWriter& scratch, FileWriter* resul
     return counts;
   }
   const LoadRanges ranges = splitIntoRanges(s.n);
-  BlockPieces pieces, resultPieces;
+  BlockPieces pieces;
   prepareBlockPieces(s.w, s.n, ranges, s.targets.sum, 2 * s.half, pieces);
-  if (result != nullptr) recodePieces(pieces, resultPieces);
   ListingWriter listing;
-  startListing(listing, scratch, pieces, result, &resultPieces, s.size.bytes);
+  startListing(listing, files, pieces, s.size.bytes);
   // A listing that fits one batch is gathered in one walk; a longer one in
   // one walk per batch, each taking the solutions after the last written.
   const std::size_t batchMost = s.batchSolutions > 0 ? s.batchSolutions : kMostBatchSolutions;

@@ -50,8 +50,8 @@ struct SumSearch {
 bool prepareSumSearch(const FixedMass* w, int n, SumSearch& search);
 
 // Writes the blocks of a prepared search, in the order of examination, to
-// `scratch` and, when `result` is not null, their CP1251 form to `result`,
-// stopping at the first write to `scratch` that fails; returns the counts.
-SearchCounts writeSumSearch(SumSearch& search, FileWriter& scratch, FileWriter* result = nullptr);
+// `files`, stopping at the first write to the first file that fails; returns
+// the counts.
+SearchCounts writeSumSearch(SumSearch& search, const ListingFiles& files);
 
 }  // namespace loadsplit

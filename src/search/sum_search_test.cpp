@@ -46,7 +46,7 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape
   const ListingSize predicted = search.size;
   FileWriter scratch;
   ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
-  const SearchCounts counts = writeSumSearch(search, scratch);
+  const SearchCounts counts = writeSumSearch(search, listingTo(scratch));
   ASSERT_TRUE(scratch.close());
   const std::string written = readFile("scratch");
   const EnumeratedListing expected = enumerateListing(w);

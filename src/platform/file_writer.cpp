@@ -1,7 +1,8 @@
-// What every platform shares: the buffering, and calls made of the system
-// ones in file_posix.cpp and file_win32.cpp.
+// The writer as every platform has it: the buffering and the writing
+// behind, made of the system's calls in file_writer_posix.cpp and
+// file_writer_win32.cpp.
 
-#include "platform/file.h"
+#include "platform/file_writer.h"
 
 namespace loadsplit {
 
@@ -143,11 +144,6 @@ bool FileWriter::close() {
   if (!closeHandle(handle_, error)) fail(error);
   handle_ = -1;
   return !failed_;
-}
-
-bool renameFile(std::string_view from, std::string_view to) {
-  FileError ignored = FileError::kNone;
-  return renameFile(from, to, ignored);
 }
 
 }  // namespace loadsplit

@@ -1,4 +1,4 @@
-#include "search/solution_block.h"
+#include "search/block_assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -6,48 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "listing/listing_text.h"
 #include "platform/text_file.h"
 
 namespace loadsplit {
 
 namespace {
 
-TEST(SolutionBlock, HasEveryLineInItsFormat) {
-  const FixedMass w[] = {0, 10010, -20000, 5};
-  LoadLines lines;
-  prepareLoadLines(w, 3, lines);
-  const unsigned char inFirst[] = {0, 1, 0, 1};
-  std::string block;
-  appendSolution(block, lines, 3, inFirst, 12, 10015, -9990);
-  EXPECT_EQ(block, std::string(texts::kSolutionBefore) + "12" + std::string(texts::kSolutionAfter) +
-                       std::string(texts::kFirstPart) + "p[ 1] =   1.001\np[ 3] =   0.001\n" +
-                       std::string(texts::kFirstMass) + "  1.002\n" +
-                       std::string(texts::kSecondPart) + "p [ 2] =  -2.000\n" +
-                       std::string(texts::kSecondMass) + " -2.001\n\n");
-}
-
-TEST(SolutionBlock, LoadLinesOfEveryKind) {
-  const struct {
-    LoadLineKind kind;
-    int load;
-    FixedMass mass;
-    const char* line;
-  } cases[] = {
-      {LoadLineKind::kFirstPart, 1, 10010, "p[ 1] =   1.001\n"},
-      {LoadLineKind::kSecondPart, 9, -20000, "p [ 9] =  -2.000\n"},
-      {LoadLineKind::kReport, 10, 5234170, "p[10]= 523.417\n"},
-      {LoadLineKind::kReport, 100, 2147483640, "p[100]= 214748.364\n"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    appendLoadLine(out, c.kind, c.load, c.mass);
-    EXPECT_EQ(out, c.line);
-  }
-}
-
 // The assembler copies blocks together from pieces; for any subset, split
 // into ranges of any lengths, it gives appendSolution's bytes on disk.
-TEST(SolutionBlock, AssembledBlocksAreTheFormattedOnesOnDisk) {
+TEST(BlockAssembler, AssembledBlocksAreTheFormattedOnesOnDisk) {
   std::mt19937 random(8);
   for (int n : {1, 5, 9, 17, 30}) {
     std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 0);

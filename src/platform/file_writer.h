@@ -1,8 +1,8 @@
-// Files: the one door through which the program reads, writes, renames and
-// removes them. Bytes pass unchanged in both directions (text mode is a layer
-// above, in text_file.h). Paths are byte strings used as given, relative to
-// the current folder. Readers and writers own their file and close it when
-// they go out of scope; a writer remembers its first failure for close().
+// Writing a file: bytes as they go to disk (text mode is a layer above, in
+// text_file.h), buffered, with space set aside and writing behind for files
+// of gigabytes. A writer owns its file and closes it when it goes out of
+// scope; it remembers its first failure, drops what follows, and tells it
+// from close().
 #pragma once
 
 #include <cstddef>
@@ -10,54 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace loadsplit {
-
-enum class OpenResult { kOpened, kMissing, kFailed };
-
-// Why an operation on a file failed, in the terms the user is told.
-enum class FileError {
-  kNone,
-  kNoSpace,       // the disk (or the user's quota) is full
-  kNoPermission,  // the user may not do this
-  kReadOnly,      // the file system is mounted read-only
-  kMissing,       // no such file or folder on the path
-  kIsFolder,      // a folder stands where a file is wanted
-  kNameTooLong,
-  kExists,      // something already has the name
-  kNotRegular,  // a device, a pipe or a socket stands where a file is wanted
-  kOther,
-};
-
-class FileReader {
- public:
-  FileReader() = default;
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-  ~FileReader();
-
-  // Opens the file for reading. kMissing only when no file of that name
-  // exists (nor a folder on its path); kFailed for any other refusal.
-  OpenResult open(std::string_view path);
-  // As open(), but only a regular file (a link to one included) opens; a
-  // device, a pipe or a socket is refused at once (kFailed, kNotRegular)
-  // without waiting for a writer, and a folder is kFailed with kIsFolder.
-  OpenResult openRegular(std::string_view path);
-  // Fills out[0..capacity) with the next bytes and returns how many; 0 at the
-  // end of the file or after a read error (see failed()).
-  std::size_t read(char* out, std::size_t capacity);
-  // The size of the open file in bytes, or -1 when the system cannot tell
-  // (a device, a pipe).
-  std::int64_t size() const;
-  bool failed() const { return failed_; }
-  // Why open() or read() failed last; kNone when they did not.
-  FileError error() const { return error_; }
-  void close();
-
- private:
-  std::intptr_t handle_ = -1;  // a descriptor or a HANDLE, -1 when closed
-  bool failed_ = false;
-  FileError error_ = FileError::kNone;
-};
 
 enum class WriteMode {
   kCreate,  // a new file, or an existing one emptied
@@ -157,53 +112,5 @@ class FileWriter {
   std::uint64_t heldFrom_ = 0;
   FileError error_ = FileError::kNone;
 };
-
-// Deletes the file; returns false when it could not be deleted.
-bool removeFile(std::string_view path);
-
-// A short name in the folder of `path` that no other running process uses,
-// made from this process's id.
-std::string temporaryNameBeside(std::string_view path);
-
-// The current folder taken for this process alone, for as long as the lock
-// lives (the system lets it go when the process ends, however it ends).
-class FolderLock {
- public:
-  enum class Result {
-    kTaken,
-    kBusy,         // another process holds the folder
-    kUnsupported,  // the folder cannot be locked here (no lock for its file system)
-  };
-  FolderLock() = default;
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
-
-  // Takes the current folder without waiting; kBusy at once when another
-  // process holds it.
-  Result take();
-  void release();
-
- private:
-  std::intptr_t handle_ = -1;  // what holds the lock, -1 when none
-};
-
-// Gives the file `from` the name `to`, replacing a file of that name. Returns
-// false, leaving both as they were, when it cannot.
-bool renameFile(std::string_view from, std::string_view to);
-// As above, telling why it could not in `error`. A link named `to` is
-// replaced itself; what it points to is never touched.
-bool renameFile(std::string_view from, std::string_view to, FileError& error);
-
-// The free space on the file system that holds a folder.
-struct DiskSpace {
-  std::uint64_t available = 0;  // bytes this user may still write
-  std::uint64_t blockSize = 1;  // files take whole blocks of this size
-  std::uint64_t volume = 0;     // equal for folders on the same file system
-};
-
-// Fills `space` for the file system of `folder` ("" is the current folder).
-// False when the system cannot tell.
-bool diskSpaceOf(std::string_view folder, DiskSpace& space);
 
 }  // namespace loadsplit

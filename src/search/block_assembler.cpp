@@ -1,11 +1,12 @@
-#include "search/solution_block.h"
+#include "search/block_assembler.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
-#include "charset/cp1251.h"
+#include "listing/listing_files.h"
+#include "listing/listing_text.h"
 #include "platform/text_file.h"
 
 namespace loadsplit {
@@ -87,81 +88,6 @@ char* appendRunLines(char* out, const std::vector<ChunkLines>& chunks, std::uint
 
 }  // namespace
 
-void appendLoadLine(std::string& out, LoadLineKind kind, int load, FixedMass mass) {
-  out += kind == LoadLineKind::kSecondPart ? "p [" : "p[";
-  if (load < 10) out += ' ';  // "%2d"
-  appendDecimal(out, load);
-  out += kind == LoadLineKind::kReport ? "]= " : "] = ";
-  appendKilograms(out, mass);
-  out += '\n';
-}
-
-void prepareLoadLines(const FixedMass* w, int n, LoadLines& lines) {
-  lines.first.assign(static_cast<std::size_t>(n) + 1, std::string());
-  lines.second.assign(static_cast<std::size_t>(n) + 1, std::string());
-  for (int i = 1; i <= n; ++i) {
-    appendLoadLine(lines.first[i], LoadLineKind::kFirstPart, i, w[i]);
-    appendLoadLine(lines.second[i], LoadLineKind::kSecondPart, i, w[i]);
-  }
-}
-
-void appendSolution(std::string& out, const LoadLines& lines, int n, const unsigned char* inFirst,
-                    std::uint64_t number, std::int64_t firstMass, std::int64_t twoHalves) {
-  out += texts::kSolutionBefore.view();
-  appendDecimal(out, number);
-  out += texts::kSolutionAfter.view();
-  out += texts::kFirstPart.view();
-  for (int i = 1; i <= n; ++i) {
-    if (inFirst[i]) out += lines.first[i];
-  }
-  out += texts::kFirstMass.view();
-  appendKilograms(out, firstMass);
-  out += '\n';
-  out += texts::kSecondPart.view();
-  for (int i = 1; i <= n; ++i) {
-    if (!inFirst[i]) out += lines.second[i];
-  }
-  out += texts::kSecondMass.view();
-  appendKilograms(out, twoHalves - firstMass);
-  out += "\n\n";
-}
-
-void writeSolution(FileWriter& scratch, const LoadLines& lines, int n, const unsigned char* inFirst,
-                   std::uint64_t number, std::int64_t firstMass, std::int64_t twoHalves) {
-  std::string block;
-  appendSolution(block, lines, n, inFirst, number, firstMass, twoHalves);
-  scratch.write(onDisk(block));
-}
-
-void measureBlocks(const FixedMass* w, int n, const std::int64_t firstMasses[2],
-                   std::int64_t twoHalves, BlockSizes& sizes) {
-  LoadLines lines;
-  prepareLoadLines(w, n, lines);
-  std::vector<unsigned char> inFirst(static_cast<std::size_t>(n) + 1, 0);
-  for (int t = 0; t < 2; ++t) {
-    std::string block;
-    // Number 0 has one digit, which the numbers are counted apart from.
-    appendSolution(block, lines, n, inFirst.data(), 0, firstMasses[t], twoHalves);
-    sizes.fixed[t] = onDisk(block).size() - 1;
-  }
-}
-
-std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
-                           const std::uint64_t loads[2]) {
-  std::uint64_t bytes = 0;
-  for (int t = 0; t < 2; ++t) bytes += subsets[t] * sizes.fixed[t] - loads[t];
-  // The digits of the numbers 1..F: d digits for each number from 10^(d-1) to 10^d - 1.
-  const std::uint64_t blocks = subsets[0] + subsets[1];
-  std::uint64_t low = 1;
-  for (int digits = 1; digits <= 20 && low <= blocks; ++digits) {
-    const std::uint64_t high = digits == 20 ? blocks : std::min(blocks, low * 10 - 1);
-    bytes += (high - low + 1) * static_cast<std::uint64_t>(digits);
-    if (digits == 20) break;
-    low *= 10;
-  }
-  return bytes;
-}
-
 void prepareBlockPieces(const FixedMass* w, int n, const LoadRanges& ranges,
                         const std::int64_t firstMasses[2], std::int64_t twoHalves,
                         BlockPieces& pieces, int chunkLoads) {
@@ -213,13 +139,14 @@ char* assembleBlock(char* out, const BlockPieces& pieces, std::uint64_t number,
 
 namespace {
 
-PaddedText recoded(const PaddedText& cp866) {
+PaddedText mapped(const PaddedText& piece, const short* map) {
   std::string out;
-  cp1251::appendFromCp866(out, std::string_view(cp866.bytes).substr(0, cp866.size));
+  appendMapped(out, std::string_view(piece.bytes).substr(0, piece.size), map);
   return pieceOf(std::move(out));
 }
 
-void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& to) {
+void mapChunks(const std::vector<ChunkLines>& from, const short* map,
+               std::vector<ChunkLines>& to) {
   to.clear();
   for (const ChunkLines& chunk : from) {
     ChunkLines copy;
@@ -230,9 +157,9 @@ void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& 
     // Piece by piece, since a dropped byte would move every offset after it.
     for (std::size_t i = 0; i + 1 < chunk.at.size(); ++i) {
       copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
-      cp1251::appendFromCp866(
-          copy.text,
-          std::string_view(chunk.text).substr(chunk.at[i], chunk.at[i + 1] - chunk.at[i]));
+      appendMapped(copy.text,
+                   std::string_view(chunk.text).substr(chunk.at[i], chunk.at[i + 1] - chunk.at[i]),
+                   map);
     }
     copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
     copy.text.append(kCopySlack, '\0');
@@ -242,18 +169,18 @@ void recodeChunks(const std::vector<ChunkLines>& from, std::vector<ChunkLines>& 
 
 }  // namespace
 
-void recodePieces(const BlockPieces& from, BlockPieces& to) {
-  to.before = recoded(from.before);
-  to.after = recoded(from.after);
-  to.secondHeading = recoded(from.secondHeading);
+void mapPieces(const BlockPieces& from, const short* map, BlockPieces& to) {
+  to.before = mapped(from.before, map);
+  to.after = mapped(from.after, map);
+  to.secondHeading = mapped(from.secondHeading, map);
   for (int t = 0; t < 2; ++t) {
-    to.firstMass[t] = recoded(from.firstMass[t]);
-    to.secondMass[t] = recoded(from.secondMass[t]);
+    to.firstMass[t] = mapped(from.firstMass[t], map);
+    to.secondMass[t] = mapped(from.secondMass[t], map);
   }
-  recodeChunks(from.outer, to.outer);
-  recodeChunks(from.firstHalf, to.firstHalf);
-  recodeChunks(from.secondHalf, to.secondHalf);
-  to.longest = from.longest;  // recoding never lengthens a text
+  mapChunks(from.outer, map, to.outer);
+  mapChunks(from.firstHalf, map, to.firstHalf);
+  mapChunks(from.secondHalf, map, to.secondHalf);
+  to.longest = from.longest;  // a map never lengthens a text
 }
 
 }  // namespace loadsplit

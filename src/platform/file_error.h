@@ -1,0 +1,24 @@
+// Why an operation on a file failed, in the terms the user is told, and how
+// an opening for reading ended. Shared by the readers, the writers and the
+// operations on names and folders, and by the messages that tell the user.
+#pragma once
+
+namespace loadsplit {
+
+enum class OpenResult { kOpened, kMissing, kFailed };
+
+// Why an operation on a file failed, in the terms the user is told.
+enum class FileError {
+  kNone,
+  kNoSpace,       // the disk (or the user's quota) is full
+  kNoPermission,  // the user may not do this
+  kReadOnly,      // the file system is mounted read-only
+  kMissing,       // no such file or folder on the path
+  kIsFolder,      // a folder stands where a file is wanted
+  kNameTooLong,
+  kExists,      // something already has the name
+  kNotRegular,  // a device, a pipe or a socket stands where a file is wanted
+  kOther,
+};
+
+}  // namespace loadsplit

@@ -1,0 +1,81 @@
+// The writer's system side on Windows, through the Win32 calls.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/file_system_win32.h"
+#include "platform/file_writer.h"
+#include "platform/utf16_win32.h"
+
+namespace loadsplit {
+
+std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
+  // Appending access alone makes every write land at the end, as O_APPEND does.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  switch (mode) {
+    case WriteMode::kCreate:
+      file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+    case WriteMode::kAppend:
+      file = CreateFileW(widePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+    case WriteMode::kCreateNew:
+      // CREATE_NEW refuses any name that exists, a link included.
+      file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+  }
+  if (file == INVALID_HANDLE_VALUE) error = errorAt(path, GetLastError());
+  return valueOf(file);
+}
+
+bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size,
+                          FileError& error) {
+  while (size > 0) {
+    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!WriteFile(handleOf(handle), bytes, piece, &done, nullptr)) {
+      error = errorOf(GetLastError());
+      return false;
+    }
+    if (done == 0) {
+      error = FileError::kNoSpace;
+      return false;
+    }
+    bytes += done;
+    size -= done;
+  }
+  return true;
+}
+
+bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
+  if (CloseHandle(handleOf(handle))) return true;
+  error = errorOf(GetLastError());
+  return false;
+}
+
+// Windows sets space aside as a file grows well enough; the hint is left out.
+bool FileWriter::reserveRoom(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
+
+void FileWriter::releaseRoom(std::intptr_t) {}
+
+// Windows writes a file's bytes out behind its writer by itself; the hint is left out.
+std::int64_t FileWriter::offsetOf(std::intptr_t) { return -1; }
+
+void FileWriter::startWriteOut(std::intptr_t, std::uint64_t, std::uint64_t) {}
+
+void FileWriter::letGoWritten(std::intptr_t, std::uint64_t, std::uint64_t) {}
+
+bool FileWriter::removeName(const std::string& path, FileError& error) {
+  if (DeleteFileW(widePath(path).c_str())) return true;
+  const DWORD why = GetLastError();
+  if (why == ERROR_FILE_NOT_FOUND) return true;
+  error = errorAt(path, why);
+  return false;
+}
+
+}  // namespace loadsplit

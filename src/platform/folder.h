@@ -1,0 +1,75 @@
+// Names and folders: removing and renaming files, a temporary name beside a
+// file, whether a name can take a file, the lock that keeps a folder to one
+// run, and the free space of a file system. Paths are byte strings used as
+// given, relative to the current folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file_error.h"
+
+namespace loadsplit {
+
+// Deletes the file; returns false when it could not be deleted.
+bool removeFile(std::string_view path);
+
+// A short name in the folder of `path` that no other running process uses,
+// made from this process's id.
+std::string temporaryNameBeside(std::string_view path);
+
+// The current folder taken for this process alone, for as long as the lock
+// lives (the system lets it go when the process ends, however it ends).
+class FolderLock {
+ public:
+  enum class Result {
+    kTaken,
+    kBusy,         // another process holds the folder
+    kUnsupported,  // the folder cannot be locked here (no lock for its file system)
+  };
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+  // Takes the current folder without waiting; kBusy at once when another
+  // process holds it.
+  Result take();
+  void release();
+
+ private:
+  std::intptr_t handle_ = -1;  // what holds the lock, -1 when none
+};
+
+// Gives the file `from` the name `to`, replacing a file of that name. Returns
+// false, leaving both as they were and telling why in `error`, when it
+// cannot. A link named `to` is replaced itself; what it points to is never
+// touched.
+bool renameFile(std::string_view from, std::string_view to, FileError& error);
+
+// As above, for a caller that needs no reason.
+inline bool renameFile(std::string_view from, std::string_view to) {
+  FileError ignored = FileError::kNone;
+  return renameFile(from, to, ignored);
+}
+
+// Whether a file could be given the name `path` (by renameFile) without a
+// write: false, with the reason, when a folder has the name (kIsFolder) or
+// the name is longer than the file system holds (kNameTooLong). A name that
+// nothing has yet, or a file's, is true; other troubles are left to the
+// operations themselves.
+bool nameCanTakeFile(std::string_view path, FileError& error);
+
+// The free space on the file system that holds a folder.
+struct DiskSpace {
+  std::uint64_t available = 0;  // bytes this user may still write
+  std::uint64_t blockSize = 1;  // files take whole blocks of this size
+  std::uint64_t volume = 0;     // equal for folders on the same file system
+};
+
+// Fills `space` for the file system of `folder` ("" is the current folder).
+// False when the system cannot tell.
+bool diskSpaceOf(std::string_view folder, DiskSpace& space);
+
+}  // namespace loadsplit

@@ -1,0 +1,130 @@
+// Names and folders on Windows, through the Win32 calls.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/file_system_win32.h"
+#include "platform/folder.h"
+#include "platform/utf16_win32.h"
+
+namespace loadsplit {
+
+namespace {
+
+// The most characters of a folder entry, on every Windows file system in use.
+constexpr std::size_t kLongestName = 255;
+
+}  // namespace
+
+bool removeFile(std::string_view path) { return DeleteFileW(widePath(path).c_str()) != 0; }
+
+std::string temporaryNameBeside(std::string_view path) {
+  // A name of its own rather than the file's with a suffix: the file's name
+  // may already be as long as a name can be.
+  const std::size_t slash = path.find_last_of("/\\:");
+  std::string name(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  return name + "loadsplit-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
+FolderLock::~FolderLock() { release(); }
+
+// A folder cannot be locked as a file can; a named mutex stands for it. Its
+// name comes from the folder itself, the volume's serial number and the
+// folder's index on it, so every spelling of one folder (another drive
+// letter, subst, a short name, a share's path) is one lock. Global, so that
+// the runs of other users and sessions on this machine see it too; runs on
+// other machines sharing the folder do not. The system releases it when the
+// process ends, however it ends.
+FolderLock::Result FolderLock::take() {
+  release();
+  HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return Result::kUnsupported;
+  BY_HANDLE_FILE_INFORMATION identity;
+  const bool known = GetFileInformationByHandle(folder, &identity) != 0;
+  CloseHandle(folder);
+  if (!known) return Result::kUnsupported;
+  char id[64];
+  std::snprintf(id, sizeof id, "loadsplit-folder-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(identity.dwVolumeSerialNumber),
+                static_cast<unsigned long>(identity.nFileIndexHigh),
+                static_cast<unsigned long>(identity.nFileIndexLow));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + id).c_str());
+  // Another user's mutex of that name cannot be opened: the folder is theirs now.
+  if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) return Result::kBusy;
+  if (mutex == nullptr) mutex = CreateMutexA(nullptr, FALSE, (std::string("Local\\") + id).c_str());
+  if (mutex == nullptr) return Result::kUnsupported;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return Result::kBusy;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(mutex);
+  return Result::kTaken;
+}
+
+void FolderLock::release() {
+  if (handle_ != -1) CloseHandle(handleOf(handle_));
+  handle_ = -1;
+}
+
+bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+  const std::string target(to);
+  if (MoveFileExW(widePath(from).c_str(), widePath(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  error = errorAt(target, GetLastError());
+  return false;
+}
+
+bool nameCanTakeFile(std::string_view path, FileError& error) {
+  // A name longer than a folder entry holds is not always told as such: a
+  // path past MAX_PATH may be told as missing instead.
+  const std::size_t slash = path.find_last_of("\\/");
+  // Counted as the file system counts it, in UTF-16 units, not in UTF-8 bytes.
+  const std::size_t nameLength =
+      utf16Of(slash == std::string_view::npos ? path : path.substr(slash + 1)).size();
+  if (nameLength > kLongestName) {
+    error = FileError::kNameTooLong;
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    error = FileError::kIsFolder;
+    return false;
+  }
+  // A name the file system cannot hold is told apart from one not there yet.
+  if (GetLastError() != ERROR_FILENAME_EXCED_RANGE) return true;
+  error = FileError::kNameTooLong;
+  return false;
+}
+
+bool diskSpaceOf(std::string_view folder, DiskSpace& space) {
+  std::string name = folder.empty() ? std::string(".") : std::string(folder);
+  if (name.back() != '\\' && name.back() != '/') name += '\\';
+  ULARGE_INTEGER available, total, free;
+  if (!GetDiskFreeSpaceExW(widePath(name).c_str(), &available, &total, &free)) return false;
+  space.available = available.QuadPart;
+  // The volume's root tells two folders on one volume apart from two volumes.
+  space.volume = 0;
+  space.blockSize = 1;
+  wchar_t root[MAX_PATH + 1];
+  if (!GetVolumePathNameW(widePath(name).c_str(), root, MAX_PATH + 1)) return true;
+  // The volume's root names it: asking the volume itself for its serial
+  // number opens the device, which Wine refuses with a line on standard error.
+  std::uint64_t hash = 1469598103934665603u;
+  for (const wchar_t* c = root; *c != L'\0'; ++c) {
+    hash = (hash ^ static_cast<std::uint16_t>(*c)) * 1099511628211u;
+  }
+  space.volume = hash;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) &&
+      sectorsPerCluster != 0 && bytesPerSector != 0) {
+    space.blockSize = std::uint64_t{sectorsPerCluster} * bytesPerSector;
+  }
+  return true;
+}
+
+}  // namespace loadsplit

@@ -1,0 +1,119 @@
+#include "report/run_output.h"
+
+#include "charset/cp1251.h"
+#include "common/progress.h"
+#include "platform/folder.h"
+#include "platform/interrupt.h"
+
+namespace loadsplit {
+
+namespace {
+
+// The result could not be made: nothing of the run is left.
+Status resultRefused(std::string_view resultPath, FileError error) {
+  return failureAboutFile(resultPath, texts::kCannotCreateResult).because(error);
+}
+
+// The result could not be written or placed: the scratch file is kept.
+Status resultFailure(std::string_view resultPath, FileError error) {
+  return failureAboutFile(resultPath, texts::kCannotWriteResult).because(error);
+}
+
+Status scratchFailure(FileError error) {
+  return failure(texts::kCannotCreateScratch).because(error);
+}
+
+}  // namespace
+
+RunOutput::~RunOutput() { abandon(); }
+
+Status RunOutput::open(std::string_view resultPath) {
+  abandon();
+  resultPath_.assign(resultPath);
+  // A result that could never take its name is refused before a byte of the
+  // run is written, not after the whole listing.
+  FileError nameError = FileError::kNone;
+  if (!nameCanTakeFile(resultPath_, nameError)) return resultRefused(resultPath_, nameError);
+  {
+    // Created and registered in one step, so an interrupt finds it either way.
+    const InterruptsHeldOff held;
+    if (!scratch_.openFresh(kScratchFileName)) return scratchFailure(scratch_.error());
+    removeOnInterrupt(kScratchFileName);
+  }
+  temporary_ = temporaryNameBeside(resultPath_);
+  bool resultMade = false;
+  {
+    const InterruptsHeldOff held;
+    resultMade = result_.openFresh(temporary_);
+    if (resultMade) removeOnInterrupt(temporary_);
+  }
+  if (!resultMade) {
+    const FileError error = result_.error();
+    scratch_.close();
+    removeFile(kScratchFileName);
+    keepOnInterrupt(kScratchFileName);
+    return resultRefused(resultPath_, error);
+  }
+  pending_ = true;
+  listing_ = listingTo(scratch_, result_, cp1251::kFromCp866.data());
+  return success();
+}
+
+void RunOutput::writeText(std::string_view text) { writeListingText(listing_, text); }
+
+void RunOutput::removeResult() {
+  result_.close();
+  removeFile(temporary_);
+  keepOnInterrupt(temporary_);
+}
+
+Status RunOutput::finishWriting() {
+  if (!scratch_.close()) {
+    // A scratch file cut short is of no use to anyone, and may fill the disk.
+    const FileError error = scratch_.error();
+    abandon();
+    return scratchFailure(error);
+  }
+  result_.close();
+  return success();
+}
+
+Status RunOutput::place() {
+  pending_ = false;
+  listing_ = ListingFiles();
+  FileError error = result_.error();
+  bool placed = false;
+  if (!result_.failed()) {
+    // The run's commit point: an interrupt waits until the result is in place.
+    const InterruptsHeldOff held;
+    placed = renameFile(temporary_, resultPath_, error);
+    if (placed) keepOnInterrupt(temporary_);
+  }
+  if (placed) {
+    // Removing a large scratch file takes seconds.
+    ProgressLine progress;
+    startProgress(progress);
+    updateProgress(progress, ProgressStage::kRemovingScratch, 0);
+    removeFile(kScratchFileName);
+    keepOnInterrupt(kScratchFileName);
+    finishProgress(progress);
+    return success();
+  }
+  // When only the result fails, the whole scratch file is kept for the
+  // user, also when the run is interrupted from now on.
+  removeResult();
+  keepOnInterrupt(kScratchFileName);
+  return resultFailure(resultPath_, error);
+}
+
+void RunOutput::abandon() {
+  if (!pending_) return;
+  pending_ = false;
+  listing_ = ListingFiles();
+  scratch_.close();
+  removeFile(kScratchFileName);
+  keepOnInterrupt(kScratchFileName);
+  removeResult();
+}
+
+}  // namespace loadsplit

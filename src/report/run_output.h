@@ -1,0 +1,63 @@
+// The output of one run: the scratch file (CP866), made afresh, and the
+// result (CP1251) under a new temporary name in its folder; the listing and
+// the report go to both at once, through the files held, never by name. The
+// result takes its name by a rename once whole; until then an interrupted
+// run, or an output given up or dropped, removes both.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/common.h"
+#include "listing/listing_files.h"
+#include "platform/file_writer.h"
+
+namespace loadsplit {
+
+class RunOutput {
+ public:
+  RunOutput() = default;
+  RunOutput(const RunOutput&) = delete;
+  RunOutput& operator=(const RunOutput&) = delete;
+  // Gives up an output that was not placed.
+  ~RunOutput();
+
+  // Makes the output for the result `resultPath`: checks that a file can
+  // take that name, creates the scratch file afresh and the temporary result.
+  // Fails, naming the file and the reason and leaving nothing behind, when
+  // any of these cannot be done.
+  Status open(std::string_view resultPath);
+
+  // The files the search writes its listing to: the scratch file, and the
+  // result through the CP866-to-CP1251 table.
+  const ListingFiles& listing() const { return listing_; }
+
+  // Writes `text` (CP866, "\n" line ends) after what is written.
+  void writeText(std::string_view text);
+
+  // Closes both files. Fails when the scratch file could not be written
+  // whole; both files are then removed. A failure of the result is kept for
+  // place().
+  Status finishWriting();
+
+  // After finishWriting(): gives the result its name and deletes the scratch
+  // file. Fails when the result could not be written or renamed; the
+  // temporary result is then removed and the scratch file kept whole, for the
+  // user, and any earlier result stays as it was.
+  Status place();
+
+  // Removes both files; nothing is written any more.
+  void abandon();
+
+ private:
+  void removeResult();
+
+  bool pending_ = false;  // the files exist and are this output's to remove
+  FileWriter scratch_;
+  FileWriter result_;
+  std::string resultPath_;
+  std::string temporary_;
+  ListingFiles listing_;
+};
+
+}  // namespace loadsplit
