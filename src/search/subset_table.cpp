@@ -256,6 +256,12 @@ namespace {
 // sums only fall, so the walk goes down once over a whole table) and tells
 // whether a slice of that sum starts there.
 bool walkDownTo(const std::int64_t* sums, std::size_t size, std::int64_t want, std::size_t& at) {
+  // Most steps move it by none, one or two places, which the data make
+  // unpredictable: those are taken without branches.
+  for (int step = 0; step < 2; ++step) {
+    const bool down = (at > 0) & (sums[at - (at > 0)] >= want);
+    at -= down;
+  }
   while (at > 0 && sums[at - 1] >= want) --at;
   return at < size && sums[at] == want;
 }
