@@ -38,6 +38,7 @@ void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begi
 // table's: from the top, its sum above the least sum of the range, its size,
 // and the complement of its mask. Of 22 loads of at most 2^31 in magnitude
 // the sums span under 2^36, which leaves the 27 low bits to size and mask.
+static_assert(kMaxHalfLoads <= 22, "a key holds the sum, size and mask of at most 22 loads");
 struct KeyLayout {
   int sizeShift = 0;  // the size stands above the count bits of the mask
   int sumShift = 5;   // the sum above the five bits of the size
@@ -105,8 +106,8 @@ constexpr int kParallelLoads = 17;
 void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
                         const std::uint64_t (&delta)[kShiftedCopies], int parts,
                         std::uint64_t* key) {
-  // A part starts at a key a little above the base's matching quantile,
-  // moved by a middle copy's shift; even parts do not matter, only order.
+  // A part starts at the base's matching quantile moved by a middle copy's
+  // shift: the parts need not be even, only in order.
   auto startOf = [&](int part, int copy) -> std::size_t {
     if (part == 0) return 0;
     if (part == parts) return length;

@@ -115,9 +115,10 @@ struct PartnerCount {
 
 // Adds to `count` the subsets made of an outer subset (mask `outerMask`, sum
 // `outer`, `outerSize` loads), a first-half and a second-half subset, whose
-// sums hit a target; the empty subset never counts. `second` needs its size
-// totals (addSizeTotals) where its slices are long. The walk is shared among the cores when the
-// tables are large; the sums and the example are those of a walk in table order.
+// sums hit a target; the empty subset never counts. `second` wants its size
+// totals (addSizeTotals) where its slices are long. The walk is shared among
+// the cores when the tables are large; the sums and the example are those of
+// a walk in table order.
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                    std::int64_t outer, int outerSize, const TargetSums& targets,
                    PartnerCount& count);
@@ -144,7 +145,8 @@ struct GatheredPartners {
 // Fills `gathered` for the outer subset `outerMask` (sum `outer`, `outerSize`
 // loads), keeping slices of at most `room` subsets together; past that,
 // complete is false and the slices are of no use. `second` wants its size
-// totals where its slices are long. The walk is shared among the cores when the tables are large.
+// totals where its slices are long. The walk is shared among the cores when
+// the tables are large.
 void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                     std::int64_t outer, int outerSize, const TargetSums& targets,
                     std::uint64_t room, GatheredPartners& gathered);
