@@ -22,11 +22,13 @@
 //   whole_run_bench [--loads 20,25,30,35,40,42,44] [--reference-up-to 30]
 //                   [--repeats 3] [--seed 1] [--folder /tmp]
 //                   [--families heavy1-60,distinct-46,...] [--bound-seconds 3600]
+//                   [--program PATH]
 //
 // Families: heavy1-60 heavy1-100 heavy2-80 heavy3-100 unique-60 divisor-100
 // negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50.
 // --bound-seconds ends a run that takes longer (as failed), so that a family
-// the search cannot finish fails fast.
+// the search cannot finish fails fast. --program times another build of the
+// program (a copy of an earlier one, say) in place of the one built here.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -355,6 +357,7 @@ struct Bench {
   int repeats = 3;
   int boundMs = kRunBoundMs;
   int labelWidth = 5;
+  std::string program = FAST_BINARY;  // the program timed as "fast"
 };
 
 // Times the loads file already in the folder, `n` loads, and prints its row
@@ -368,7 +371,7 @@ bool benchRow(const Bench& bench, const std::string& label, int n, bool refused)
   std::vector<double> runSeconds, floorSeconds;
   std::uintmax_t bytes = 0;
   for (int r = 0; r < bench.repeats; ++r) {
-    const Timing one = runOnce(FAST_BINARY, folder, bench.boundMs, refused);
+    const Timing one = runOnce(bench.program, folder, bench.boundMs, refused);
     if (fast.ok && !one.ok) fast.problem = one.problem;
     fast.ok = fast.ok && one.ok;
     fast.peakKilobytes = std::max(fast.peakKilobytes, one.peakKilobytes);
@@ -464,6 +467,8 @@ int main(int argc, char** argv) {
       bench.repeats = std::max(1, std::atoi(argv[i + 1]));
     } else if (option == "--seed") {
       seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+    } else if (option == "--program") {
+      bench.program = argv[i + 1];
     } else if (option == "--folder") {
       base = argv[i + 1];
     } else {
@@ -484,7 +489,7 @@ int main(int argc, char** argv) {
 
   // Process start and a tiny run: what no search can save.
   std::ofstream(loadsPath, std::ios::binary) << generatedLoads(1, seed);
-  const Timing startup = timeRuns(FAST_BINARY, bench.folder, 5, bench.boundMs, false);
+  const Timing startup = timeRuns(bench.program, bench.folder, 5, bench.boundMs, false);
   std::printf("seed %u; %u cores; start-up (1 load): %.4f s\n\n", seed,
               std::thread::hardware_concurrency(), startup.seconds);
   std::printf("%*s %12s %10s %10s %11s %10s %11s %9s %s\n", bench.labelWidth, "loads",

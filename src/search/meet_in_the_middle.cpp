@@ -117,6 +117,7 @@ std::int64_t findLeastDeviation(FastSearch& search) {
 // while it fits one batch its solutions are gathered on the way, to be put
 // in order and written without finding the hits again for every size.
 void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSizes& sizes) {
+  const SubsetTable& first = search.first;
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
@@ -126,35 +127,32 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
   // hold the old and the new copy at the same time.
   batch.found.reserve(kMostGatheredSolutions);
   search.gatheredAll = true;
-  PartnerTable hits;
+  GatheredPartners hits;
   for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
     const std::uint64_t outer = step ^ search.startingOuter;
-    findHits(search.first, second, outerSum(search, outer), search.targets, hits);
     const int outerSize = std::popcount(outer);
-    for (const std::uint32_t mask : hits.withPartners) {
-      const Partners& hit = hits.hit[mask];
-      const int firstSize = outerSize + std::popcount(mask);
-      for (int t = 0; t < search.targets.count; ++t) {
-        std::uint32_t at = hit.begin[t];
-        const std::uint32_t end = hit.end[t];
-        if (at < end && outer == 0 && mask == 0 && second.mask[at] == 0) ++at;  // the empty subset
-        if (at >= end) continue;
-        subsets[t] += end - at;
-        loads[t] += static_cast<std::uint64_t>(end - at) * static_cast<std::uint64_t>(firstSize) +
-                    (second.sizesBefore[end] - second.sizesBefore[at]);
-        if (listing.example.empty()) {
-          listing.example = loadsOf(
-              foundOf(RangeMasks{outer, mask, second.mask[at]}, search.ranges, 0, t), search.n);
-        }
-        if (!search.gatheredAll) continue;
-        if (subsets[0] + subsets[1] > kMostGatheredSolutions) {
-          search.gatheredAll = false;
-          std::vector<FoundSubset>().swap(batch.found);
-          continue;
-        }
-        for (; at < end; ++at) {
-          batch.found.push_back(foundOf(RangeMasks{outer, mask, second.mask[at]}, search.ranges,
-                                        firstSize + second.size[at], t));
+    const std::uint64_t room = search.gatheredAll ? kMostGatheredSolutions - batch.found.size() : 0;
+    gatherPartners(first, second, outer, outerSum(search, outer), outerSize, search.targets, room,
+                   hits);
+    for (int t = 0; t < 2; ++t) {
+      subsets[t] += hits.subsets[t];
+      loads[t] += hits.loads[t];
+    }
+    if (listing.example.empty() && hits.found) {
+      listing.example = loadsOf(foundOf(hits.example, search.ranges, 0, 0), search.n);
+    }
+    if (search.gatheredAll && !hits.complete) {
+      search.gatheredAll = false;
+      std::vector<FoundSubset>().swap(batch.found);
+    }
+    if (search.gatheredAll) {
+      for (const PartnerSlice& slice : hits.slices) {
+        RangeMasks masks{outer, first.mask[slice.first], 0};
+        const int firstSize = outerSize + first.size[slice.first];
+        for (std::uint32_t at = slice.at; at < slice.stop; ++at) {
+          masks.secondHalf = second.mask[at];
+          batch.found.push_back(
+              foundOf(masks, search.ranges, firstSize + second.size[at], slice.target));
         }
       }
     }
@@ -174,7 +172,11 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
 // The blocks and bytes of the listing, outer subset by outer subset, until
 // the bytes pass `byteBound`.
 void countListing(FastSearch& search, std::uint64_t byteBound) {
-  addSizeTotals(search.second);
+  // Beyond 44 loads the totals cost more than adding up slices of a few subsets.
+  const SubsetTable& second = search.second;
+  if (search.ranges.outer.count == 0 || second.repeatedSums > second.sum.size() / 16) {
+    addSizeTotals(search.second);
+  }
   BlockSizes sizes;
   measureBlocks(search.w, search.n, search.targets.sum, 2 * search.half, sizes);
   ListingSize& listing = search.size;
@@ -352,7 +354,7 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std:
     search.size.least = search.least;
     countListing(search, byteBound);
     // Only counting needs the size totals; the writing stage's hits need the memory.
-    std::vector<std::uint32_t>().swap(search.second.sizesBefore);
+    TableColumn<std::uint32_t>().swap(search.second.sizesBefore);
   }
 }
 

@@ -1,66 +1,233 @@
 #include "search/subset_table.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "common/parallel.h"
 
 namespace loadsplit {
 
-// Adding one load to a sorted list keeps both the list and its shifted copy
-// sorted, so each load costs one merge rather than a sort. The merge ranges from the back, in
-// place: the place it writes lies beyond everything still to be read.
-void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
-  const int count = range.count;
-  const std::size_t total = std::size_t{1} << count;
-  out.sum.assign(total, 0);
-  out.mask.assign(total, 0);
-  out.size.assign(total, 0);
-  std::int64_t* sum = out.sum.data();
-  std::uint32_t* mask = out.mask.data();
-  std::uint8_t* size = out.size.data();
-  for (int i = 0; i < count; ++i) {
-    const std::uint32_t bit = std::uint32_t{1} << (count - 1 - i);
-    const std::int64_t add = w[range.first + i];
+namespace {
+
+// A walk over a table is cut into parts of at least this many subsets: a
+// thread costs about what walking that many does.
+constexpr std::size_t kLeastPart = std::size_t{1} << 15;
+
+int partsFor(std::size_t subsets) {
+  const std::size_t parts = subsets / kLeastPart;
+  return static_cast<int>(std::clamp<std::size_t>(parts, 1, workerCount()));
+}
+
+int partsFor(const SubsetTable& first) { return partsFor(first.sum.size()); }
+
+// The part `part` of `parts` of `total` subsets: [begin, end).
+void partBounds(std::size_t total, int part, int parts, std::size_t& begin, std::size_t& end) {
+  begin = total * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+  end = total * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+}
+
+void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begin,
+                std::size_t& end) {
+  partBounds(first.sum.size(), part, parts, begin, end);
+}
+
+// While a table is built, each subset is one 64-bit key whose order is the
+// table's: from the top, its sum above the least sum of the range, its size,
+// and the complement of its mask. Of 22 loads of at most 2^31 in magnitude
+// the sums span under 2^36, which leaves the 27 low bits to size and mask.
+static_assert(kMaxHalfLoads <= 22, "a key holds the sum, size and mask of at most 22 loads");
+struct KeyLayout {
+  int sizeShift = 0;  // the size stands above the count bits of the mask
+  int sumShift = 5;   // the sum above the five bits of the size
+  std::int64_t leastSum = 0;
+  std::uint64_t maskBits = 0;
+};
+
+KeyLayout keyLayout(const FixedMass* w, const LoadRange& range) {
+  KeyLayout layout;
+  layout.sizeShift = range.count;
+  layout.sumShift = range.count + 5;
+  for (int i = 0; i < range.count; ++i)
+    layout.leastSum += std::min<FixedMass>(w[range.first + i], 0);
+  layout.maskBits = (std::uint64_t{1} << range.count) - 1;
+  return layout;
+}
+
+// What adding load i of the range does to a key without it: the sum grows by
+// its mass, the size by one, and its bit leaves the complement of the mask.
+// Added as unsigned numbers, a negative mass wraps back into range.
+std::uint64_t loadDelta(const FixedMass* w, const LoadRange& range, const KeyLayout& layout,
+                        int i) {
+  const std::uint64_t mass =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(w[range.first + i]));
+  return (mass << layout.sumShift) + (std::uint64_t{1} << layout.sizeShift) -
+         (std::uint64_t{1} << (range.count - 1 - i));
+}
+
+// Lists the subsets of the range's first `loads` loads as keys, sorted, in
+// key[0 .. 2^loads). Adding one load to a sorted list keeps both the list and
+// its shifted copy sorted, so each load costs one merge rather than a sort.
+// The merge ranges from the back, in place: the place it writes lies beyond
+// everything still to be read.
+void mergeLoadByLoad(const FixedMass* w, const LoadRange& range, const KeyLayout& layout, int loads,
+                     std::uint64_t* key) {
+  key[0] = (static_cast<std::uint64_t>(-layout.leastSum) << layout.sumShift) | layout.maskBits;
+  for (int i = 0; i < loads; ++i) {
+    const std::uint64_t delta = loadDelta(w, range, layout, i);
     const std::size_t length = std::size_t{1} << i;
     // a and b count what is left of the list and of its shifted copy.
     std::size_t a = length, b = length;
     while (a > 0 && b > 0) {
-      const std::int64_t sumA = sum[a - 1], sumB = sum[b - 1] + add;
-      const int sizeA = size[a - 1], sizeB = size[b - 1] + 1;
-      const std::uint32_t maskA = mask[a - 1], maskB = mask[b - 1] | bit;
+      const std::uint64_t keyA = key[a - 1], keyB = key[b - 1] + delta;
       // Without branches on the data: which side comes next is unpredictable.
-      const bool takeA = sumA != sumB     ? sumA > sumB
-                         : sizeA != sizeB ? sizeA > sizeB
-                                          : maskA < maskB;
-      const std::size_t to = a + b - 1;
-      sum[to] = takeA ? sumA : sumB;
-      mask[to] = takeA ? maskA : maskB;
-      size[to] = static_cast<std::uint8_t>(takeA ? sizeA : sizeB);
+      const bool takeA = keyA > keyB;
+      key[a + b - 1] = takeA ? keyA : keyB;
       a -= takeA;
       b -= !takeA;
     }
     // What is left of the list already stands where it belongs.
-    for (; b > 0; --b) {
-      sum[b - 1] += add;
-      mask[b - 1] |= bit;
-      ++size[b - 1];
-    }
+    for (; b > 0; --b) key[b - 1] += delta;
   }
-  out.emptyAt =
-      static_cast<std::size_t>(std::find(out.mask.begin(), out.mask.end(), 0u) - out.mask.begin());
+}
+
+// The last loads of a large range are added at once, on every core: the
+// table is the merge of 2^kLastLoads shifted copies of the list of the others.
+constexpr int kLastLoads = 2;
+constexpr int kShiftedCopies = 1 << kLastLoads;
+
+// Ranges of this many loads are listed on several threads.
+constexpr int kParallelLoads = 17;
+
+// Merges the shifted copies of `base` (length `length`, sorted) into `key`,
+// cut by value into `parts` parts that each merge their own stretch.
+void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
+                        const std::uint64_t (&delta)[kShiftedCopies], int parts,
+                        std::uint64_t* key) {
+  // A part starts at the base's matching quantile moved by a middle copy's
+  // shift: the parts need not be even, only in order.
+  auto startOf = [&](int part, int copy) -> std::size_t {
+    if (part == 0) return 0;
+    if (part == parts) return length;
+    const std::uint64_t from =
+        base[length * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts)] +
+        delta[kShiftedCopies / 2];
+    return static_cast<std::size_t>(
+        std::partition_point(base, base + length,
+                             [&](std::uint64_t k) { return k + delta[copy] < from; }) -
+        base);
+  };
+  runInParallel(parts, [&](int part) {
+    std::size_t at[kShiftedCopies], stop[kShiftedCopies];
+    std::size_t to = 0;
+    for (int c = 0; c < kShiftedCopies; ++c) {
+      at[c] = startOf(part, c);
+      stop[c] = startOf(part + 1, c);
+      to += at[c];
+    }
+    for (;;) {
+      int next = -1;
+      std::uint64_t least = 0;
+      for (int c = 0; c < kShiftedCopies; ++c) {
+        if (at[c] == stop[c]) continue;
+        const std::uint64_t k = base[at[c]] + delta[c];
+        if (next < 0 || k < least) {
+          next = c;
+          least = k;
+        }
+      }
+      if (next < 0) break;
+      key[to++] = least;
+      ++at[next];
+    }
+  });
+}
+
+}  // namespace
+
+void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
+  const int count = range.count;
+  const std::size_t total = std::size_t{1} << count;
+  const KeyLayout layout = keyLayout(w, range);
+  // The keys are built in the room of the sums, which they then become.
+  out.sum.resize(total);
+  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(out.sum.data());
+  int parts = 1;
+  if (count >= kParallelLoads) {
+    const int first = count - kLastLoads;
+    TableColumn<std::uint64_t> base(std::size_t{1} << first);
+    mergeLoadByLoad(w, range, layout, first, base.data());
+    std::uint64_t delta[kShiftedCopies];
+    // Copy c holds the last loads whose bits c has, the first of them the highest bit.
+    for (int c = 0; c < kShiftedCopies; ++c) {
+      delta[c] = 0;
+      for (int j = 0; j < kLastLoads; ++j) {
+        if ((c >> (kLastLoads - 1 - j)) & 1) delta[c] += loadDelta(w, range, layout, first + j);
+      }
+    }
+    parts = workerCount();
+    mergeShiftedCopies(base.data(), base.size(), delta, parts, key);
+  } else {
+    mergeLoadByLoad(w, range, layout, count, key);
+  }
+  out.mask.resize(total);
+  out.size.resize(total);
+  std::int64_t* sum = out.sum.data();
+  std::uint32_t* mask = out.mask.data();
+  std::uint8_t* size = out.size.data();
+  std::vector<std::size_t> emptyAt(static_cast<std::size_t>(parts), total);
+  std::vector<std::size_t> repeated(static_cast<std::size_t>(parts), 0);
+  runInParallel(parts, [&](int part) {
+    const std::size_t begin =
+        total * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+    const std::size_t end =
+        total * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint64_t k = key[i];
+      mask[i] = static_cast<std::uint32_t>(~k & layout.maskBits);
+      size[i] = static_cast<std::uint8_t>((k >> layout.sizeShift) & 31);
+      sum[i] = static_cast<std::int64_t>(k >> layout.sumShift) + layout.leastSum;
+      if (mask[i] == 0) emptyAt[static_cast<std::size_t>(part)] = i;
+      if (i > begin && sum[i] == sum[i - 1]) ++repeated[static_cast<std::size_t>(part)];
+    }
+  });
+  out.emptyAt = *std::min_element(emptyAt.begin(), emptyAt.end());
+  out.repeatedSums = 0;
+  for (const std::size_t r : repeated) out.repeatedSums += r;
+  out.sizesBefore.clear();
 }
 
 // The targets for b fall as the first half's sums rise, so one pointer into the
 // second half walks down once.
 void addSizeTotals(SubsetTable& table) {
-  table.sizesBefore.resize(table.size.size() + 1);
-  std::uint32_t total = 0;
-  for (std::size_t i = 0; i < table.size.size(); ++i) {
-    table.sizesBefore[i] = total;
-    total += table.size[i];
-  }
-  table.sizesBefore[table.size.size()] = total;
+  const std::size_t total = table.size.size();
+  table.sizesBefore.resize(total + 1);
+  const int parts = partsFor(total);
+  // Each part adds up its own sizes, then writes its totals from where the
+  // parts before it end.
+  std::vector<std::uint32_t> partTotal(static_cast<std::size_t>(parts) + 1, 0);
+  const std::uint8_t* size = table.size.data();
+  std::uint32_t* before = table.sizesBefore.data();
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(total, part, parts, begin, end);
+    std::uint32_t sum = 0;
+    for (std::size_t i = begin; i < end; ++i) sum += size[i];
+    partTotal[static_cast<std::size_t>(part) + 1] = sum;
+  });
+  for (int part = 0; part < parts; ++part) partTotal[part + 1] += partTotal[part];
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(total, part, parts, begin, end);
+    std::uint32_t sum = partTotal[static_cast<std::size_t>(part)];
+    for (std::size_t i = begin; i < end; ++i) {
+      before[i] = sum;
+      sum += size[i];
+    }
+  });
+  before[total] = partTotal[static_cast<std::size_t>(parts)];
 }
 
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
@@ -90,6 +257,12 @@ namespace {
 // sums only fall, so the walk goes down once over a whole table) and tells
 // whether a slice of that sum starts there.
 bool walkDownTo(const std::int64_t* sums, std::size_t size, std::int64_t want, std::size_t& at) {
+  // Most steps move it by none, one or two places, which the data make
+  // unpredictable: those are taken without branches.
+  for (int step = 0; step < 2; ++step) {
+    const bool down = (at > 0) & (sums[at - (at > 0)] >= want);
+    at -= down;
+  }
   while (at > 0 && sums[at - 1] >= want) --at;
   return at < size && sums[at] == want;
 }
@@ -113,21 +286,12 @@ std::size_t sliceEnd(const std::int64_t* sums, std::size_t size, std::size_t at)
 
 namespace {
 
-// A walk over the first half is cut into parts of at least this many
-// subsets: a thread costs about what walking that many does.
-constexpr std::size_t kLeastPart = std::size_t{1} << 15;
-
-int partsFor(const SubsetTable& first) {
-  const std::size_t parts = first.sum.size() / kLeastPart;
-  return static_cast<int>(std::clamp<std::size_t>(parts, 1, workerCount()));
-}
-
-// The part `part` of `parts` of the first half: [begin, end).
-void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begin,
-                std::size_t& end) {
-  const std::size_t size = first.sum.size();
-  begin = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-  end = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+// The loads of the subsets [at, stop) of `table`.
+std::uint64_t sliceLoads(const SubsetTable& table, std::size_t at, std::size_t stop) {
+  if (!table.sizesBefore.empty()) return table.sizesBefore[stop] - table.sizesBefore[at];
+  std::uint64_t loads = 0;
+  for (std::size_t i = at; i < stop; ++i) loads += table.size[i];
+  return loads;
 }
 
 // The second-half subsets [at, stop) whose sums meet one target; empty when
@@ -232,7 +396,7 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
         if (subsets == 0) continue;
         mine.subsets[t] += subsets;
         mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
-                         (second.sizesBefore[stop] - second.sizesBefore[at]);
+                         sliceLoads(second, at, stop);
         if (!mine.found) {
           mine.found = true;
           mine.example = RangeMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
@@ -250,6 +414,61 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
       count.found = true;
       count.example = part.example;
     }
+  }
+}
+
+void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
+                    std::int64_t outer, int outerSize, const TargetSums& targets,
+                    std::uint64_t room, GatheredPartners& gathered) {
+  gathered = GatheredPartners();
+  const int parts = partsFor(first);
+  std::vector<GatheredPartners> mine(static_cast<std::size_t>(parts));
+  // The subsets taken so far by all parts; once one would pass the room, none are.
+  std::atomic<std::uint64_t> taken{0};
+  std::atomic<bool> overflow{false};
+  runInParallel(parts, [&](int part) {
+    GatheredPartners& own = mine[static_cast<std::size_t>(part)];
+    walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
+      const std::uint32_t firstMask = first.mask[i];
+      for (int t = 0; t < targets.count; ++t) {
+        std::size_t at = slices[t].at;
+        const std::size_t stop = slices[t].stop;
+        // The empty subset, the smallest of its slice, is never examined.
+        if (at < stop && outerMask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
+        if (at == stop) continue;
+        const std::uint64_t subsets = stop - at;
+        own.subsets[t] += subsets;
+        own.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+                        sliceLoads(second, at, stop);
+        if (!own.found || firstMask > own.example.firstHalf) {
+          own.found = true;
+          own.example = RangeMasks{outerMask, firstMask, second.mask[at]};
+        }
+        if (overflow.load(std::memory_order_relaxed)) continue;
+        if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
+          overflow.store(true, std::memory_order_relaxed);
+          continue;
+        }
+        own.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
+                                          static_cast<std::uint32_t>(at),
+                                          static_cast<std::uint32_t>(stop), t});
+      }
+    });
+  });
+  gathered.complete = !overflow.load();
+  for (GatheredPartners& part : mine) {
+    for (int t = 0; t < 2; ++t) {
+      gathered.subsets[t] += part.subsets[t];
+      gathered.loads[t] += part.loads[t];
+    }
+    if (part.found && (!gathered.found || part.example.firstHalf > gathered.example.firstHalf)) {
+      gathered.found = true;
+      gathered.example = part.example;
+    }
+    if (gathered.complete) {
+      gathered.slices.insert(gathered.slices.end(), part.slices.begin(), part.slices.end());
+    }
+    std::vector<PartnerSlice>().swap(part.slices);
   }
 }
 

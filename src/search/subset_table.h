@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "common/common.h"
@@ -15,13 +17,45 @@
 
 namespace loadsplit {
 
+// Gives a vector's new elements no value: a table's columns are written whole
+// right after they grow, by several threads at once, and on some systems
+// taking fresh memory for the first time costs more than the walks over it.
+template <typename T>
+struct UnsetAllocator {
+  using value_type = T;
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const UnsetAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <typename T>
+using TableColumn = std::vector<T, UnsetAllocator<T>>;
+
 struct SubsetTable {
-  std::vector<std::int64_t> sum;
-  std::vector<std::uint32_t> mask;  // as in a RangeMasks
-  std::vector<std::uint8_t> size;   // loads in the subset
+  TableColumn<std::int64_t> sum;
+  TableColumn<std::uint32_t> mask;  // as in a RangeMasks
+  TableColumn<std::uint8_t> size;   // loads in the subset
   std::size_t emptyAt = 0;          // where the empty subset stands
-  // sizesBefore[i]: the loads of the subsets before i, once addSizeTotals ran.
-  std::vector<std::uint32_t> sizesBefore;
+  // About how many subsets share their sum with the one before: slices are
+  // long where this is a large share of the table.
+  std::size_t repeatedSums = 0;
+  // sizesBefore[i]: the loads of the subsets before i, once addSizeTotals ran;
+  // without them the loads of a slice are added up one by one.
+  TableColumn<std::uint32_t> sizesBefore;
 };
 
 // Fills `table` with the 2^count subsets of the range's loads w[first..].
@@ -81,12 +115,41 @@ struct PartnerCount {
 
 // Adds to `count` the subsets made of an outer subset (mask `outerMask`, sum
 // `outer`, `outerSize` loads), a first-half and a second-half subset, whose
-// sums hit a target; the empty subset never counts. `second` needs its size
-// totals (addSizeTotals). The walk is shared among the cores when the tables
-// are large; the sums and the example are those of a walk in table order.
+// sums hit a target; the empty subset never counts. `second` wants its size
+// totals (addSizeTotals) where its slices are long. The walk is shared among
+// the cores when the tables are large; the sums and the example are those of
+// a walk in table order.
 void countPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                    std::int64_t outer, int outerSize, const TargetSums& targets,
                    PartnerCount& count);
+
+// One first-half subset's partners for one target: the second-half subsets
+// [at, stop), the empty subset already left out.
+struct PartnerSlice {
+  std::uint32_t first = 0;  // the first-half subset's index in its table
+  std::uint32_t at = 0, stop = 0;
+  int target = 0;
+};
+
+// The whole subsets made with one outer subset that hit the targets, counted
+// as countPartners counts them, and their slices while they fit the room.
+struct GatheredPartners {
+  std::uint64_t subsets[2] = {0, 0};
+  std::uint64_t loads[2] = {0, 0};
+  bool found = false;  // `example` holds the one of the largest first-half mask
+  RangeMasks example;
+  bool complete = true;              // `slices` holds every subset counted
+  std::vector<PartnerSlice> slices;  // in no particular order
+};
+
+// Fills `gathered` for the outer subset `outerMask` (sum `outer`, `outerSize`
+// loads), keeping slices of at most `room` subsets together; past that,
+// complete is false and the slices are of no use. `second` wants its size
+// totals where its slices are long. The walk is shared among the cores when
+// the tables are large.
+void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
+                    std::int64_t outer, int outerSize, const TargetSums& targets,
+                    std::uint64_t room, GatheredPartners& gathered);
 
 // Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);

@@ -1,0 +1,194 @@
+// The subset tables held to their definition: every subset of a range, in
+// the order of sum, then size, then mask descending, built on one thread or on
+// several; and the partners gathered with an outer subset held to a plain
+// search of the second half, part by part and within their room.
+
+#include "search/subset_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace loadsplit {
+
+namespace {
+
+struct Entry {
+  std::int64_t sum;
+  int size;
+  std::uint32_t mask;
+};
+
+// Every subset of w[range], sorted as a table is: by sum, size, then mask descending.
+std::vector<Entry> sortedSubsets(const std::vector<FixedMass>& w, const LoadRange& range) {
+  std::vector<Entry> entries;
+  for (std::uint32_t mask = 0; mask < (std::uint32_t{1} << range.count); ++mask) {
+    Entry e{0, std::popcount(mask), mask};
+    for (int i = 0; i < range.count; ++i) {
+      if ((mask >> (range.count - 1 - i)) & 1)
+        e.sum += w[static_cast<std::size_t>(range.first + i)];
+    }
+    entries.push_back(e);
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.sum, a.size, b.mask) < std::tie(b.sum, b.size, a.mask);
+  });
+  return entries;
+}
+
+// w[0..first+count-1]: loads before the range, then the range's masses.
+std::vector<FixedMass> rangeLoads(int first, int count, std::mt19937& random, FixedMass least,
+                                  FixedMass most) {
+  std::uniform_int_distribution<FixedMass> mass(least / 10, most / 10);
+  std::vector<FixedMass> w(static_cast<std::size_t>(first + count), 0);
+  for (int i = 1; i < first + count; ++i) w[static_cast<std::size_t>(i)] = mass(random) * 10;
+  return w;
+}
+
+constexpr FixedMass kMost = 2147483640;  // the largest FixedMass
+
+TEST(SubsetTable, ListsEverySubsetInTableOrder) {
+  const struct {
+    const char* name;
+    int first, count;
+    FixedMass least, most;
+  } cases[] = {
+      {"no loads", 1, 0, 10, 100},
+      {"one load", 3, 1, 10, 100},
+      {"few values: ties of sum and size", 1, 12, 10, 30},
+      {"mixed signs", 2, 14, -50000, 50000},
+      {"the extremes of a FixedMass", 1, 16, -kMost, kMost},
+      // From 17 loads on the last loads are merged on several threads.
+      {"distinct heavy masses, parallel", 5, 17, 100000000, 2000000000},
+      {"few values, parallel: ties across the merged copies", 1, 18, 10, 40},
+      {"mixed signs, parallel", 3, 19, -20000000, 20000000},
+      {"the extremes, parallel", 1, 20, -kMost, kMost},
+      {"zero masses, parallel", 1, 17, 0, 10},
+  };
+  std::mt19937 random(4711);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<FixedMass> w = rangeLoads(c.first, c.count, random, c.least, c.most);
+    const LoadRange range{c.first, c.count};
+    SubsetTable table;
+    listSubsets(w.data(), range, table);
+    addSizeTotals(table);
+    const std::vector<Entry> expected = sortedSubsets(w, range);
+    ASSERT_EQ(table.sum.size(), expected.size());
+    ASSERT_EQ(table.mask.size(), expected.size());
+    ASSERT_EQ(table.size.size(), expected.size());
+    ASSERT_EQ(table.sizesBefore.size(), expected.size() + 1);
+    std::uint32_t loads = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(table.sum[i], expected[i].sum) << "at " << i;
+      ASSERT_EQ(table.size[i], expected[i].size) << "at " << i;
+      ASSERT_EQ(table.mask[i], expected[i].mask) << "at " << i;
+      ASSERT_EQ(table.sizesBefore[i], loads) << "at " << i;
+      loads += static_cast<std::uint32_t>(expected[i].size);
+      if (expected[i].mask == 0) {
+        EXPECT_EQ(table.emptyAt, i);
+      }
+    }
+    EXPECT_EQ(table.sizesBefore.back(), loads);
+  }
+}
+
+// One whole subset made of a first-half and a second-half subset.
+using Pair = std::tuple<std::uint32_t, std::uint32_t, int>;  // masks and target
+
+TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
+  // Halves of 16 loads are walked in two parts. The first half's masses are
+  // coarse and the second's fine, so that each whole sum has many subsets,
+  // long slices among them, yet few enough to list.
+  const struct {
+    const char* name;
+    FixedMass least, most;  // in steps of 10 in the second half, of 10000 in the first
+    std::uint64_t outerMask;
+    std::int64_t outer;
+    int outerSize;
+  } cases[] = {
+      {"positive masses", 1, 60, 0, 0, 0},
+      {"positive masses with an outer subset", 1, 60, 5, 70, 2},
+      {"mixed signs", -30, 30, 0, 0, 0},
+      {"mixed signs with an outer subset", -30, 30, 1, -30, 1},
+  };
+  std::mt19937 random(99);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<FixedMass> step(c.least, c.most);
+    std::vector<FixedMass> w(33, 0);
+    for (int i = 1; i <= 32; ++i)
+      w[static_cast<std::size_t>(i)] = step(random) * (i <= 16 ? 10000 : 10);
+    SubsetTable first, second;
+    listSubsets(w.data(), LoadRange{1, 16}, first);
+    listSubsets(w.data(), LoadRange{17, 16}, second);
+    addSizeTotals(second);
+    // Two sums near the middle of what the subsets reach.
+    const std::int64_t near =
+        c.outer + first.sum[first.sum.size() / 2] + second.sum[second.sum.size() / 2];
+    const TargetSums targets{{near - 10, near + 10}, 2};
+
+    // The plain search: every first-half subset against the slice of each target.
+    std::set<Pair> expected;
+    std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
+    std::uint32_t exampleMask = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < first.sum.size(); ++i) {
+      for (int t = 0; t < 2; ++t) {
+        const std::int64_t want = targets.sum[t] - c.outer - first.sum[i];
+        const auto [from, to] = std::equal_range(second.sum.begin(), second.sum.end(), want);
+        for (auto at = from; at != to; ++at) {
+          const std::size_t j = static_cast<std::size_t>(at - second.sum.begin());
+          if (c.outerMask == 0 && first.mask[i] == 0 && second.mask[j] == 0) continue;
+          expected.insert(Pair{first.mask[i], second.mask[j], t});
+          ++subsets[t];
+          loads[t] += static_cast<std::uint64_t>(c.outerSize + first.size[i] + second.size[j]);
+          if (!found || first.mask[i] > exampleMask) exampleMask = first.mask[i];
+          found = true;
+        }
+      }
+    }
+    ASSERT_GT(expected.size(), 1000u);  // the case tells something
+    ASSERT_LT(expected.size(), 1000000u);
+
+    // The slices' loads come from the size totals or, without them, one by one.
+    for (const bool totals : {true, false}) {
+      SCOPED_TRACE(totals ? "with size totals" : "without size totals");
+      if (!totals) second.sizesBefore.clear();
+      for (const std::uint64_t room : {std::uint64_t{expected.size()}, std::uint64_t{1} << 40,
+                                       std::uint64_t{expected.size() - 1}}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        GatheredPartners gathered;
+        gatherPartners(first, second, c.outerMask, c.outer, c.outerSize, targets, room, gathered);
+        for (int t = 0; t < 2; ++t) {
+          EXPECT_EQ(gathered.subsets[t], subsets[t]);
+          EXPECT_EQ(gathered.loads[t], loads[t]);
+        }
+        ASSERT_TRUE(gathered.found);
+        EXPECT_EQ(gathered.example.firstHalf, exampleMask);
+        EXPECT_EQ(gathered.example.outer, c.outerMask);
+        EXPECT_EQ(gathered.complete, room >= expected.size());
+        if (!gathered.complete) continue;
+        std::set<Pair> actual;
+        std::size_t count = 0;
+        for (const PartnerSlice& slice : gathered.slices) {
+          for (std::uint32_t at = slice.at; at < slice.stop; ++at, ++count)
+            actual.insert(Pair{first.mask[slice.first], second.mask[at], slice.target});
+        }
+        EXPECT_EQ(count, expected.size());  // no subset twice
+        EXPECT_TRUE(actual == expected);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace loadsplit
