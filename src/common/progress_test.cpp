@@ -60,7 +60,8 @@ TEST(ProgressShare, RunsThroughTheKnownWorkInOrder) {
     double before = 0;
     for (ProgressStage stage : stages) {
       EXPECT_DOUBLE_EQ(runFraction(work, stage, 0), before);
-      EXPECT_LE(runFraction(work, stage, 0.5), runFraction(work, stage, 1));
+      // Within rounding: a 32-bit x87 build keeps some of it in wider registers.
+      EXPECT_LE(runFraction(work, stage, 0.5), runFraction(work, stage, 1) + 1e-12);
       before = runFraction(work, stage, 1);
     }
     const double writingEnds = runFraction(work, ProgressStage::kWritingSolutions, 1);
