@@ -3,10 +3,7 @@
 #include <utility>
 
 #include "charset/cp866.h"
-
-#ifndef LOADSPLIT_VERSION
-#error "LOADSPLIT_VERSION must come from the build (project VERSION in CMakeLists.txt)"
-#endif
+#include "version.h"
 
 namespace {
 
