@@ -109,6 +109,12 @@ dpkg -i "$deb"
 installed_here=yes
 program=/usr/bin/loadsplit
 [ -x "$program" ] || { echo "package.sh: $program missing after dpkg -i" >&2; exit 1; }
+# The package documents the program for its user; the developer's README.md
+# stays in the sources.
+cmp doc/README.user /usr/share/doc/loadsplit/README || {
+  echo "package.sh: /usr/share/doc/loadsplit/README is not doc/README.user" >&2
+  exit 1
+}
 
 # One run in the current folder on base name $1, with no terminal, so that
 # the closing key wait ends at once.
