@@ -32,6 +32,8 @@ suites=${LOADSPLIT_WINDOWS_SUITES:-'EndToEnd.*:HostileInput.*:LargeRun.*:Fault.*
 source .ci/lib.sh
 # shellcheck disable=SC2046 # package names, split on purpose
 ci_install $(ci_missing_for_windows)
+# The program's time stamp is the commit's, as in the zip built from it.
+ci_source_date_epoch "$PWD"
 
 echo "== Windows build (MinGW-w64, static, 32-bit)"
 ci_windows_program "$PWD" "$windows_build"

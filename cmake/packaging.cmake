@@ -7,10 +7,12 @@
 # The README installed is the user's (doc/README.user, doc/README-windows.txt);
 # README.md is the developer's and stays in the source tree.
 #
-# Packages are reproducible: the same commit gives the same bytes. File times
-# in them come from SOURCE_DATE_EPOCH (.ci/package.sh sets it to the commit's
-# time; cpack reads it from the environment), gzip -n leaves names and times
-# out, and modes are fixed below.
+# Packages are reproducible: the same commit gives the same bytes. The CI
+# scripts set SOURCE_DATE_EPOCH to the commit's time for the build and for
+# cpack: cpack gives every entry of the .deb (and its ar members) and of the
+# zip that time, whatever the file's own, and MinGW's ld writes it as the
+# time stamp of loadsplit.exe. gzip -n leaves names and times out of the
+# compressed pages, and the modes are fixed below.
 include(GNUInstallDirs)
 
 # Modes fixed here rather than taken from the umask of whoever builds: the
