@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by .ci/run, .ci/package.sh and .ci/windows.sh (sourced, not run):
 # what each stage needs installed, one install step, ctest with a time bound
 # and a check for skipped tests, and the Windows build every stage shares.
