@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The packages: builds the Debian package from a configured Linux build,
-# checks it with lintian, installs it, runs the installed program on four
-# loads and compares its result file byte for byte, and removes it again.
-# Then, where MinGW-w64 is present or can be installed, the Windows zip.
+# builds it again in a second build folder and checks that the two are the
+# same bytes, checks it with lintian, installs it, runs the installed program
+# on four loads and compares its result file byte for byte, and removes it
+# again. Then, where MinGW-w64 is present or can be installed, the Windows
+# zip, from the Windows build that .ci/windows.sh uses as well.
 #
 #   bash .ci/package.sh <linux-build-dir> [windows-build-dir]
 #
 # Needs root (apt-get, dpkg -i). The Windows build goes to build-windows
-# unless named.
+# unless named. File times in both packages are the commit's
+# (SOURCE_DATE_EPOCH, unless set already).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -f "$1/CMakeCache.txt" ]; then
@@ -28,14 +31,11 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 windows_build=${windows_build:-$source_dir/build-windows}
 
-packages=()
-command -v lintian >/dev/null || packages+=(lintian)
-command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
-command -v iconv >/dev/null || packages+=(libc-bin)
-if [ ${#packages[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
-fi
+source .ci/lib.sh
+# shellcheck disable=SC2046 # package names, split on purpose
+ci_install $(ci_missing_for_package)
+ci_source_date_epoch "$source_dir"
+echo "file times: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC)"
 
 work=$(mktemp -d)
 installed_here=no
@@ -55,6 +55,26 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
   exit 1
 fi
 deb=${debs[0]}
+
+# The same commit built again, in a folder of another name, must give the
+# same package: nothing of the build folder, the clock or the order of files
+# may reach it.
+echo "== the Debian package once more, from a second build folder"
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+again=$work/build-again
+cmake -S . -B "$again" -DLOADSPLIT_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE="$(cache_value CMAKE_BUILD_TYPE)" \
+  -DCMAKE_CXX_COMPILER="$(cache_value CMAKE_CXX_COMPILER)" \
+  -DLOADSPLIT_SANITIZE="$(cache_value LOADSPLIT_SANITIZE)" \
+  -DLOADSPLIT_WERROR="$(cache_value LOADSPLIT_WERROR)" >/dev/null
+cmake --build "$again" -j"$(nproc)" >/dev/null
+(cd "$again" && cpack -G DEB >/dev/null)
+if ! cmp "$deb" "$again/$(basename "$deb")"; then
+  echo "package.sh: two builds of one commit gave different packages:" >&2
+  diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again/$(basename "$deb")") >&2 || true
+  exit 1
+fi
+echo "reproducible: both builds give $(sha256sum "$deb" | cut -c1-16)... ($(basename "$deb"))"
 version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg-deb -f "$deb" Architecture)
 if [ "$(basename "$deb")" != "loadsplit_${version}_${arch}.deb" ]; then
@@ -89,6 +109,12 @@ dpkg -i "$deb"
 installed_here=yes
 program=/usr/bin/loadsplit
 [ -x "$program" ] || { echo "package.sh: $program missing after dpkg -i" >&2; exit 1; }
+# The package documents the program for its user; the developer's README.md
+# stays in the sources.
+cmp doc/README.user /usr/share/doc/loadsplit/README || {
+  echo "package.sh: /usr/share/doc/loadsplit/README is not doc/README.user" >&2
+  exit 1
+}
 
 # One run in the current folder on base name $1, with no terminal, so that
 # the closing key wait ends at once.
@@ -132,15 +158,12 @@ if [ -e "$program" ]; then
 fi
 
 echo "== Windows zip"
-if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-mingw-w64-i686-posix; }; then
-    echo "MinGW-w64 is not installable here: no Windows zip"
-    exit 0
-  fi
+# shellcheck disable=SC2046 # package names, split on purpose
+if ! ci_install $(ci_missing_for_windows_build); then
+  echo "MinGW-w64 is not installable here: no Windows zip"
+  exit 0
 fi
-cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DLOADSPLIT_TESTS=OFF
-cmake --build "$windows_build" -j"$(nproc)"
+ci_windows_program "$source_dir" "$windows_build"
 rm -f "$windows_build"/loadsplit-*.zip
 (cd "$windows_build" && cpack -G ZIP)
 zips=("$windows_build"/loadsplit-*.zip)
@@ -149,10 +172,19 @@ if [ ${#zips[@]} -ne 1 ] || [ ! -f "${zips[0]}" ]; then
   exit 1
 fi
 zip=${zips[0]}
+# The zip of one build, packed twice, is the same bytes too.
+cp "$zip" "$work/first.zip"
+(cd "$windows_build" && cpack -G ZIP >/dev/null)
+cmp "$work/first.zip" "$zip" || {
+  echo "package.sh: packing the zip twice gave different bytes" >&2
+  exit 1
+}
 top=$(basename "$zip" .zip)
 cmake -E tar tf "$zip" | sort >"$work/zip-list"
 cat "$work/zip-list"
-for entry in loadsplit.exe README.md COPYRIGHT.txt; do
+texts=(README.txt:doc/README-windows.txt COPYRIGHT.txt:doc/copyright
+  THIRD-PARTY.txt:doc/third-party-windows.txt)
+for entry in loadsplit.exe "${texts[@]%%:*}"; do
   grep -qx "$top/$entry" "$work/zip-list" || {
     echo "package.sh: $(basename "$zip") lacks $top/$entry" >&2
     exit 1
@@ -163,5 +195,16 @@ mkdir "$work/zip" && (cd "$work/zip" && cmake -E tar xf "$zip")
   echo "package.sh: loadsplit.exe in the zip is not a Windows program" >&2
   exit 1
 }
-cmp README.md "$work/zip/$top/README.md"
-echo "Windows zip: $zip"
+# Each text is its source with the version filled in and CR LF line ends.
+for text in "${texts[@]}"; do
+  got=$work/zip/$top/${text%%:*}
+  if LC_ALL=C grep -qv $'\r$' "$got"; then
+    echo "package.sh: ${text%%:*} in the zip has lines that do not end in CR LF" >&2
+    exit 1
+  fi
+  if ! cmp <(sed "s/@PROJECT_VERSION@/$version/g" "${text#*:}") <(tr -d '\r' <"$got"); then
+    echo "package.sh: ${text%%:*} in the zip is not ${text#*:}" >&2
+    exit 1
+  fi
+done
+echo "Windows zip: $zip (texts in CR LF)"

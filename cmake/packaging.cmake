@@ -1,9 +1,18 @@
 # Installation and packages, included last from CMakeLists.txt:
 #   cmake --install build --prefix P    P/bin/loadsplit, P/share/man/man1/loadsplit.1,
-#                                       P/share/doc/loadsplit/{README.md,copyright,changelog}
+#                                       P/share/doc/loadsplit/{README,copyright,changelog}
 #   (the Debian package holds loadsplit.1.gz and changelog.gz instead)
 #   cd build && cpack -G DEB            loadsplit_<version>_<arch>.deb (Debian)
 #   cd build-windows && cpack -G ZIP    loadsplit-<version>-win32.zip (MinGW build)
+# The README installed is the user's (doc/README.user, doc/README-windows.txt);
+# README.md is the developer's and stays in the source tree.
+#
+# Packages are reproducible: the same commit gives the same bytes. The CI
+# scripts set SOURCE_DATE_EPOCH to the commit's time for the build and for
+# cpack: cpack gives every entry of the .deb (and its ar members) and of the
+# zip that time, whatever the file's own, and MinGW's ld writes it as the
+# time stamp of loadsplit.exe. gzip -n leaves names and times out of the
+# compressed pages, and the modes are fixed below.
 include(GNUInstallDirs)
 
 # Modes fixed here rather than taken from the umask of whoever builds: the
@@ -15,10 +24,21 @@ set(LOADSPLIT_FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 if(WIN32)
   # A zip unpacks into one folder, and the program is started from there:
   # the program and its papers sit side by side, with names Windows opens.
+  # Its texts have Windows line ends (CR LF), so that every editor there shows
+  # them as lines: README.txt (how to start the program and read its result),
+  # COPYRIGHT.txt (the program's license) and THIRD-PARTY.txt (the notices of
+  # the runtime libraries linked into loadsplit.exe).
   install(TARGETS loadsplit RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION . PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
-  install(FILES doc/copyright DESTINATION . RENAME COPYRIGHT.txt
-          PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+  set(loadsplit_windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
+  configure_file(doc/README-windows.txt ${loadsplit_windows_texts}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(doc/copyright ${loadsplit_windows_texts}/COPYRIGHT.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(doc/third-party-windows.txt ${loadsplit_windows_texts}/THIRD-PARTY.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${loadsplit_windows_texts}/README.txt ${loadsplit_windows_texts}/COPYRIGHT.txt
+                ${loadsplit_windows_texts}/THIRD-PARTY.txt
+          DESTINATION . PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
 else()
   install(TARGETS loadsplit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # A stripped install (cpack with CPACK_STRIP_FILES) also drops the
@@ -68,7 +88,9 @@ else()
     message(WARNING "doc/loadsplit.1: its .TH line does not name loadsplit ${PROJECT_VERSION}")
   endif()
 
-  install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  install(FILES doc/README.user DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README
+          PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+  install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
           PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
 endif()
 
@@ -84,7 +106,11 @@ optimal division as a numbered solution block, followed by a report, into
 set(LOADSPLIT_MAINTAINER "The loadsplit developers <loadsplit@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${LOADSPLIT_MAINTAINER})
-set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+if(WIN32)
+  set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt)
+else()
+  set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/doc/README.user)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_CUSTOM_INSTALL_VARIABLES LOADSPLIT_COMPRESS_DOCS=TRUE)
 

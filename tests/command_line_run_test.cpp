@@ -11,6 +11,7 @@
 #include "encodings.h"
 #include "fixtures.h"
 #include "program_runs.h"
+#include "version.h"
 
 namespace loadsplit::testing {
 

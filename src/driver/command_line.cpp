@@ -3,12 +3,9 @@
 #include <utility>
 
 #include "charset/cp866.h"
+#include "version.h"
 
 namespace loadsplit {
-
-#ifndef LOADSPLIT_VERSION
-#error "LOADSPLIT_VERSION must come from the build (project VERSION in CMakeLists.txt)"
-#endif
 
 namespace {
 

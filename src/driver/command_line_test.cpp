@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encodings.h"
+#include "version.h"
 
 namespace loadsplit {
 
