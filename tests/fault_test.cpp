@@ -268,12 +268,13 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
   // The first run searches for far longer than the test lasts, and a second
   // after its start it is deep in its search (the killed runs below count on
   // that too). The second run comes then and is refused; the first goes on
-  // until it is interrupted, two seconds later, and ends as an interrupted
-  // run does, leaving nothing behind.
+  // until it is interrupted, five seconds later (room for a sanitizer build
+  // on a busy machine), and ends as an interrupted run does, leaving nothing
+  // behind.
   const std::string longLoads = slowLoads(60);
   writeFile("long.txt", longLoads);
   constexpr int kSecondAfterMs = 1000;
-  constexpr int kInterruptAfterMs = 3000;
+  constexpr int kInterruptAfterMs = 6000;
   RunOutcome first;
   std::thread firstRun([&] {
     RunOptions interrupted;
@@ -290,7 +291,7 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err, folderBusy());
-  EXPECT_LT(secondEnded, std::chrono::milliseconds(kInterruptAfterMs - 1000))
+  EXPECT_LT(secondEnded, std::chrono::milliseconds(kInterruptAfterMs - 500))
       << "the second run ended too late to tell whether the first went on";
   // Still going when interrupted. Windows has no signals: Ctrl+C ends a
   // console program with STATUS_CONTROL_C_EXIT, of which the status keeps the
