@@ -1,7 +1,7 @@
 // The console: standard output and standard error, and the one-key wait.
-// The program hands over CP866 texts; a stream that is not a terminal gets
-// exactly those bytes, a terminal gets them in a form it can show. Raw bytes
-// (what the user typed) are passed through unchanged either way. A line that
+// The program writes CP866 texts; a stream that is not a terminal gets
+// exactly those bytes, a terminal gets them in a form it can show. Names
+// (what the user typed) go out as the user's own bytes (names.h). A line that
 // a thread redraws on a terminal is never drawn again once an interrupt has
 // erased it.
 #pragma once
@@ -31,9 +31,11 @@ bool consoleIsTerminal(ConsoleStream stream);
 // cannot tell.
 int consoleWidth(ConsoleStream stream);
 
-// Waits for one key press on the console, without echo and without Enter. A key
-// that sends several codes (an arrow, a function key) is consumed whole. Returns
-// at once when there is no console to read, or when the process runs in the
+// Blocks until the user presses a single key: the terminal is taken out of
+// line mode and echo for the moment, so neither Enter nor the key itself
+// shows. An arrow or a function key, which a terminal sends as several
+// bytes, is read whole; Ctrl+C is a key like any other. Returns at once
+// when there is no console to read, or when the process runs in the
 // background of its terminal. Restores the console afterwards. While it
 // waits, a terminal on standard error shows the CP866 `hint` after what
 // stands on its line (see keyHintShown), erased again when the key comes, so
