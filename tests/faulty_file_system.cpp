@@ -14,6 +14,47 @@ const FileFaults* FaultyFileSystem::rulesFor(const std::string& path) const {
   return nullptr;
 }
 
+OpenResult FaultyFileSystem::openToRead(const std::string& path, ReadMode mode,
+                                        std::intptr_t& handle, FileError& error) {
+  const FileFaults* faults = rulesFor(path);
+  if (faults != nullptr && faults->openReadError != FileError::kNone) {
+    error = faults->openReadError;
+    return OpenResult::kFailed;
+  }
+  const OpenResult opened = system_.openToRead(path, mode, handle, error);
+  if (opened == OpenResult::kOpened) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_[handle] = OpenFile{faults, 0};
+  }
+  return opened;
+}
+
+bool FaultyFileSystem::readSome(std::intptr_t handle, char* out, std::size_t capacity,
+                                std::size_t& got, FileError& error) {
+  std::size_t wanted = capacity;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const OpenFile& file = open_[handle];
+    if (file.faults != nullptr) {
+      const FileFaults& faults = *file.faults;
+      if (faults.failReadsAt != kNever) {
+        if (file.written >= faults.failReadsAt) {
+          error = faults.readError;
+          return false;
+        }
+        wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(wanted, faults.failReadsAt - file.written));
+      }
+      if (faults.mostPerRead != 0) wanted = std::min(wanted, faults.mostPerRead);
+    }
+  }
+  if (!system_.readSome(handle, out, wanted, got, error)) return false;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  open_[handle].written += got;
+  if (got != 0) ++readsWithBytes_;
+  return true;
+}
+
 std::intptr_t FaultyFileSystem::openToWrite(const std::string& path, WriteMode mode,
                                             FileError& error) {
   const FileFaults* faults = rulesFor(path);
@@ -89,6 +130,11 @@ bool FaultyFileSystem::remove(const std::string& path, FileError& error) {
     return false;
   }
   return system_.remove(path, error);
+}
+
+int FaultyFileSystem::readsWithBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return readsWithBytes_;
 }
 
 int FaultyFileSystem::shortWrites() const {

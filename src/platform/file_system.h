@@ -1,5 +1,5 @@
-// The few calls the file services make of the system to write, rename and
-// remove files, behind one small interface, so that a test can put a file
+// The few calls the file services make of the system to read, write, rename
+// and remove files, behind one small interface, so that a test can put a file
 // system that fails by rule in the system's place. The program itself only
 // ever uses the system's own. Handles are the system's (a descriptor or a
 // HANDLE), -1 for none, whichever file system made them.
@@ -13,6 +13,14 @@
 
 namespace loadsplit {
 
+enum class ReadMode {
+  kAny,
+  // Only a regular file (a link to one included): a device, a pipe or a
+  // socket is refused at once (kNotRegular) without waiting for a writer, a
+  // folder with kIsFolder.
+  kRegularOnly,
+};
+
 enum class WriteMode {
   kCreate,  // a new file, or an existing one emptied
   kAppend,
@@ -24,6 +32,17 @@ enum class WriteMode {
 struct FileSystem {
   virtual ~FileSystem() = default;
 
+  // Opens `path` for reading in `mode` and fills `handle`. kMissing only when
+  // no file of that name exists (nor a folder on its path); kFailed, with the
+  // reason in `error`, for any other refusal.
+  virtual OpenResult openToRead(const std::string& path, ReadMode mode, std::intptr_t& handle,
+                                FileError& error) = 0;
+  // One read of the system: fills out[0..capacity) with the next bytes and
+  // sets `got` to how many, 0 at the end of the file. False, with the reason
+  // in `error`, when the read failed.
+  virtual bool readSome(std::intptr_t handle, char* out, std::size_t capacity, std::size_t& got,
+                        FileError& error) = 0;
+
   // Opens `path` for writing in `mode`. Returns the handle; -1, with the
   // reason in `error`, when it cannot.
   virtual std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) = 0;
@@ -33,7 +52,7 @@ struct FileSystem {
   // `error`, when it took none.
   virtual std::size_t writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
                                 FileError& error) = 0;
-  // Closes the handle, which is gone either way. False, with the reason, when
+  // Closes a handle of either kind, which is gone either way. False, with the reason, when
   // the system reports a failure: a file system that defers its writes may
   // tell a full disk only here.
   virtual bool close(std::intptr_t handle, FileError& error) = 0;

@@ -1,6 +1,6 @@
 // The system's own file system: thin wrappers of its calls, defined in the
 // platform's sources beside the services that used to make them
-// (file_writer_*.cpp, folder_*.cpp). Included only by the platform's sources.
+// (file_reader_*.cpp, file_writer_*.cpp, folder_*.cpp). Included only by the platform's sources.
 #pragma once
 
 #include "platform/file_system.h"
@@ -8,6 +8,10 @@
 namespace loadsplit {
 
 struct SystemFileSystem final : FileSystem {
+  OpenResult openToRead(const std::string& path, ReadMode mode, std::intptr_t& handle,
+                        FileError& error) override;
+  bool readSome(std::intptr_t handle, char* out, std::size_t capacity, std::size_t& got,
+                FileError& error) override;
   std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) override;
   std::size_t writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
                         FileError& error) override;
