@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encodings.h"
@@ -215,30 +216,57 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
   }
 }
 
-// A disk that fills while a search writes its listing, as the tmpfs test
-// has it with root: the search stops at the first failed write of the
-// scratch file, and the output leaves nothing of the run.
-TEST_F(OutputOverFaults, ScratchFileThatFillsStopsTheSearchAndLeavesNothing) {
-  writeFile("rallold.txt", kEarlier);
-  FaultyFileSystem faulty({{.name = "outdos", .failWritesAt = 256 << 10}});
-  const FileSystemReplaced replaced(faulty);
+// A disk that fills while a search writes its listing on its threads, as the
+// tmpfs test has it with root: the scratch file's failed write stops the
+// search and leaves nothing of the run; the result's lets the search and the
+// scratch file go to their end, and the whole scratch file stays.
+TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
+  const struct {
+    const char* name;
+    std::string_view file;
+    bool searchStops;
+    std::string messageUtf8;
+  } cases[] = {
+      {"the scratch file", "outdos", true, kScratchFailedUtf8 + "нет места на диске."},
+      {"the temporary result", kTemporary, false, kResultFailedUtf8 + "нет места на диске."},
+  };
   // 20 equal loads: 184756 blocks, some 90 MB.
   std::vector<FixedMass> w(21, 10000);
   w[0] = 0;
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
   SearchPlan plan;
   planSearch(w.data(), 20, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-  ASSERT_GT(listingSize(plan).bytes, 1u << 20);
-  SearchOutcome outcome;
-  searchPartitions(plan, output.listing(), outcome);
-  const Status status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
-                                    powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
-  EXPECT_FALSE(status.ok);
-  EXPECT_EQ(messageOf(status), toCp866(kScratchFailedUtf8 + "нет места на диске."));
-  EXPECT_LT(outcome.counts.solutions, listingSize(plan).solutions) << "it went on writing";
-  EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
-  EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+  const ListingSize size = listingSize(plan);
+  ASSERT_GT(size.bytes, 64u << 20) << "too small for the listing's threads";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("rallold.txt", kEarlier);
+    FaultyFileSystem faulty({{.name = c.file, .failWritesAt = 256 << 10}});
+    Status status;
+    SearchOutcome outcome;
+    {
+      const FileSystemReplaced replaced(faulty);
+      RunOutput output;
+      ASSERT_TRUE(output.open("rallold.txt").ok);
+      searchPartitions(plan, output.listing(), outcome);
+      status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
+                           powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
+      if (status.ok) status = output.place();
+    }
+    EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
+    EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+    if (c.searchStops) {
+      EXPECT_LT(outcome.counts.solutions, size.solutions) << "it went on writing";
+      EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
+    } else {
+      EXPECT_EQ(outcome.counts.solutions, size.solutions);
+      EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+      // The blocks, then the report, which ends with the running time.
+      const std::string scratch = readFile("outdos");
+      EXPECT_GT(scratch.size(), size.bytes);
+      EXPECT_NE(scratch.find(toCp866("Время выполнения (c) = "), size.bytes), std::string::npos);
+    }
+    std::filesystem::remove("outdos");
+  }
 }
 
 }  // namespace
