@@ -11,11 +11,11 @@ namespace loadsplit {
 namespace {
 // Made before any code runs, so a file written from a static constructor
 // finds it too.
-constinit SystemFileSystem system;
-constinit FileSystem* current = &system;
+constinit SystemFileSystem systemFiles;
+constinit FileSystem* current = &systemFiles;
 }  // namespace
 
-FileSystem& systemFileSystem() { return system; }
+FileSystem& systemFileSystem() { return systemFiles; }
 
 FileSystem& fileSystem() { return *current; }
 

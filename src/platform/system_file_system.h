@@ -1,6 +1,6 @@
 // The system's own file system: thin wrappers of its calls, defined in the
-// platform's sources beside the services that used to make them
-// (file_reader_*.cpp, file_writer_*.cpp, folder_*.cpp). Included only by the platform's sources.
+// platform's sources beside the services that make them (file_reader_*.cpp,
+// file_writer_*.cpp, folder_*.cpp). Included only by the platform's sources.
 #pragma once
 
 #include "platform/file_system.h"
