@@ -69,9 +69,15 @@ const std::string kResultRefusedUtf8 =
 
 enum class FailsAt { kNothing, kOpen, kFinishWriting, kPlace };
 
-// What is left when the run ends: nothing of its own, the whole scratch file
-// beside the earlier result, or the new result alone.
-enum class Left { kEarlierResultAlone, kScratchAndEarlierResult, kNewResultAlone };
+// What is left when the run ends: nothing of its own (beside the earlier
+// result, and a leftover scratch file it could not remove), the whole
+// scratch file beside the earlier result, or the new result alone.
+enum class Left {
+  kEarlierResultAlone,
+  kLeftoverAndEarlierResult,
+  kScratchAndEarlierResult,
+  kNewResultAlone
+};
 
 TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
   const struct {
@@ -115,7 +121,7 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
        {.name = "outdos", .removeError = FileError::kNoPermission},
        FailsAt::kOpen,
        kScratchFailedUtf8 + "нет прав доступа.",
-       Left::kEarlierResultAlone},
+       Left::kLeftoverAndEarlierResult},
       {"scratch file: cannot be made",
        {.name = "outdos", .openError = FileError::kReadOnly},
        FailsAt::kOpen,
@@ -193,14 +199,15 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
     EXPECT_EQ(failedAt, c.failsAt);
     EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
     switch (c.left) {
-      case Left::kEarlierResultAlone: {
-        // A leftover that could not be removed is the one thing the run did not make.
-        std::vector<std::string> expected = {"rallold.txt"};
-        if (c.faults.removeError != FileError::kNone) expected = {"outdos", "rallold.txt"};
-        EXPECT_EQ(entriesHere(), expected);
+      case Left::kEarlierResultAlone:
+        EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
         EXPECT_EQ(readFile("rallold.txt"), kEarlier);
         break;
-      }
+      case Left::kLeftoverAndEarlierResult:
+        EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+        EXPECT_EQ(readFile("outdos"), "leftover");
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
       case Left::kScratchAndEarlierResult:
         EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
         EXPECT_EQ(readFile("outdos"), scratchBytes) << "the scratch file is not kept whole";
