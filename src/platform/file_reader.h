@@ -1,7 +1,8 @@
 // Reading a file: bytes as they are on disk (text mode is a layer above, in
 // text_file.h), from a path used as given, relative to the current folder.
 // A reader owns its file and closes it when it goes out of scope; it
-// remembers why opening or reading failed.
+// remembers why opening or reading failed. It reads through the current
+// file system (file_system.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_error.h"
+#include "platform/file_system.h"
 
 namespace loadsplit {
 
@@ -38,6 +40,8 @@ class FileReader {
   void close();
 
  private:
+  OpenResult openAs(std::string_view path, ReadMode mode);
+
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE, -1 when closed
   bool failed_ = false;
   FileError error_ = FileError::kNone;

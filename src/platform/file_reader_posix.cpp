@@ -1,4 +1,5 @@
-// Reading files on POSIX systems, through the system calls themselves.
+// Reading files on POSIX systems, through the system calls themselves: the
+// reading side of the system's file system, and the size of an open file.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,49 +13,44 @@
 
 #include "platform/file_reader.h"
 #include "platform/file_system_posix.h"
+#include "platform/system_file_system.h"
 
 namespace loadsplit {
 
-FileReader::~FileReader() { close(); }
-
-OpenResult FileReader::open(std::string_view path) {
-  close();
-  failed_ = false;
-  error_ = FileError::kNone;
-  const int fd = openRetrying(std::string(path), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failedOpen(error_);
-  handle_ = fd;
-  return OpenResult::kOpened;
-}
-
-OpenResult FileReader::openRegular(std::string_view path) {
-  close();
-  failed_ = false;
-  error_ = FileError::kNone;
+OpenResult SystemFileSystem::openToRead(const std::string& path, ReadMode mode,
+                                        std::intptr_t& handle, FileError& error) {
+  if (mode == ReadMode::kAny) {
+    const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failedOpen(error);
+    handle = fd;
+    return OpenResult::kOpened;
+  }
   // Without O_NONBLOCK a FIFO would wait here for a writer that may never come.
-  const int fd = openRetrying(std::string(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return failedOpen(error_);
+  const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failedOpen(error);
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error_ = S_ISDIR(info.st_mode) ? FileError::kIsFolder : FileError::kNotRegular;
+    error = S_ISDIR(info.st_mode) ? FileError::kIsFolder : FileError::kNotRegular;
     ::close(fd);
     return OpenResult::kFailed;
   }
   // A regular file never blocks; reads of it go on as usual.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  handle_ = fd;
+  handle = fd;
   return OpenResult::kOpened;
 }
 
-std::size_t FileReader::read(char* out, std::size_t capacity) {
-  if (handle_ == -1 || failed_) return 0;
+bool SystemFileSystem::readSome(std::intptr_t handle, char* out, std::size_t capacity,
+                                std::size_t& got, FileError& error) {
   for (;;) {
-    const ssize_t got = ::read(descriptorOf(handle_), out, capacity);
-    if (got >= 0) return static_cast<std::size_t>(got);
+    const ssize_t done = ::read(descriptorOf(handle), out, capacity);
+    if (done >= 0) {
+      got = static_cast<std::size_t>(done);
+      return true;
+    }
     if (errno != EINTR) {
-      failed_ = true;
-      error_ = errorOf(errno);
-      return 0;
+      error = errorOf(errno);
+      return false;
     }
   }
 }
@@ -65,11 +61,6 @@ std::int64_t FileReader::size() const {
     return -1;
   }
   return static_cast<std::int64_t>(info.st_size);
-}
-
-void FileReader::close() {
-  if (handle_ != -1) ::close(descriptorOf(handle_));
-  handle_ = -1;
 }
 
 }  // namespace loadsplit

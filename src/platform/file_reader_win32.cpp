@@ -1,4 +1,5 @@
-// Reading files on Windows, through the Win32 calls.
+// Reading files on Windows, through the Win32 calls: the reading side of the
+// system's file system, and the size of an open file.
 
 #include <windows.h>
 
@@ -7,54 +8,45 @@
 
 #include "platform/file_reader.h"
 #include "platform/file_system_win32.h"
+#include "platform/system_file_system.h"
 #include "platform/utf16_win32.h"
 
 namespace loadsplit {
 
-FileReader::~FileReader() { close(); }
-
-OpenResult FileReader::open(std::string_view path) {
-  close();
-  failed_ = false;
-  error_ = FileError::kNone;
-  const std::string name(path);
+OpenResult SystemFileSystem::openToRead(const std::string& name, ReadMode mode,
+                                        std::intptr_t& handle, FileError& why) {
   HANDLE file = CreateFileW(widePath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    handle_ = valueOf(file);
-    return OpenResult::kOpened;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    why = errorAt(name, error);
+    return meansMissing(error) ? OpenResult::kMissing : OpenResult::kFailed;
   }
-  const DWORD error = GetLastError();
-  error_ = errorAt(name, error);
-  return meansMissing(error) ? OpenResult::kMissing : OpenResult::kFailed;
-}
-
-OpenResult FileReader::openRegular(std::string_view path) {
-  const OpenResult opened = open(path);
-  if (opened != OpenResult::kOpened) return opened;
   // A device (CON, NUL, a COM port) or a pipe is no loads file.
-  if (GetFileType(handleOf(handle_)) != FILE_TYPE_DISK) {
-    close();
-    error_ = FileError::kNotRegular;
+  if (mode == ReadMode::kRegularOnly && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    why = FileError::kNotRegular;
     return OpenResult::kFailed;
   }
+  handle = valueOf(file);
   return OpenResult::kOpened;
 }
 
-std::size_t FileReader::read(char* out, std::size_t capacity) {
-  if (handle_ == -1 || failed_) return 0;
+bool SystemFileSystem::readSome(std::intptr_t handle, char* out, std::size_t capacity,
+                                std::size_t& got, FileError& why) {
   // One call reads at most a DWORD's worth.
   const DWORD wanted = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
-  DWORD got = 0;
-  if (!ReadFile(handleOf(handle_), out, wanted, &got, nullptr)) {
+  DWORD done = 0;
+  got = 0;
+  if (!ReadFile(handleOf(handle), out, wanted, &done, nullptr)) {
     // A pipe whose writer has gone has simply ended.
     const DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE) return 0;
-    failed_ = true;
-    error_ = errorOf(error);
-    return 0;
+    if (error == ERROR_BROKEN_PIPE) return true;
+    why = errorOf(error);
+    return false;
   }
-  return got;
+  got = done;
+  return true;
 }
 
 std::int64_t FileReader::size() const {
@@ -64,11 +56,6 @@ std::int64_t FileReader::size() const {
     return -1;
   }
   return size.QuadPart;
-}
-
-void FileReader::close() {
-  if (handle_ != -1) CloseHandle(handleOf(handle_));
-  handle_ = -1;
 }
 
 }  // namespace loadsplit

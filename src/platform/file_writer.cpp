@@ -1,6 +1,6 @@
 // The writer as every platform has it: the buffering and the writing
-// behind, made of the system's calls in file_writer_posix.cpp and
-// file_writer_win32.cpp.
+// behind, made of the calls of the current file system (file_system.h) and
+// the hints in file_writer_posix.cpp and file_writer_win32.cpp.
 
 #include "platform/file_writer.h"
 
@@ -36,7 +36,7 @@ void FileWriter::reset(std::string_view path) {
 bool FileWriter::open(std::string_view path, WriteMode mode) {
   reset(path);
   FileError error = FileError::kNone;
-  handle_ = openHandle(path_, mode, error);
+  handle_ = fileSystem().openToWrite(path_, mode, error);
   if (handle_ == -1) {
     fail(error);
     return false;
@@ -48,7 +48,8 @@ bool FileWriter::open(std::string_view path, WriteMode mode) {
 bool FileWriter::openFresh(std::string_view path) {
   reset(path);
   FileError error = FileError::kNone;
-  if (!removeName(path_, error)) {
+  // Nothing of that name is as good as a name removed.
+  if (!fileSystem().remove(path_, error) && error != FileError::kMissing) {
     fail(error);
     return false;
   }
@@ -82,21 +83,26 @@ void FileWriter::flushBuffer() {
 }
 
 void FileWriter::handOver(const char* bytes, std::size_t size) {
-  FileError error = FileError::kNone;
-  if (!writeAll(handle_, bytes, size, error)) {
-    fail(error);
-  } else if (writingBehind_) {
-    wroteBehind(size);
+  FileSystem& files = fileSystem();
+  for (std::size_t left = size; left > 0;) {
+    FileError error = FileError::kNone;
+    const std::size_t done = files.writeSome(handle_, bytes + (size - left), left, error);
+    if (done == 0 || done > left) {
+      fail(done == 0 ? error : FileError::kOther);
+      return;
+    }
+    left -= done;
   }
+  if (writingBehind_) wroteBehind(size);
 }
 
 bool FileWriter::truncate() {
   if (handle_ == -1) return false;
   buffer_.clear();
   FileError error = FileError::kNone;
-  if (!closeHandle(handle_, error)) fail(error);
+  if (!fileSystem().close(handle_, error)) fail(error);
   // The file is this writer's own by now, whatever mode made it.
-  handle_ = openHandle(path_, WriteMode::kCreate, error);
+  handle_ = fileSystem().openToWrite(path_, WriteMode::kCreate, error);
   if (handle_ == -1) fail(error);
   return handle_ != -1 && !failed_;
 }
@@ -141,7 +147,7 @@ bool FileWriter::close() {
   reserved_ = false;
   writingBehind_ = false;
   FileError error = FileError::kNone;
-  if (!closeHandle(handle_, error)) fail(error);
+  if (!fileSystem().close(handle_, error)) fail(error);
   handle_ = -1;
   return !failed_;
 }

@@ -11,16 +11,9 @@
 #include <string_view>
 
 #include "platform/file_error.h"
+#include "platform/file_system.h"
 
 namespace loadsplit {
-
-enum class WriteMode {
-  kCreate,  // a new file, or an existing one emptied
-  kAppend,
-  // A new file only: fails (kExists) when anything, a link included, has the
-  // name already, so nothing is ever written through a name someone prepared.
-  kCreateNew,
-};
 
 // What a writer writing behind leaves to the system before it sends any bytes
 // itself: about what the system holds unwritten before it starts writing on
@@ -73,14 +66,11 @@ class FileWriter {
   // Forgets any earlier file and failure, for a new one named `path`.
   void reset(std::string_view path);
   void flushBuffer();
-  // Writes the bytes to the file at once, remembering a failure.
+  // Writes the bytes to the file at once, a short write continued until all
+  // are taken, remembering a failure.
   void handOver(const char* bytes, std::size_t size);
   void fail(FileError error);
-  // The platform's side: open the path, write every byte, close. On failure
-  // they tell why through `error`.
-  static std::intptr_t openHandle(const std::string& path, WriteMode mode, FileError& error);
-  static bool writeAll(std::intptr_t handle, const char* bytes, std::size_t size, FileError& error);
-  static bool closeHandle(std::intptr_t handle, FileError& error);
+  // The platform's side of the hints, on the handle the file system gave.
   // Sets space aside for `bytes` bytes from the offset `from` on. False when
   // the system set nothing aside.
   static bool reserveRoom(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
@@ -94,9 +84,6 @@ class FileWriter {
   static void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
   // Counts `bytes` just handed to the system, and sends and lets go behind them.
   void wroteBehind(std::size_t bytes);
-  // Removes the name; true also when nothing had it.
-  static bool removeName(const std::string& path, FileError& error);
-
   std::intptr_t handle_ = -1;
   std::string path_;
   std::string buffer_;

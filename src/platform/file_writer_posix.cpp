@@ -1,4 +1,6 @@
-// The writer's system side on POSIX systems, through the system calls themselves.
+// The writer's system side on POSIX systems, through the system calls
+// themselves: the system's file system (opening, writing, closing and
+// removing files) and the writer's hints.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,10 +14,12 @@
 
 #include "platform/file_system_posix.h"
 #include "platform/file_writer.h"
+#include "platform/system_file_system.h"
 
 namespace loadsplit {
 
-std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
+std::intptr_t SystemFileSystem::openToWrite(const std::string& path, WriteMode mode,
+                                            FileError& error) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   switch (mode) {
     case WriteMode::kCreate:
@@ -36,22 +40,20 @@ std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, Fi
   return fd;
 }
 
-bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size,
-                          FileError& error) {
-  while (size > 0) {
+std::size_t SystemFileSystem::writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
+                                        FileError& error) {
+  for (;;) {
     const ssize_t done = ::write(descriptorOf(handle), bytes, size);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       error = done < 0 ? errorOf(errno) : FileError::kNoSpace;
-      return false;
+      return 0;
     }
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
+    return static_cast<std::size_t>(done);
   }
-  return true;
 }
 
-bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
+bool SystemFileSystem::close(std::intptr_t handle, FileError& error) {
   // A file system that defers its writes may report a full disk only here.
   if (::close(descriptorOf(handle)) == 0) return true;
   error = errorOf(errno);
@@ -114,8 +116,8 @@ void FileWriter::letGoWritten(std::intptr_t handle, std::uint64_t from, std::uin
 #endif
 }
 
-bool FileWriter::removeName(const std::string& path, FileError& error) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+bool SystemFileSystem::remove(const std::string& path, FileError& error) {
+  if (::unlink(path.c_str()) == 0) return true;
   error = errorOf(errno);
   return false;
 }

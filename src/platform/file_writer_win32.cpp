@@ -1,4 +1,6 @@
-// The writer's system side on Windows, through the Win32 calls.
+// The writer's system side on Windows, through the Win32 calls: the
+// system's file system (opening, writing, closing and removing files) and
+// the writer's hints.
 
 #include <windows.h>
 
@@ -7,11 +9,13 @@
 
 #include "platform/file_system_win32.h"
 #include "platform/file_writer.h"
+#include "platform/system_file_system.h"
 #include "platform/utf16_win32.h"
 
 namespace loadsplit {
 
-std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, FileError& error) {
+std::intptr_t SystemFileSystem::openToWrite(const std::string& path, WriteMode mode,
+                                            FileError& error) {
   // Appending access alone makes every write land at the end, as O_APPEND does.
   HANDLE file = INVALID_HANDLE_VALUE;
   switch (mode) {
@@ -33,26 +37,19 @@ std::intptr_t FileWriter::openHandle(const std::string& path, WriteMode mode, Fi
   return valueOf(file);
 }
 
-bool FileWriter::writeAll(std::intptr_t handle, const char* bytes, std::size_t size,
-                          FileError& error) {
-  while (size > 0) {
-    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD done = 0;
-    if (!WriteFile(handleOf(handle), bytes, piece, &done, nullptr)) {
-      error = errorOf(GetLastError());
-      return false;
-    }
-    if (done == 0) {
-      error = FileError::kNoSpace;
-      return false;
-    }
-    bytes += done;
-    size -= done;
+std::size_t SystemFileSystem::writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
+                                        FileError& error) {
+  const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  DWORD done = 0;
+  if (!WriteFile(handleOf(handle), bytes, piece, &done, nullptr)) {
+    error = errorOf(GetLastError());
+    return 0;
   }
-  return true;
+  if (done == 0) error = FileError::kNoSpace;
+  return done;
 }
 
-bool FileWriter::closeHandle(std::intptr_t handle, FileError& error) {
+bool SystemFileSystem::close(std::intptr_t handle, FileError& error) {
   if (CloseHandle(handleOf(handle))) return true;
   error = errorOf(GetLastError());
   return false;
@@ -70,11 +67,9 @@ void FileWriter::startWriteOut(std::intptr_t, std::uint64_t, std::uint64_t) {}
 
 void FileWriter::letGoWritten(std::intptr_t, std::uint64_t, std::uint64_t) {}
 
-bool FileWriter::removeName(const std::string& path, FileError& error) {
+bool SystemFileSystem::remove(const std::string& path, FileError& error) {
   if (DeleteFileW(widePath(path).c_str())) return true;
-  const DWORD why = GetLastError();
-  if (why == ERROR_FILE_NOT_FOUND) return true;
-  error = errorAt(path, why);
+  error = errorAt(path, GetLastError());
   return false;
 }
 

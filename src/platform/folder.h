@@ -1,7 +1,8 @@
 // Names and folders: removing and renaming files, a temporary name beside a
 // file, whether a name can take a file, the lock that keeps a folder to one
 // run, and the free space of a file system. Paths are byte strings used as
-// given, relative to the current folder.
+// given, relative to the current folder. Removing and renaming go through
+// the current file system (file_system.h), defined in file_system.cpp.
 #pragma once
 
 #include <cstdint>

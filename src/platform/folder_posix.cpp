@@ -12,10 +12,9 @@
 
 #include "platform/file_system_posix.h"
 #include "platform/folder.h"
+#include "platform/system_file_system.h"
 
 namespace loadsplit {
-
-bool removeFile(std::string_view path) { return ::unlink(std::string(path).c_str()) == 0; }
 
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
@@ -50,7 +49,7 @@ void FolderLock::release() {
   handle_ = -1;
 }
 
-bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+bool SystemFileSystem::rename(const std::string& from, const std::string& to, FileError& error) {
   if (std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0) return true;
   error = errorOf(errno);
   return false;

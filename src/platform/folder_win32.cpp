@@ -7,6 +7,7 @@
 
 #include "platform/file_system_win32.h"
 #include "platform/folder.h"
+#include "platform/system_file_system.h"
 #include "platform/utf16_win32.h"
 
 namespace loadsplit {
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t kLongestName = 255;
 
 }  // namespace
-
-bool removeFile(std::string_view path) { return DeleteFileW(widePath(path).c_str()) != 0; }
 
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
@@ -69,7 +68,7 @@ void FolderLock::release() {
   handle_ = -1;
 }
 
-bool renameFile(std::string_view from, std::string_view to, FileError& error) {
+bool SystemFileSystem::rename(const std::string& from, const std::string& to, FileError& error) {
   const std::string target(to);
   if (MoveFileExW(widePath(from).c_str(), widePath(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;

@@ -1,0 +1,281 @@
+// The run's output over a file system that fails by rule, on every platform
+// and without root: for each fault in writing, closing or placing the two
+// files, the message the run gives (the file and the reason) and what it
+// leaves: the earlier result untouched, the scratch file and the temporary
+// result removed or the whole scratch file kept, as the output promises.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encodings.h"
+#include "faulty_file_system.h"
+#include "report/run_output.h"
+#include "report/run_report.h"
+#include "search/partition_search.h"
+#include "temp_dir.h"
+
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files, encodings, the faulty file system
+
+namespace {
+
+using OutputOverFaults = TempDirTest;
+
+std::vector<std::string> entriesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string messageOf(const Status& status) {
+  std::string message;
+  for (const MessagePart& part : status.parts) message += part.bytes;
+  return message;
+}
+
+// The temporary result, on either platform.
+constexpr char kTemporary[] = ".tmp";
+
+const std::string kEarlier = "earlier\r\n";
+
+// 62000 lines of 49 bytes on disk, 3.04 MB, written line by line as a search
+// writes its blocks: each file takes three writes of its buffer, the last
+// (from 2.1 MB on) when it is closed.
+constexpr int kLines = 62000;
+
+std::string listingLine(int line) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%05d", line);
+  return "Решение " + std::string(number) + " : p[ 1] =   1.000 p[ 2] =   2.000\n";
+}
+
+const std::string kScratchFailedUtf8 =
+    "не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге. Причина: ";
+const std::string kResultFailedUtf8 =
+    "файл \"rallold.txt\": не удалось создать или записать файл результата; рабочий файл "
+    "\"outdos\" сохранён. Причина: ";
+const std::string kResultRefusedUtf8 =
+    "файл \"rallold.txt\": не удалось создать файл результата. Причина: ";
+
+enum class FailsAt { kNothing, kOpen, kFinishWriting, kPlace };
+
+// What is left when the run ends: nothing of its own (beside the earlier
+// result, and a leftover scratch file it could not remove), the whole
+// scratch file beside the earlier result, or the new result alone.
+enum class Left {
+  kEarlierResultAlone,
+  kLeftoverAndEarlierResult,
+  kScratchAndEarlierResult,
+  kNewResultAlone
+};
+
+TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
+  const struct {
+    const char* name;
+    FileFaults faults;
+    FailsAt failsAt;
+    std::string messageUtf8;
+    Left left;
+  } cases[] = {
+      {"scratch file: no space from its first byte",
+       {.name = "outdos", .failWritesAt = 0},
+       FailsAt::kFinishWriting,
+       kScratchFailedUtf8 + "нет места на диске.",
+       Left::kEarlierResultAlone},
+      {"scratch file: no space at 1.5 MB",
+       {.name = "outdos", .failWritesAt = 1500000},
+       FailsAt::kFinishWriting,
+       kScratchFailedUtf8 + "нет места на диске.",
+       Left::kEarlierResultAlone},
+      {"scratch file: no space for the last bytes, written out at closing",
+       {.name = "outdos", .failWritesAt = 3000000},
+       FailsAt::kFinishWriting,
+       kScratchFailedUtf8 + "нет места на диске.",
+       Left::kEarlierResultAlone},
+      {"scratch file: an input-output error",
+       {.name = "outdos", .failWritesAt = 1 << 20, .writeError = FileError::kOther},
+       FailsAt::kFinishWriting,
+       kScratchFailedUtf8 + "ошибка ввода-вывода.",
+       Left::kEarlierResultAlone},
+      {"scratch file: its close fails",
+       {.name = "outdos", .closeError = FileError::kNoSpace},
+       FailsAt::kFinishWriting,
+       kScratchFailedUtf8 + "нет места на диске.",
+       Left::kEarlierResultAlone},
+      {"scratch file: short writes are completed",
+       {.name = "outdos", .mostPerWrite = 4093},
+       FailsAt::kNothing,
+       "",
+       Left::kNewResultAlone},
+      {"scratch file: a leftover that cannot be removed",
+       {.name = "outdos", .removeError = FileError::kNoPermission},
+       FailsAt::kOpen,
+       kScratchFailedUtf8 + "нет прав доступа.",
+       Left::kLeftoverAndEarlierResult},
+      {"scratch file: cannot be made",
+       {.name = "outdos", .openError = FileError::kReadOnly},
+       FailsAt::kOpen,
+       kScratchFailedUtf8 + "файловая система доступна только для чтения.",
+       Left::kEarlierResultAlone},
+      {"temporary result: cannot be made",
+       {.name = kTemporary, .openError = FileError::kNoSpace},
+       FailsAt::kOpen,
+       kResultRefusedUtf8 + "нет места на диске.",
+       Left::kEarlierResultAlone},
+      {"temporary result: no space at 1.5 MB",
+       {.name = kTemporary, .failWritesAt = 1500000},
+       FailsAt::kPlace,
+       kResultFailedUtf8 + "нет места на диске.",
+       Left::kScratchAndEarlierResult},
+      {"temporary result: no space for the last bytes, written out at closing",
+       {.name = kTemporary, .failWritesAt = 3000000},
+       FailsAt::kPlace,
+       kResultFailedUtf8 + "нет места на диске.",
+       Left::kScratchAndEarlierResult},
+      {"temporary result: short writes, then no space",
+       {.name = kTemporary, .failWritesAt = 2000000, .mostPerWrite = 65521},
+       FailsAt::kPlace,
+       kResultFailedUtf8 + "нет места на диске.",
+       Left::kScratchAndEarlierResult},
+      {"temporary result: its close fails",
+       {.name = kTemporary, .closeError = FileError::kOther},
+       FailsAt::kPlace,
+       kResultFailedUtf8 + "ошибка ввода-вывода.",
+       Left::kScratchAndEarlierResult},
+      {"temporary result: short writes are completed",
+       {.name = kTemporary, .mostPerWrite = 509},
+       FailsAt::kNothing,
+       "",
+       Left::kNewResultAlone},
+      {"result: the rename fails",
+       {.name = "rallold.txt", .renameError = FileError::kNoPermission},
+       FailsAt::kPlace,
+       kResultFailedUtf8 + "нет прав доступа.",
+       Left::kScratchAndEarlierResult},
+  };
+  std::vector<std::string> lines;
+  std::string text;
+  for (int line = 0; line < kLines; ++line) {
+    lines.push_back(toCp866(listingLine(line)));
+    text += listingLine(line);
+  }
+  const std::string scratchBytes = withCrLf(toCp866(text));
+  const std::string resultBytes = withCrLf(toCp1251(text));
+  ASSERT_EQ(scratchBytes.size(), 3038000u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("rallold.txt", kEarlier);
+    if (c.failsAt == FailsAt::kOpen) writeFile("outdos", "leftover");
+    FaultyFileSystem faulty({c.faults});
+    Status status;
+    FailsAt failedAt = FailsAt::kNothing;
+    {
+      const FileSystemReplaced replaced(faulty);
+      RunOutput output;
+      status = output.open("rallold.txt");
+      if (!status.ok) {
+        failedAt = FailsAt::kOpen;
+      } else {
+        for (const std::string& line : lines) output.writeText(line);
+        status = output.finishWriting();
+        if (!status.ok) {
+          failedAt = FailsAt::kFinishWriting;
+        } else {
+          status = output.place();
+          if (!status.ok) failedAt = FailsAt::kPlace;
+        }
+      }
+    }
+    EXPECT_EQ(failedAt, c.failsAt);
+    EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
+    switch (c.left) {
+      case Left::kEarlierResultAlone:
+        EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
+      case Left::kLeftoverAndEarlierResult:
+        EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+        EXPECT_EQ(readFile("outdos"), "leftover");
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
+      case Left::kScratchAndEarlierResult:
+        EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+        EXPECT_EQ(readFile("outdos"), scratchBytes) << "the scratch file is not kept whole";
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
+      case Left::kNewResultAlone:
+        EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
+        EXPECT_TRUE(readFile("rallold.txt") == resultBytes) << "the result is not whole";
+        EXPECT_GT(faulty.shortWrites(), 0);
+        break;
+    }
+    std::filesystem::remove("outdos");
+  }
+}
+
+// A disk that fills while a search writes its listing on its threads, as the
+// tmpfs test has it with root: the scratch file's failed write stops the
+// search and leaves nothing of the run; the result's lets the search and the
+// scratch file go to their end, and the whole scratch file stays.
+TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
+  const struct {
+    const char* name;
+    std::string_view file;
+    bool searchStops;
+    std::string messageUtf8;
+  } cases[] = {
+      {"the scratch file", "outdos", true, kScratchFailedUtf8 + "нет места на диске."},
+      {"the temporary result", kTemporary, false, kResultFailedUtf8 + "нет места на диске."},
+  };
+  // 20 equal loads: 184756 blocks, some 90 MB.
+  std::vector<FixedMass> w(21, 10000);
+  w[0] = 0;
+  SearchPlan plan;
+  planSearch(w.data(), 20, SearchMethod::kFast, ~std::uint64_t{0}, plan);
+  const ListingSize size = listingSize(plan);
+  ASSERT_GT(size.bytes, 64u << 20) << "too small for the listing's threads";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("rallold.txt", kEarlier);
+    FaultyFileSystem faulty({{.name = c.file, .failWritesAt = 256 << 10}});
+    Status status;
+    SearchOutcome outcome;
+    {
+      const FileSystemReplaced replaced(faulty);
+      RunOutput output;
+      ASSERT_TRUE(output.open("rallold.txt").ok);
+      searchPartitions(plan, output.listing(), outcome);
+      status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
+                           powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
+      if (status.ok) status = output.place();
+    }
+    EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
+    EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+    if (c.searchStops) {
+      EXPECT_LT(outcome.counts.solutions, size.solutions) << "it went on writing";
+      EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
+    } else {
+      EXPECT_EQ(outcome.counts.solutions, size.solutions);
+      EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+      // The blocks, then the report, which ends with the running time.
+      const std::string scratch = readFile("outdos");
+      EXPECT_GT(scratch.size(), size.bytes);
+      EXPECT_NE(scratch.find(toCp866("Время выполнения (c) = "), size.bytes), std::string::npos);
+    }
+    std::filesystem::remove("outdos");
+  }
+}
+
+}  // namespace
+
+}  // namespace loadsplit

@@ -1,0 +1,82 @@
+// Test support: a file system that does what the system's own does, through
+// it, but fails by rule: no space once a file has taken so many bytes, short
+// writes and reads, a read that fails, a failing close, rename, removal or
+// opening. A rule applies to the
+// files whose name contains its `name`. Put in place with FileSystemReplaced;
+// safe to use from the writers' threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace loadsplit::testing {
+
+inline constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
+// How the files of one name fail. Every field left as it is means "as the
+// system does".
+struct FileFaults {
+  std::string_view name;  // the rule is for the paths that contain this
+  // The writes that would take a file past this many bytes take only the
+  // bytes up to it; the next write fails with `writeError`.
+  std::uint64_t failWritesAt = kNever;
+  FileError writeError = FileError::kNoSpace;
+  // Every write takes at most this many bytes (0: all it is given).
+  std::size_t mostPerWrite = 0;
+  FileError openError = FileError::kNone;  // opening to write fails so
+  // Reading: a read once so many bytes are read fails with `readError`;
+  // every read gives at most `mostPerRead` bytes (0: all it is asked for).
+  std::uint64_t failReadsAt = kNever;
+  FileError readError = FileError::kOther;
+  std::size_t mostPerRead = 0;
+  FileError openReadError = FileError::kNone;  // opening to read fails so, as kFailed
+  FileError closeError = FileError::kNone;     // closing fails so, once the file is closed
+  FileError renameError = FileError::kNone;    // renaming from or to the name fails so
+  FileError removeError = FileError::kNone;    // removing the name fails so
+};
+
+class FaultyFileSystem final : public FileSystem {
+ public:
+  // Fails by `rules` (the first that matches a path counts), everything else
+  // done by the system's own file system.
+  explicit FaultyFileSystem(std::vector<FileFaults> rules);
+
+  OpenResult openToRead(const std::string& path, ReadMode mode, std::intptr_t& handle,
+                        FileError& error) override;
+  bool readSome(std::intptr_t handle, char* out, std::size_t capacity, std::size_t& got,
+                FileError& error) override;
+  std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) override;
+  std::size_t writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
+                        FileError& error) override;
+  bool close(std::intptr_t handle, FileError& error) override;
+  bool rename(const std::string& from, const std::string& to, FileError& error) override;
+  bool remove(const std::string& path, FileError& error) override;
+
+  // How many writes were short (took fewer bytes than they were given).
+  int shortWrites() const;
+  // How many reads gave any bytes.
+  int readsWithBytes() const;
+
+ private:
+  struct OpenFile {
+    const FileFaults* faults = nullptr;  // null: no rule for it
+    std::uint64_t written = 0;           // or read
+  };
+  const FileFaults* rulesFor(const std::string& path) const;
+
+  std::vector<FileFaults> rules_;
+  FileSystem& system_;
+  mutable std::mutex mutex_;
+  std::map<std::intptr_t, OpenFile> open_;
+  int shortWrites_ = 0;
+  int readsWithBytes_ = 0;
+};
+
+}  // namespace loadsplit::testing
