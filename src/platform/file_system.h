@@ -46,7 +46,7 @@ struct FileSystem {
   // Opens `path` for writing in `mode`. Returns the handle; -1, with the
   // reason in `error`, when it cannot.
   virtual std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) = 0;
-  // One write of the system: hands over the first bytes of bytes[0..size)
+  // One write(2) or WriteFile: gives the system the first bytes of bytes[0..size)
   // (size > 0) and returns how many it took, which may be fewer than `size`
   // (a short write; the caller writes the rest). 0, with the reason in
   // `error`, when it took none.

@@ -8,7 +8,7 @@ namespace loadsplit {
 
 namespace {
 // The system takes large writes at less cost; a piece this large is worth
-// handing over without copying it through the buffer first.
+// writing straight to the system without copying it through the buffer first.
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kDirectWriteSize = 1 << 16;
 
@@ -71,18 +71,18 @@ void FileWriter::write(std::string_view bytes) {
     flushBuffer();
   }
   if (bytes.size() >= kDirectWriteSize) {
-    if (!failed_) handOver(bytes.data(), bytes.size());
+    if (!failed_) writeThrough(bytes.data(), bytes.size());
     return;
   }
   buffer_.append(bytes.data(), bytes.size());
 }
 
 void FileWriter::flushBuffer() {
-  if (handle_ != -1 && !failed_ && !buffer_.empty()) handOver(buffer_.data(), buffer_.size());
+  if (handle_ != -1 && !failed_ && !buffer_.empty()) writeThrough(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
-void FileWriter::handOver(const char* bytes, std::size_t size) {
+void FileWriter::writeThrough(const char* bytes, std::size_t size) {
   FileSystem& files = fileSystem();
   for (std::size_t left = size; left > 0;) {
     FileError error = FileError::kNone;

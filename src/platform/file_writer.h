@@ -68,7 +68,7 @@ class FileWriter {
   void flushBuffer();
   // Writes the bytes to the file at once, a short write continued until all
   // are taken, remembering a failure.
-  void handOver(const char* bytes, std::size_t size);
+  void writeThrough(const char* bytes, std::size_t size);
   void fail(FileError error);
   // The platform's side of the hints, on the handle the file system gave.
   // Sets space aside for `bytes` bytes from the offset `from` on. False when

@@ -20,7 +20,7 @@ namespace {
 
 using WriterOverFaults = TempDirTest;
 
-// A small piece (queued), a large one (handed over at once, after the queued
+// A small piece (queued), a large one (written to the system at once, after the queued
 // bytes) and a small one again, which only close() writes out.
 const std::string kHead = "head\n";
 const std::string kLarge(200000, 'a');

@@ -170,7 +170,7 @@ void writeHere(ListingWriter& writer, bool atEnd) {
 
 // Hands the full batch over and waits, when every slot is still in use, for
 // the slowest file to write the oldest.
-void handOver(ListingWriter& writer) {
+void writeThrough(ListingWriter& writer) {
   if (!writer.threadsTried) {
     writer.threadsTried = true;
     writer.threaded = startThreads(writer);
@@ -233,7 +233,7 @@ void addListingBlock(ListingWriter& writer, std::uint64_t number, const RangeMas
                      int target) {
   std::vector<BlockRecord>& blocks = fillingSlot(writer).blocks;
   blocks.push_back(BlockRecord{number, masks, target});
-  if (blocks.size() == writer.batchBlocks) handOver(writer);
+  if (blocks.size() == writer.batchBlocks) writeThrough(writer);
 }
 
 void finishListing(ListingWriter& writer) {
