@@ -19,6 +19,26 @@ bool removeFile(std::string_view path);
 // made from this process's id.
 std::string temporaryNameBeside(std::string_view path);
 
+// Removes, in the folder of `path`, the temporary names temporaryNameBeside
+// gave to runs that have ended without removing them (killed, or cut off with
+// the power). A name whose process still runs is left alone, unless that
+// process started after the file was last written: its id is then another's.
+void removeTemporariesOfEndedRuns(std::string_view path);
+
+// Gives the file `to` the permission bits of the file `from`, as an editor
+// does when it writes a file anew over an old one: only when `from` is a file
+// itself (a link, or no file, gives nothing, and `to` keeps the bits it was
+// created with). Nothing on Windows, where access comes from the folder.
+void carryPermissions(std::string_view from, std::string_view to);
+
+// The first folder on the way to `path` that does not exist, as the part of
+// `path` that names it; empty when every folder on the way exists (or the
+// system cannot tell).
+std::string missingFolderOf(std::string_view path);
+
+// Whether `path` is a symbolic link whose target does not exist.
+bool isLinkToNothing(std::string_view path);
+
 // The current folder taken for this process alone, for as long as the lock
 // lives (the system lets it go when the process ends, however it ends).
 class FolderLock {

@@ -14,7 +14,7 @@ Status resultRefused(std::string_view resultPath, FileError error) {
   return failureAboutFile(resultPath, texts::kCannotCreateResult).because(error);
 }
 
-// The result could not be written or placed: the scratch file is kept.
+// The result could not be written or placed: nothing of the run is left.
 Status resultFailure(std::string_view resultPath, FileError error) {
   return failureAboutFile(resultPath, texts::kCannotWriteResult).because(error);
 }
@@ -34,6 +34,9 @@ Status RunOutput::open(std::string_view resultPath) {
   // run is written, not after the whole listing.
   FileError nameError = FileError::kNone;
   if (!nameCanTakeFile(resultPath_, nameError)) return resultRefused(resultPath_, nameError);
+  // A killed run leaves its temporary result, as large as a result; the next
+  // run beside it clears it away before it counts the free space.
+  removeTemporariesOfEndedRuns(resultPath_);
   {
     // Created and registered in one step, so an interrupt finds it either way.
     const InterruptsHeldOff held;
@@ -84,6 +87,8 @@ Status RunOutput::place() {
   FileError error = result_.error();
   bool placed = false;
   if (!result_.failed()) {
+    // A result kept private stays so when it is written anew.
+    carryPermissions(resultPath_, temporary_);
     // The run's commit point: an interrupt waits until the result is in place.
     const InterruptsHeldOff held;
     placed = renameFile(temporary_, resultPath_, error);
@@ -99,9 +104,10 @@ Status RunOutput::place() {
     finishProgress(progress);
     return success();
   }
-  // When only the result fails, the whole scratch file is kept for the
-  // user, also when the run is interrupted from now on.
+  // The scratch file alone is no result, and on a disk that filled up it
+  // holds the space: it goes with the temporary result.
   removeResult();
+  removeFile(kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return resultFailure(resultPath_, error);
 }

@@ -23,7 +23,8 @@ class RunOutput {
   ~RunOutput();
 
   // Makes the output for the result `resultPath`: checks that a file can
-  // take that name, creates the scratch file afresh and the temporary result.
+  // take that name, removes the temporary results that ended runs left
+  // beside it, creates the scratch file afresh and the temporary result.
   // Fails, naming the file and the reason and leaving nothing behind, when
   // any of these cannot be done.
   Status open(std::string_view resultPath);
@@ -40,10 +41,10 @@ class RunOutput {
   // place().
   Status finishWriting();
 
-  // After finishWriting(): gives the result its name and deletes the scratch
-  // file. Fails when the result could not be written or renamed; the
-  // temporary result is then removed and the scratch file kept whole, for the
-  // user, and any earlier result stays as it was.
+  // After finishWriting(): gives the result the permission bits of the
+  // earlier result (when there is one), its name, and deletes the scratch
+  // file. Fails when the result could not be written or renamed; both files
+  // are then removed, and any earlier result stays as it was.
   Status place();
 
   // Removes both files; nothing is written any more.
