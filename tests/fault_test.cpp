@@ -920,6 +920,56 @@ TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
   EXPECT_EQ(after, expected);
 }
 
+// The new result takes the permission bits of the earlier one, as an editor
+// keeps them when it writes a file anew; with no earlier file, or a link in
+// its place (replaced, never written through), it follows the umask. Modes
+// are the file's even for root, so stat tells them whoever runs the tests.
+TEST_F(PosixFault, EarlierResultsPermissionBitsCarryOverAndANewResultFollowsTheUmask) {
+  const struct {
+    const char* name;
+    int earlier;  // the earlier result's mode; -1 for none, -2 for a link to a file of 0600
+    mode_t mask;
+    int expected;
+  } cases[] = {
+      {"kept private", 0600, 022, 0600},
+      {"read by its group, under a narrow umask", 0640, 077, 0640},
+      {"read-only for all", 0444, 022, 0444},
+      {"open to all, under a narrow umask", 0666, 077, 0666},
+      {"set-user bit on it", 04755, 022, 0755},
+      {"none, umask 022", -1, 022, 0644},
+      {"none, umask 077", -1, 077, 0600},
+      {"a link in its place", -2, 022, 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("p.txt", kLoads);
+    if (c.earlier == -2) {
+      writeFile("target", "mine\r\n");
+      setMode("target", fs::perms::owner_read | fs::perms::owner_write);
+      fs::create_symlink("target", "pallold.txt");
+    } else if (c.earlier >= 0) {
+      writeFile("pallold.txt", "earlier\r\n");
+      ASSERT_EQ(chmod("pallold.txt", static_cast<mode_t>(c.earlier)), 0);
+    }
+    const mode_t before = umask(c.mask);
+    RunOutcome outcome = run("p");
+    umask(before);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    struct stat info;
+    ASSERT_EQ(lstat("pallold.txt", &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.expected));
+    EXPECT_NE(readFile("pallold.txt").find(toCp1251("Найдено 2 решений.")), std::string::npos);
+    if (c.earlier == -2) {
+      EXPECT_EQ(readFile("target"), "mine\r\n");
+      ASSERT_EQ(stat("target", &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace loadsplit::testing
