@@ -9,7 +9,9 @@
 // that hold, so when the tests run as root the program runs as an
 // unprivileged user, and the tests are skipped where that is impossible.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -863,7 +865,9 @@ TEST_F(PosixFault, KilledRunsLeftoversAreRemovedByTheNextRun) {
 TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
   const bool windows = programIsForWindows();
   const std::string ours = windows ? "loadsplit-" : ".loadsplit-";
-  enum class Kind { kFile, kOldFile, kFolder, kLink };
+  // kClaimed: held as a run holds its own, by a run the id does not tell of
+  // (one on another machine sharing the folder).
+  enum class Kind { kFile, kOldFile, kClaimed, kFolder, kLink };
   const struct {
     const char* name;
     std::string path;
@@ -876,6 +880,7 @@ TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
        true, true},
       {"its process runs", "sub/" + ours + std::to_string(getpid()) + ".tmp", Kind::kFile, false,
        true},
+      {"held by a run elsewhere", "sub/" + ours + "999999990.tmp", Kind::kClaimed, false, true},
       {"a folder of such a name", "sub/" + ours + "999999992.tmp", Kind::kFolder, false, false},
       {"a link of such a name", "sub/" + ours + "999999988.tmp", Kind::kLink, false, true},
       {"no id in the name", "sub/" + ours + "99999999x.tmp", Kind::kFile, false, false},
@@ -885,9 +890,16 @@ TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
   writeFile("sub/r.txt", kLoads);
   writeFile("victim", "mine\r\n");
   FolderState expected = {{"sub", kFolderEntry}, {"sub/r.txt", kLoads}, {"victim", "mine\r\n"}};
+  std::vector<int> claims;
   for (const auto& c : cases) {
     if (c.posixOnly && windows) continue;
     switch (c.kind) {
+      case Kind::kClaimed:
+        writeFile(c.path, "left\r\n");
+        claims.push_back(open(c.path.c_str(), O_RDONLY));
+        ASSERT_EQ(flock(claims.back(), LOCK_SH), 0);
+        expected[c.path] = "left\r\n";
+        break;
       case Kind::kFile:
       case Kind::kOldFile:
         writeFile(c.path, "left\r\n");
@@ -908,6 +920,7 @@ TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
     }
   }
   RunOutcome outcome = run("sub/r");
+  for (const int claim : claims) close(claim);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   FolderState after = folderState();

@@ -21,9 +21,31 @@ std::string temporaryNameBeside(std::string_view path);
 
 // Removes, in the folder of `path`, the temporary names temporaryNameBeside
 // gave to runs that have ended without removing them (killed, or cut off with
-// the power). A name whose process still runs is left alone, unless that
-// process started after the file was last written: its id is then another's.
+// the power). A file is an ended run's when no process runs with the id in
+// its name, or the one that does began after the file was last written (its
+// id is then another's), and when no one holds it open or claimed (see
+// TemporaryClaim), which keeps a running process's file on another machine
+// sharing the folder, or in another pid namespace, alive too.
 void removeTemporariesOfEndedRuns(std::string_view path);
+
+// Holds a temporary file as a running process's own, for as long as the
+// claim lives; the system lets it go when the process ends, however it ends.
+// removeTemporariesOfEndedRuns never removes a file held so.
+class TemporaryClaim {
+ public:
+  TemporaryClaim() = default;
+  TemporaryClaim(const TemporaryClaim&) = delete;
+  TemporaryClaim& operator=(const TemporaryClaim&) = delete;
+  ~TemporaryClaim();
+
+  // Claims the file `path`, which this process has made; false when it
+  // cannot (the file is then left to the check by its process id alone).
+  bool take(std::string_view path);
+  void release();
+
+ private:
+  std::intptr_t handle_ = -1;  // what holds the claim, -1 when none
+};
 
 // Gives the file `to` the permission bits of the file `from`, as an editor
 // does when it writes a file anew over an old one: only when `from` is a file

@@ -113,9 +113,39 @@ void removeTemporariesOfEndedRuns(std::string_view path) {
     struct stat info;
     // Only a file such as a run leaves; a link or a folder of that name is someone's.
     if (lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (runHasEnded(pid, info.st_mtime)) ::unlink(name.c_str());
+    if (!runHasEnded(pid, info.st_mtime)) continue;
+    // A run elsewhere (another machine on a shared folder, another pid
+    // namespace) holds its file claimed; a claim taken here is let go only
+    // once the name is gone.
+    const int fd = openRetrying(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(name.c_str());
+    ::close(fd);
   }
   ::closedir(entries);
+}
+
+TemporaryClaim::~TemporaryClaim() { release(); }
+
+bool TemporaryClaim::take(std::string_view path) {
+  release();
+  const int fd = openRetrying(std::string(path), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  int done;
+  do {
+    done = flock(fd, LOCK_SH | LOCK_NB);
+  } while (done != 0 && errno == EINTR);
+  if (done != 0) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+void TemporaryClaim::release() {
+  if (handle_ != -1) ::close(descriptorOf(handle_));
+  handle_ = -1;
 }
 
 void carryPermissions(std::string_view from, std::string_view to) {

@@ -92,9 +92,34 @@ void removeTemporariesOfEndedRuns(std::string_view path) {
     const std::string name = utf8Of(found.cFileName);
     const DWORD pid = processOfTemporary(name);
     if (pid == 0 || pid == self) continue;
-    if (runHasEnded(pid, found.ftLastWriteTime)) DeleteFileW(widePath(folder + name).c_str());
+    if (!runHasEnded(pid, found.ftLastWriteTime)) continue;
+    // Opened for no one else and removed as it closes: a file that another
+    // process (a run on another machine sharing the folder) holds open is
+    // refused, and stays.
+    HANDLE leftover = CreateFileW(
+        widePath(folder + name).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (leftover != INVALID_HANDLE_VALUE) CloseHandle(leftover);
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+TemporaryClaim::~TemporaryClaim() { release(); }
+
+// A handle that reads is enough: a removal that wants the file to itself is
+// then refused. Renaming and removing the file stay open to this process.
+bool TemporaryClaim::take(std::string_view path) {
+  release();
+  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+void TemporaryClaim::release() {
+  if (handle_ != -1) CloseHandle(handleOf(handle_));
+  handle_ = -1;
 }
 
 // Access on Windows comes from the folder's inherited rights, not from bits

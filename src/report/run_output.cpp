@@ -57,6 +57,8 @@ Status RunOutput::open(std::string_view resultPath) {
     keepOnInterrupt(kScratchFileName);
     return resultRefused(resultPath_, error);
   }
+  // A run beside this one, in another folder or on another machine, sees it claimed.
+  claim_.take(temporary_);
   pending_ = true;
   listing_ = listingTo(scratch_, result_, cp1251::kFromCp866.data());
   return success();
@@ -68,6 +70,7 @@ void RunOutput::removeResult() {
   result_.close();
   removeFile(temporary_);
   keepOnInterrupt(temporary_);
+  claim_.release();
 }
 
 Status RunOutput::finishWriting() {
@@ -95,6 +98,7 @@ Status RunOutput::place() {
     if (placed) keepOnInterrupt(temporary_);
   }
   if (placed) {
+    claim_.release();
     // Removing a large scratch file takes seconds.
     ProgressLine progress;
     startProgress(progress);

@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "listing/listing_files.h"
 #include "platform/file_writer.h"
+#include "platform/folder.h"
 
 namespace loadsplit {
 
@@ -56,6 +57,7 @@ class RunOutput {
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
   FileWriter result_;
+  TemporaryClaim claim_;  // the temporary result, held as this run's own
   std::string resultPath_;
   std::string temporary_;
   ListingFiles listing_;
