@@ -50,7 +50,8 @@ class TemporaryClaim {
 // Gives the file `to` the permission bits of the file `from`, as an editor
 // does when it writes a file anew over an old one: only when `from` is a file
 // itself (a link, or no file, gives nothing, and `to` keeps the bits it was
-// created with). Nothing on Windows, where access comes from the folder.
+// created with). On Windows, where access comes from the folder, the
+// attributes read-only, hidden and system instead.
 void carryPermissions(std::string_view from, std::string_view to);
 
 // The first folder on the way to `path` that does not exist, as the part of
@@ -87,7 +88,8 @@ class FolderLock {
 // Gives the file `from` the name `to`, replacing a file of that name. Returns
 // false, leaving both as they were and telling why in `error`, when it
 // cannot. A link named `to` is replaced itself; what it points to is never
-// touched.
+// touched. A read-only file named `to` is replaced as any other (on
+// Windows, which refuses that, it is made writable for the rename).
 bool renameFile(std::string_view from, std::string_view to, FileError& error);
 
 // As above, for a caller that needs no reason.

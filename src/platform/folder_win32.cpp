@@ -66,9 +66,55 @@ bool runHasEnded(DWORD pid, const FILETIME& written) {
   return ended;
 }
 
+// Windows refuses a rename over a file that another program holds open as
+// access denied, as it refuses one that may not be replaced; asking for the
+// file as if to remove it tells the two apart.
+FileError renameErrorAt(const std::string& target, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) {
+    HANDLE probe = CreateFileW(widePath(target).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return FileError::kHeldOpen;
+    }
+  }
+  return errorAt(target, error);
+}
+
+// The attributes a result carries over from the one it replaces.
+constexpr DWORD kCarriedAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Windows will not rename over a read-only file: it is made writable for
+// the rename, and read-only again when the rename fails. True when the
+// rename was made so.
+bool renameOverReadOnly(const std::wstring& from, const std::wstring& to) {
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  if (!SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD why = GetLastError();
+  SetFileAttributesW(to.c_str(), attributes);
+  SetLastError(why);
+  return false;
+}
+
 }  // namespace
 
-bool removeFile(std::string_view path) { return DeleteFileW(widePath(path).c_str()) != 0; }
+bool removeFile(std::string_view path) {
+  const std::wstring name = widePath(path);
+  if (DeleteFileW(name.c_str())) return true;
+  // A temporary result that took an earlier result's read-only attribute is
+  // still this run's to remove.
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         SetFileAttributesW(name.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) &&
+         DeleteFileW(name.c_str());
+}
 
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
@@ -93,6 +139,11 @@ void removeTemporariesOfEndedRuns(std::string_view path) {
     const DWORD pid = processOfTemporary(name);
     if (pid == 0 || pid == self) continue;
     if (!runHasEnded(pid, found.ftLastWriteTime)) continue;
+    const std::wstring path = widePath(folder + name);
+    // It may have taken an earlier result's read-only attribute just before it ended.
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+      SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
     // Opened for no one else and removed as it closes: a file that another
     // process (a run on another machine sharing the folder) holds open is
     // refused, and stays.
@@ -123,8 +174,19 @@ void TemporaryClaim::release() {
 }
 
 // Access on Windows comes from the folder's inherited rights, not from bits
-// of the file; its attributes are the new file's own.
-void carryPermissions(std::string_view, std::string_view) {}
+// of the file; what is carried over are the attributes read-only, hidden
+// and system.
+void carryPermissions(std::string_view from, std::string_view to) {
+  const DWORD earlier = GetFileAttributesW(widePath(from).c_str());
+  if (earlier == INVALID_FILE_ATTRIBUTES ||
+      (earlier & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return;
+  }
+  const std::wstring name = widePath(to);
+  const DWORD own = GetFileAttributesW(name.c_str());
+  if (own == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(name.c_str(), (own & ~kCarriedAttributes) | (earlier & kCarriedAttributes));
+}
 
 std::string missingFolderOf(std::string_view path) {
   for (std::size_t slash = path.find_first_of("/\\"); slash != std::string_view::npos;
@@ -203,7 +265,10 @@ bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   if (MoveFileExW(widePath(from).c_str(), widePath(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
   }
-  error = errorAt(target, GetLastError());
+  const DWORD why = GetLastError();
+  if (why == ERROR_ACCESS_DENIED && renameOverReadOnly(widePath(from), widePath(target)))
+    return true;
+  error = renameErrorAt(target, why == ERROR_ACCESS_DENIED ? GetLastError() : why);
   return false;
 }
 

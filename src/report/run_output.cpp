@@ -90,10 +90,10 @@ Status RunOutput::place() {
   FileError error = result_.error();
   bool placed = false;
   if (!result_.failed()) {
-    // A result kept private stays so when it is written anew.
-    carryPermissions(resultPath_, temporary_);
     // The run's commit point: an interrupt waits until the result is in place.
     const InterruptsHeldOff held;
+    // A result kept private stays so when it is written anew.
+    carryPermissions(resultPath_, temporary_);
     placed = renameFile(temporary_, resultPath_, error);
     if (placed) keepOnInterrupt(temporary_);
   }
