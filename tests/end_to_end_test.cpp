@@ -318,8 +318,10 @@ TEST_F(EndToEnd, ResultThatCannotBeMadeIsRefusedBeforeTheSearch) {
 TEST_F(EndToEnd, LoadsFileThatCannotBeCreatedStopsTheRun) {
   RunOutcome outcome = run("nofolder/x");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, prompt() + missingLoadsFile("nofolder/x.txt"));
-  EXPECT_EQ(outcome.err, loadsNotCreated("nofolder/x.txt", kMissingUtf8));
+  // The missing folder is told, and no file is promised that could not be made.
+  EXPECT_EQ(outcome.out, prompt());
+  EXPECT_EQ(outcome.err, errorAbout("nofolder/x.txt", std::string(kCannotReadLoadsUtf8) +
+                                                          " Причина: нет каталога \"nofolder\"."));
   EXPECT_TRUE(fileNames().empty());
 }
 

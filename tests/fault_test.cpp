@@ -9,8 +9,12 @@
 // that hold, so when the tests run as root the program runs as an
 // unprivileged user, and the tests are skipped where that is impossible.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -750,6 +754,233 @@ TEST_F(PosixFault, InterruptedKeyWaitLeavesTheTerminalAsItWas) {
     EXPECT_EQ(outcome.status, 128 + signal);
     EXPECT_TRUE(outcome.terminalInLineMode) << "echo or line mode left off";
     EXPECT_TRUE(fileExists("dallold.txt"));
+  }
+}
+
+// What stands at the loads file's name, or on the way to it, is told as it
+// is, naming the file, before anything is promised: no "will be created"
+// where nothing could be created, and nothing made or replaced.
+TEST_F(Fault, LoadsPathsThatNoFileCanBeMadeAtAreToldForWhatTheyAre) {
+  const struct {
+    const char* name;
+    const char* base;
+    std::string err;
+    bool posixOnly;  // symbolic links and sockets
+  } cases[] = {
+      {"a link to nothing", "dangling",
+       loadsUnreadable("dangling.txt", "это символическая ссылка на несуществующий файл"), true},
+      {"a link to itself", "self",
+       loadsUnreadable("self.txt", "символические ссылки на пути образуют петлю"), true},
+      {"two links to each other", "ping",
+       loadsUnreadable("ping.txt", "символические ссылки на пути образуют петлю"), true},
+      {"a folder on the way that is a link to itself", "round/x",
+       loadsUnreadable("round/x.txt", "символические ссылки на пути образуют петлю"), true},
+      {"a socket", "socket",
+       loadsUnreadable("socket.txt", "это не обычный файл (устройство, канал или сокет)"), true},
+      {"a folder that does not exist", "gone/x",
+       errorAbout("gone/x.txt",
+                  std::string(kCannotReadLoadsUtf8) + " Причина: нет каталога \"gone\"."),
+       false},
+      {"a folder that does not exist, in one that does", "here/gone/deeper/x",
+       errorAbout("here/gone/deeper/x.txt",
+                  std::string(kCannotReadLoadsUtf8) + " Причина: нет каталога \"here/gone\"."),
+       false},
+  };
+  fs::create_directory("here");
+  if (!programIsForWindows()) {
+    fs::create_symlink("nowhere.txt", "dangling.txt");
+    fs::create_symlink("self.txt", "self.txt");
+    fs::create_symlink("pong.txt", "ping.txt");
+    fs::create_symlink("ping.txt", "pong.txt");
+    fs::create_symlink("round", "round");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket.txt");
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(listener);
+  }
+  const std::set<std::string> before = fileNames();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.posixOnly && programIsForWindows()) continue;
+    RunOutcome outcome = run(c.base);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(fileNames(), before);
+  }
+  if (programIsForWindows()) return;
+  EXPECT_EQ(fs::read_symlink("dangling.txt"), "nowhere.txt");
+  EXPECT_EQ(fs::read_symlink("ping.txt"), "pong.txt");
+  EXPECT_TRUE(fs::is_socket("socket.txt"));
+  EXPECT_TRUE(fs::is_empty("here"));
+}
+
+// A run killed outright (SIGKILL: no clean-up of its own) while it writes
+// leaves its scratch file and its temporary result behind; the next run in
+// the folder removes both before it begins, and leaves the earlier result
+// of the killed run as it was.
+TEST_F(PosixFault, KilledRunsLeftoversAreRemovedByTheNextRun) {
+  std::string loads = "22\n";
+  for (int i = 0; i < 22; ++i) loads += "1\n";
+  const std::string small = "3\n1\n2\n4\n";
+  const struct {
+    const char* name;
+    const char* file;  // what is being written when the kill comes
+  } moments[] = {{"writing the scratch file", "outdos"}, {"writing the result", ".loadsplit-"}};
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    const std::string clean = cleanResult(small);
+    writeFile("e.txt", loads);
+    writeFile("eallold.txt", "earlier\r\n");
+    RunOptions options;
+    options.signal = SIGKILL;
+    options.signalOnFile = moment.file;
+    RunOutcome killed = run("e", options);
+    EXPECT_EQ(killed.status, 128 + SIGKILL);
+    std::set<std::string> names = fileNames();
+    EXPECT_EQ(names.count("outdos"), 1u);
+    const auto temporary = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+      return name.rfind(".loadsplit-", 0) == 0;
+    });
+    EXPECT_NE(temporary, names.end()) << "the kill came too late to prove anything";
+
+    writeFile("small.txt", small);
+    RunOutcome next = run("small");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, "");
+    names = fileNames();
+    EXPECT_EQ(names,
+              (std::set<std::string>{"e.txt", "eallold.txt", "small.txt", "smallallold.txt"}));
+    EXPECT_EQ(readFile("eallold.txt"), "earlier\r\n");
+    EXPECT_EQ(maskAfter(readFile("smallallold.txt"), resultTimeLabel()), clean);
+    clearFolder();
+  }
+}
+
+// Temporary results beside the result: those whose run has ended go, all
+// else stays. An id no process has, or one that a process took only after
+// the file was last written, is an ended run's.
+TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
+  const bool windows = programIsForWindows();
+  const std::string ours = windows ? "loadsplit-" : ".loadsplit-";
+  // kClaimed: held as a run holds its own, by a run the id does not tell of
+  // (one on another machine sharing the folder).
+  enum class Kind { kFile, kOldFile, kClaimed, kFolder, kLink };
+  const struct {
+    const char* name;
+    std::string path;
+    Kind kind;
+    bool removed;
+    bool posixOnly;  // a process of ours that runs, links
+  } cases[] = {
+      {"no process has its id", "sub/" + ours + "999999996.tmp", Kind::kFile, true, false},
+      {"its process began after the file was last written", "sub/" + ours + "1.tmp", Kind::kOldFile,
+       true, true},
+      {"its process runs", "sub/" + ours + std::to_string(getpid()) + ".tmp", Kind::kFile, false,
+       true},
+      {"held by a run elsewhere", "sub/" + ours + "999999990.tmp", Kind::kClaimed, false, true},
+      {"a folder of such a name", "sub/" + ours + "999999992.tmp", Kind::kFolder, false, false},
+      {"a link of such a name", "sub/" + ours + "999999988.tmp", Kind::kLink, false, true},
+      {"no id in the name", "sub/" + ours + "99999999x.tmp", Kind::kFile, false, false},
+      {"not beside the result", ours + "999999984.tmp", Kind::kFile, false, false},
+  };
+  fs::create_directory("sub");
+  writeFile("sub/r.txt", kLoads);
+  writeFile("victim", "mine\r\n");
+  FolderState expected = {{"sub", kFolderEntry}, {"sub/r.txt", kLoads}, {"victim", "mine\r\n"}};
+  std::vector<int> claims;
+  for (const auto& c : cases) {
+    if (c.posixOnly && windows) continue;
+    switch (c.kind) {
+      case Kind::kClaimed:
+        writeFile(c.path, "left\r\n");
+        claims.push_back(open(c.path.c_str(), O_RDONLY));
+        ASSERT_EQ(flock(claims.back(), LOCK_SH), 0);
+        expected[c.path] = "left\r\n";
+        break;
+      case Kind::kFile:
+      case Kind::kOldFile:
+        writeFile(c.path, "left\r\n");
+        if (c.kind == Kind::kOldFile) {
+          fs::last_write_time(c.path,
+                              fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
+        }
+        if (!c.removed) expected[c.path] = "left\r\n";
+        break;
+      case Kind::kFolder:
+        fs::create_directory(c.path);
+        expected[c.path] = kFolderEntry;
+        break;
+      case Kind::kLink:
+        fs::create_symlink("../victim", c.path);
+        expected[c.path] = linkEntry("../victim");
+        break;
+    }
+  }
+  RunOutcome outcome = run("sub/r");
+  for (const int claim : claims) close(claim);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  FolderState after = folderState();
+  EXPECT_EQ(after.count("sub/rallold.txt"), 1u);
+  after.erase("sub/rallold.txt");
+  for (const auto& c : cases) {
+    if (c.posixOnly && windows) continue;
+    EXPECT_EQ(after.count(c.path), c.removed ? 0u : 1u) << c.name;
+  }
+  EXPECT_EQ(after, expected);
+}
+
+// The new result takes the permission bits of the earlier one, as an editor
+// keeps them when it writes a file anew; with no earlier file, or a link in
+// its place (replaced, never written through), it follows the umask. Modes
+// are the file's even for root, so stat tells them whoever runs the tests.
+TEST_F(PosixFault, EarlierResultsPermissionBitsCarryOverAndANewResultFollowsTheUmask) {
+  const struct {
+    const char* name;
+    int earlier;  // the earlier result's mode; -1 for none, -2 for a link to a file of 0600
+    mode_t mask;
+    int expected;
+  } cases[] = {
+      {"kept private", 0600, 022, 0600},
+      {"read by its group, under a narrow umask", 0640, 077, 0640},
+      {"read-only for all", 0444, 022, 0444},
+      {"open to all, under a narrow umask", 0666, 077, 0666},
+      {"set-user bit on it", 04755, 022, 0755},
+      {"none, umask 022", -1, 022, 0644},
+      {"none, umask 077", -1, 077, 0600},
+      {"a link in its place", -2, 022, 0644},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("p.txt", kLoads);
+    if (c.earlier == -2) {
+      writeFile("target", "mine\r\n");
+      setMode("target", fs::perms::owner_read | fs::perms::owner_write);
+      fs::create_symlink("target", "pallold.txt");
+    } else if (c.earlier >= 0) {
+      writeFile("pallold.txt", "earlier\r\n");
+      ASSERT_EQ(chmod("pallold.txt", static_cast<mode_t>(c.earlier)), 0);
+    }
+    const mode_t before = umask(c.mask);
+    RunOutcome outcome = run("p");
+    umask(before);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    struct stat info;
+    ASSERT_EQ(lstat("pallold.txt", &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(c.expected));
+    EXPECT_NE(readFile("pallold.txt").find(toCp1251("Найдено 2 решений.")), std::string::npos);
+    if (c.earlier == -2) {
+      EXPECT_EQ(readFile("target"), "mine\r\n");
+      ASSERT_EQ(stat("target", &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
   }
 }
 

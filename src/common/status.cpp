@@ -48,6 +48,12 @@ std::string_view reasonText(FileError error) {
       return texts::kReasonExists;
     case FileError::kNotRegular:
       return texts::kReasonNotRegular;
+    case FileError::kLinkLoop:
+      return texts::kReasonLinkLoop;
+    case FileError::kDanglingLink:
+      return texts::kReasonDanglingLink;
+    case FileError::kHeldOpen:
+      return texts::kReasonHeldOpen;
     case FileError::kOther:
       return texts::kReasonOther;
   }

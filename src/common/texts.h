@@ -77,8 +77,10 @@ inline constexpr auto kMassTooLarge =
 inline constexpr auto kCannotCreateScratch =
     CP866("не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.");
 inline constexpr auto kCannotCreateResult = CP866("не удалось создать файл результата.");
-inline constexpr auto kCannotWriteResult =
-    CP866("не удалось создать или записать файл результата; рабочий файл \"outdos\" сохранён.");
+inline constexpr auto kCannotWriteResult = CP866(
+    "не удалось записать файл результата или дать ему его имя; рабочий файл \"outdos\" и "
+    "недописанный результат удалены.");
+inline constexpr auto kMissingFolderBefore = CP866(" Причина: нет каталога \"");
 
 inline constexpr auto kFolderBusy = CP866(
     "в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" занят); "
@@ -99,6 +101,11 @@ inline constexpr auto kReasonNameTooLong = CP866("слишком длинное 
 inline constexpr auto kReasonExists = CP866("файл с таким именем появился во время работы");
 inline constexpr auto kReasonNotRegular =
     CP866("это не обычный файл (устройство, канал или сокет)");
+inline constexpr auto kReasonLinkLoop = CP866("символические ссылки на пути образуют петлю");
+inline constexpr auto kReasonDanglingLink =
+    CP866("это символическая ссылка на несуществующий файл");
+inline constexpr auto kReasonHeldOpen =
+    CP866("файл открыт другой программой; закройте её и запустите программу снова");
 inline constexpr auto kReasonOther = CP866("ошибка ввода-вывода");
 
 // The refusal of a listing the disk cannot hold.

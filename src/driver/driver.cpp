@@ -27,6 +27,12 @@ Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
     case LoadsProblem::kMissing:
       return success();
     case LoadsProblem::kUnreadable:
+      if (!read.missingFolder.empty()) {
+        return failureAboutFile(path, texts::kCannotOpenLoads)
+            .text(texts::kMissingFolderBefore)
+            .raw(read.missingFolder)
+            .text("\".");
+      }
       return failureAboutFile(path, texts::kCannotOpenLoads).because(read.error);
     case LoadsProblem::kEmpty:
       return failureAboutFile(path, texts::kEmptyLoads);

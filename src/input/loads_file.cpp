@@ -237,6 +237,13 @@ LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
   auto reader = std::make_unique<TextReader>();
   const OpenResult opened = reader->openRegular(path);
   if (opened == OpenResult::kMissing) {
+    // Nothing could be created there: told before a file is promised.
+    result.missingFolder = missingFolderOf(path);
+    if (!result.missingFolder.empty() || isLinkToNothing(path)) {
+      result.problem = LoadsProblem::kUnreadable;
+      result.error = result.missingFolder.empty() ? FileError::kDanglingLink : FileError::kMissing;
+      return result;
+    }
     writeConsoleText(ConsoleStream::kOutput, texts::kNoFileBefore);
     writeConsoleRaw(ConsoleStream::kOutput, path);
     writeConsoleText(ConsoleStream::kOutput, texts::kNoFileAfter);

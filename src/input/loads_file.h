@@ -35,6 +35,7 @@ struct LoadsReadResult {
   std::uint64_t leftOver = 0;          // words after the count's masses, not used
   bool leftOverAtLeast = false;        // there are more: counting stopped at kLeftOverCounted
   FileError error = FileError::kNone;  // why it is kUnreadable
+  std::string missingFolder;           // kUnreadable: the folder on its path that does not exist
 };
 
 // The longest number a mass may be written with, far longer than any a mass
@@ -54,6 +55,9 @@ inline constexpr std::uint64_t kLeftOverCounted = 1000;
 // pipe nor a file of any size can hold the run up. When no
 // file of that name exists it prints the missing-file message to standard output
 // and reports kMissing; every other problem is only reported, never printed.
+// A name that no file could be created under is no missing file but
+// kUnreadable: a folder on its path that does not exist (named in
+// missingFolder, with kMissing), or a link to nothing (kDanglingLink).
 LoadsReadResult readLoads(std::string_view path, LoadTable& table);
 
 // The generator's pseudo-random numbers: state = state * 214013 + 2531011

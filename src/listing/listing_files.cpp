@@ -55,7 +55,10 @@ void restartListing(const ListingFiles& files) {
 }
 
 bool listingFileFailed(const ListingFiles& files) {
-  return files.count > 0 && files.file[0]->failed();
+  for (int index = 0; index < files.count; ++index) {
+    if (files.file[index]->failed()) return true;
+  }
+  return false;
 }
 
 }  // namespace loadsplit

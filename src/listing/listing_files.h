@@ -1,6 +1,6 @@
-// The files a listing goes to, as a search sees them: a first file, whose
-// failed write stops the listing, and at most one copy whose bytes pass
-// through a byte map on the way. Text reaches both in its on-disk form (CR
+// The files a listing goes to, as a search sees them: a first file and at
+// most one copy whose bytes pass through a byte map on the way; a failed
+// write to either stops the listing. Text reaches both in its on-disk form (CR
 // LF); a map leaves line ends as they are. The files belong to whoever made
 // this; a search only writes, empties and asks about failures.
 #pragma once
@@ -36,7 +36,7 @@ void writeListingText(const ListingFiles& files, std::string_view text);
 // Empties every file: the blocks written so far no longer count.
 void restartListing(const ListingFiles& files);
 
-// True once a write to the first file has failed.
+// True once a write to any of the files has failed.
 bool listingFileFailed(const ListingFiles& files);
 
 }  // namespace loadsplit

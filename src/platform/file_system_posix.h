@@ -39,6 +39,11 @@ inline FileError errorOf(int number) {
       return FileError::kNameTooLong;
     case EEXIST:
       return FileError::kExists;
+    case ELOOP:
+      return FileError::kLinkLoop;
+    // What opening a socket (or a device without its driver) tells.
+    case ENXIO:
+      return FileError::kNotRegular;
     default:
       return FileError::kOther;
   }

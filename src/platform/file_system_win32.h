@@ -42,9 +42,11 @@ inline FileError errorOf(DWORD error) {
     case ERROR_HANDLE_DISK_FULL:
       return FileError::kNoSpace;
     case ERROR_ACCESS_DENIED:
+      return FileError::kNoPermission;
+    // A viewer or an editor holds the file open and lets no one else at it.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return FileError::kNoPermission;
+      return FileError::kHeldOpen;
     case ERROR_WRITE_PROTECT:
       return FileError::kReadOnly;
     case ERROR_FILENAME_EXCED_RANGE:

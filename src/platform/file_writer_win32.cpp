@@ -68,8 +68,19 @@ void FileWriter::startWriteOut(std::intptr_t, std::uint64_t, std::uint64_t) {}
 void FileWriter::letGoWritten(std::intptr_t, std::uint64_t, std::uint64_t) {}
 
 bool SystemFileSystem::remove(const std::string& path, FileError& error) {
-  if (DeleteFileW(widePath(path).c_str())) return true;
-  error = errorAt(path, GetLastError());
+  const std::wstring name = widePath(path);
+  if (DeleteFileW(name.c_str())) return true;
+  const DWORD why = GetLastError();
+  // A temporary result that took an earlier result's read-only attribute is
+  // still this run's to remove.
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (why == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      SetFileAttributesW(name.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    if (DeleteFileW(name.c_str())) return true;
+    SetFileAttributesW(name.c_str(), attributes);
+  }
+  error = errorAt(path, why);
   return false;
 }
 

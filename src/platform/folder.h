@@ -20,6 +20,49 @@ bool removeFile(std::string_view path);
 // made from this process's id.
 std::string temporaryNameBeside(std::string_view path);
 
+// Removes, in the folder of `path`, the temporary names temporaryNameBeside
+// gave to runs that have ended without removing them (killed, or cut off with
+// the power). A file is an ended run's when no process runs with the id in
+// its name, or the one that does began after the file was last written (its
+// id is then another's), and when no one holds it open or claimed (see
+// TemporaryClaim), which keeps a running process's file on another machine
+// sharing the folder, or in another pid namespace, alive too.
+void removeTemporariesOfEndedRuns(std::string_view path);
+
+// Holds a temporary file as a running process's own, for as long as the
+// claim lives; the system lets it go when the process ends, however it ends.
+// removeTemporariesOfEndedRuns never removes a file held so.
+class TemporaryClaim {
+ public:
+  TemporaryClaim() = default;
+  TemporaryClaim(const TemporaryClaim&) = delete;
+  TemporaryClaim& operator=(const TemporaryClaim&) = delete;
+  ~TemporaryClaim();
+
+  // Claims the file `path`, which this process has made; false when it
+  // cannot (the file is then left to the check by its process id alone).
+  bool take(std::string_view path);
+  void release();
+
+ private:
+  std::intptr_t handle_ = -1;  // what holds the claim, -1 when none
+};
+
+// Gives the file `to` the permission bits of the file `from`, as an editor
+// does when it writes a file anew over an old one: only when `from` is a file
+// itself (a link, or no file, gives nothing, and `to` keeps the bits it was
+// created with). On Windows, where access comes from the folder, the
+// attributes read-only, hidden and system instead.
+void carryPermissions(std::string_view from, std::string_view to);
+
+// The first folder on the way to `path` that does not exist, as the part of
+// `path` that names it; empty when every folder on the way exists (or the
+// system cannot tell).
+std::string missingFolderOf(std::string_view path);
+
+// Whether `path` is a symbolic link whose target does not exist.
+bool isLinkToNothing(std::string_view path);
+
 // The current folder taken for this process alone, for as long as the lock
 // lives (the system lets it go when the process ends, however it ends).
 class FolderLock {
@@ -46,7 +89,8 @@ class FolderLock {
 // Gives the file `from` the name `to`, replacing a file of that name. Returns
 // false, leaving both as they were and telling why in `error`, when it
 // cannot. A link named `to` is replaced itself; what it points to is never
-// touched.
+// touched. A read-only file named `to` is replaced as any other (on
+// Windows, which refuses that, it is made writable for the rename).
 bool renameFile(std::string_view from, std::string_view to, FileError& error);
 
 // As above, for a caller that needs no reason.

@@ -17,14 +17,196 @@ namespace {
 // The most characters of a folder entry, on every Windows file system in use.
 constexpr std::size_t kLongestName = 255;
 
+constexpr std::string_view kTemporaryStart = "loadsplit-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+// The folder part of `path`, its last separator included; "" for the current folder.
+std::string folderPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\:");
+  return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+}
+
+// The process id a temporary name of ours carries, or 0 when it is no such name.
+DWORD processOfTemporary(std::string_view name) {
+  if (name.size() <= kTemporaryStart.size() + kTemporaryEnd.size() ||
+      name.substr(0, kTemporaryStart.size()) != kTemporaryStart ||
+      name.substr(name.size() - kTemporaryEnd.size()) != kTemporaryEnd) {
+    return 0;
+  }
+  const std::string_view digits = name.substr(
+      kTemporaryStart.size(), name.size() - kTemporaryStart.size() - kTemporaryEnd.size());
+  if (digits.size() > 10) return 0;
+  unsigned long long pid = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + static_cast<unsigned>(c - '0');
+  }
+  return pid > 0xFFFFFFFFu ? 0 : static_cast<DWORD>(pid);
+}
+
+std::uint64_t ticksOf(const FILETIME& time) {
+  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// Whether the run that wrote a temporary file last at `written` has ended.
+bool runHasEnded(DWORD pid, const FILETIME& written) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  // No such process; one of another user's is refused, and alive.
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  bool ended = false;
+  DWORD code = 0;
+  FILETIME created, exited, kernel, user;
+  if (GetExitCodeProcess(process, &code) && code != STILL_ACTIVE) {
+    ended = true;
+  } else if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    // The id is taken again by a process that began after the file was last
+    // written; two seconds (in 100 ns ticks) cover the clock's steps between the two.
+    ended = ticksOf(created) > ticksOf(written) + 20000000u;
+  }
+  CloseHandle(process);
+  return ended;
+}
+
+// Windows refuses a rename over a file that another program holds open as
+// access denied, as it refuses one that may not be replaced; asking for the
+// file as if to remove it tells the two apart.
+FileError renameErrorAt(const std::string& target, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) {
+    HANDLE probe = CreateFileW(widePath(target).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return FileError::kHeldOpen;
+    }
+  }
+  return errorAt(target, error);
+}
+
+// The attributes a result carries over from the one it replaces.
+constexpr DWORD kCarriedAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Windows will not rename over a read-only file: it is made writable for
+// the rename, and read-only again when the rename fails. True when the
+// rename was made so.
+bool renameOverReadOnly(const std::wstring& from, const std::wstring& to) {
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  if (!SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD why = GetLastError();
+  SetFileAttributesW(to.c_str(), attributes);
+  SetLastError(why);
+  return false;
+}
+
 }  // namespace
 
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
   // may already be as long as a name can be.
-  const std::size_t slash = path.find_last_of("/\\:");
-  std::string name(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
-  return name + "loadsplit-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  return folderPart(path) + std::string(kTemporaryStart) + std::to_string(GetCurrentProcessId()) +
+         std::string(kTemporaryEnd);
+}
+
+void removeTemporariesOfEndedRuns(std::string_view path) {
+  const std::string folder = folderPart(path);
+  WIN32_FIND_DATAW found;
+  const std::string pattern =
+      folder + std::string(kTemporaryStart) + "*" + std::string(kTemporaryEnd);
+  HANDLE search = FindFirstFileW(widePath(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const DWORD self = GetCurrentProcessId();
+  do {
+    // Only a file such as a run leaves; a link or a folder of that name is someone's.
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    const std::string name = utf8Of(found.cFileName);
+    const DWORD pid = processOfTemporary(name);
+    if (pid == 0 || pid == self) continue;
+    if (!runHasEnded(pid, found.ftLastWriteTime)) continue;
+    const std::wstring path = widePath(folder + name);
+    // It may have taken an earlier result's read-only attribute just before it ended.
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+      SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+    // Opened for no one else and removed as it closes: a file that another
+    // process (a run on another machine sharing the folder) holds open is
+    // refused, and stays.
+    HANDLE leftover = CreateFileW(
+        widePath(folder + name).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (leftover != INVALID_HANDLE_VALUE) CloseHandle(leftover);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+TemporaryClaim::~TemporaryClaim() { release(); }
+
+// A handle that reads is enough: a removal that wants the file to itself is
+// then refused. Renaming and removing the file stay open to this process.
+bool TemporaryClaim::take(std::string_view path) {
+  release();
+  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+void TemporaryClaim::release() {
+  if (handle_ != -1) CloseHandle(handleOf(handle_));
+  handle_ = -1;
+}
+
+// Access on Windows comes from the folder's inherited rights, not from bits
+// of the file; what is carried over are the attributes read-only, hidden
+// and system.
+void carryPermissions(std::string_view from, std::string_view to) {
+  const DWORD earlier = GetFileAttributesW(widePath(from).c_str());
+  if (earlier == INVALID_FILE_ATTRIBUTES ||
+      (earlier & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return;
+  }
+  const std::wstring name = widePath(to);
+  const DWORD own = GetFileAttributesW(name.c_str());
+  if (own == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(name.c_str(), (own & ~kCarriedAttributes) | (earlier & kCarriedAttributes));
+}
+
+std::string missingFolderOf(std::string_view path) {
+  for (std::size_t slash = path.find_first_of("/\\"); slash != std::string_view::npos;
+       slash = path.find_first_of("/\\", slash + 1)) {
+    // The root of a drive or a share is not a folder to look for.
+    if (slash == 0 || path[slash - 1] == ':' || path[slash - 1] == '/' || path[slash - 1] == '\\') {
+      continue;
+    }
+    const std::string folder(path.substr(0, slash));
+    if (GetFileAttributesW(widePath(folder).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    const DWORD why = GetLastError();
+    if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return folder;
+  }
+  return {};
+}
+
+bool isLinkToNothing(std::string_view path) {
+  const std::wstring name = widePath(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  // The link itself is there; what it leads to is not.
+  HANDLE target = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (target != INVALID_HANDLE_VALUE) {
+    CloseHandle(target);
+    return false;
+  }
+  return meansMissing(GetLastError());
 }
 
 FolderLock::~FolderLock() { release(); }
@@ -73,7 +255,10 @@ bool SystemFileSystem::rename(const std::string& from, const std::string& to, Fi
   if (MoveFileExW(widePath(from).c_str(), widePath(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
   }
-  error = errorAt(target, GetLastError());
+  const DWORD why = GetLastError();
+  if (why == ERROR_ACCESS_DENIED && renameOverReadOnly(widePath(from), widePath(target)))
+    return true;
+  error = renameErrorAt(target, why == ERROR_ACCESS_DENIED ? GetLastError() : why);
   return false;
 }
 

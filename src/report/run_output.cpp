@@ -14,7 +14,7 @@ Status resultRefused(std::string_view resultPath, FileError error) {
   return failureAboutFile(resultPath, texts::kCannotCreateResult).because(error);
 }
 
-// The result could not be written or placed: the scratch file is kept.
+// The result could not be written or placed: nothing of the run is left.
 Status resultFailure(std::string_view resultPath, FileError error) {
   return failureAboutFile(resultPath, texts::kCannotWriteResult).because(error);
 }
@@ -34,6 +34,9 @@ Status RunOutput::open(std::string_view resultPath) {
   // run is written, not after the whole listing.
   FileError nameError = FileError::kNone;
   if (!nameCanTakeFile(resultPath_, nameError)) return resultRefused(resultPath_, nameError);
+  // A killed run leaves its temporary result, as large as a result; the next
+  // run beside it clears it away before it counts the free space.
+  removeTemporariesOfEndedRuns(resultPath_);
   {
     // Created and registered in one step, so an interrupt finds it either way.
     const InterruptsHeldOff held;
@@ -54,6 +57,8 @@ Status RunOutput::open(std::string_view resultPath) {
     keepOnInterrupt(kScratchFileName);
     return resultRefused(resultPath_, error);
   }
+  // A run beside this one, in another folder or on another machine, sees it claimed.
+  claim_.take(temporary_);
   pending_ = true;
   listing_ = listingTo(scratch_, result_, cp1251::kFromCp866.data());
   return success();
@@ -65,6 +70,7 @@ void RunOutput::removeResult() {
   result_.close();
   removeFile(temporary_);
   keepOnInterrupt(temporary_);
+  claim_.release();
 }
 
 Status RunOutput::finishWriting() {
@@ -86,10 +92,13 @@ Status RunOutput::place() {
   if (!result_.failed()) {
     // The run's commit point: an interrupt waits until the result is in place.
     const InterruptsHeldOff held;
+    // A result kept private stays so when it is written anew.
+    carryPermissions(resultPath_, temporary_);
     placed = renameFile(temporary_, resultPath_, error);
     if (placed) keepOnInterrupt(temporary_);
   }
   if (placed) {
+    claim_.release();
     // Removing a large scratch file takes seconds.
     ProgressLine progress;
     startProgress(progress);
@@ -99,9 +108,10 @@ Status RunOutput::place() {
     finishProgress(progress);
     return success();
   }
-  // When only the result fails, the whole scratch file is kept for the
-  // user, also when the run is interrupted from now on.
+  // The scratch file alone is no result, and on a disk that filled up it
+  // holds the space: it goes with the temporary result.
   removeResult();
+  removeFile(kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return resultFailure(resultPath_, error);
 }

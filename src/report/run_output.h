@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "listing/listing_files.h"
 #include "platform/file_writer.h"
+#include "platform/folder.h"
 
 namespace loadsplit {
 
@@ -23,7 +24,8 @@ class RunOutput {
   ~RunOutput();
 
   // Makes the output for the result `resultPath`: checks that a file can
-  // take that name, creates the scratch file afresh and the temporary result.
+  // take that name, removes the temporary results that ended runs left
+  // beside it, creates the scratch file afresh and the temporary result.
   // Fails, naming the file and the reason and leaving nothing behind, when
   // any of these cannot be done.
   Status open(std::string_view resultPath);
@@ -40,10 +42,10 @@ class RunOutput {
   // place().
   Status finishWriting();
 
-  // After finishWriting(): gives the result its name and deletes the scratch
-  // file. Fails when the result could not be written or renamed; the
-  // temporary result is then removed and the scratch file kept whole, for the
-  // user, and any earlier result stays as it was.
+  // After finishWriting(): gives the result the permission bits of the
+  // earlier result (when there is one), its name, and deletes the scratch
+  // file. Fails when the result could not be written or renamed; both files
+  // are then removed, and any earlier result stays as it was.
   Status place();
 
   // Removes both files; nothing is written any more.
@@ -55,6 +57,7 @@ class RunOutput {
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
   FileWriter result_;
+  TemporaryClaim claim_;  // the temporary result, held as this run's own
   std::string resultPath_;
   std::string temporary_;
   ListingFiles listing_;

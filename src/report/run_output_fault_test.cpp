@@ -62,22 +62,17 @@ std::string listingLine(int line) {
 const std::string kScratchFailedUtf8 =
     "не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге. Причина: ";
 const std::string kResultFailedUtf8 =
-    "файл \"rallold.txt\": не удалось создать или записать файл результата; рабочий файл "
-    "\"outdos\" сохранён. Причина: ";
+    "файл \"rallold.txt\": не удалось записать файл результата или дать ему его имя; рабочий "
+    "файл \"outdos\" и недописанный результат удалены. Причина: ";
 const std::string kResultRefusedUtf8 =
     "файл \"rallold.txt\": не удалось создать файл результата. Причина: ";
 
 enum class FailsAt { kNothing, kOpen, kFinishWriting, kPlace };
 
 // What is left when the run ends: nothing of its own (beside the earlier
-// result, and a leftover scratch file it could not remove), the whole
-// scratch file beside the earlier result, or the new result alone.
-enum class Left {
-  kEarlierResultAlone,
-  kLeftoverAndEarlierResult,
-  kScratchAndEarlierResult,
-  kNewResultAlone
-};
+// result, and a leftover scratch file it could not remove), or the new
+// result alone.
+enum class Left { kEarlierResultAlone, kLeftoverAndEarlierResult, kNewResultAlone };
 
 TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
   const struct {
@@ -136,22 +131,22 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
        {.name = kTemporary, .failWritesAt = 1500000},
        FailsAt::kPlace,
        kResultFailedUtf8 + "нет места на диске.",
-       Left::kScratchAndEarlierResult},
+       Left::kEarlierResultAlone},
       {"temporary result: no space for the last bytes, written out at closing",
        {.name = kTemporary, .failWritesAt = 3000000},
        FailsAt::kPlace,
        kResultFailedUtf8 + "нет места на диске.",
-       Left::kScratchAndEarlierResult},
+       Left::kEarlierResultAlone},
       {"temporary result: short writes, then no space",
        {.name = kTemporary, .failWritesAt = 2000000, .mostPerWrite = 65521},
        FailsAt::kPlace,
        kResultFailedUtf8 + "нет места на диске.",
-       Left::kScratchAndEarlierResult},
+       Left::kEarlierResultAlone},
       {"temporary result: its close fails",
        {.name = kTemporary, .closeError = FileError::kOther},
        FailsAt::kPlace,
        kResultFailedUtf8 + "ошибка ввода-вывода.",
-       Left::kScratchAndEarlierResult},
+       Left::kEarlierResultAlone},
       {"temporary result: short writes are completed",
        {.name = kTemporary, .mostPerWrite = 509},
        FailsAt::kNothing,
@@ -161,7 +156,7 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
        {.name = "rallold.txt", .renameError = FileError::kNoPermission},
        FailsAt::kPlace,
        kResultFailedUtf8 + "нет прав доступа.",
-       Left::kScratchAndEarlierResult},
+       Left::kEarlierResultAlone},
   };
   std::vector<std::string> lines;
   std::string text;
@@ -208,11 +203,6 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
         EXPECT_EQ(readFile("outdos"), "leftover");
         EXPECT_EQ(readFile("rallold.txt"), kEarlier);
         break;
-      case Left::kScratchAndEarlierResult:
-        EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
-        EXPECT_EQ(readFile("outdos"), scratchBytes) << "the scratch file is not kept whole";
-        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
-        break;
       case Left::kNewResultAlone:
         EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
         EXPECT_TRUE(readFile("rallold.txt") == resultBytes) << "the result is not whole";
@@ -235,7 +225,7 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
     std::string messageUtf8;
   } cases[] = {
       {"the scratch file", "outdos", true, kScratchFailedUtf8 + "нет места на диске."},
-      {"the temporary result", kTemporary, false, kResultFailedUtf8 + "нет места на диске."},
+      {"the temporary result", kTemporary, true, kResultFailedUtf8 + "нет места на диске."},
   };
   // 20 equal loads: 184756 blocks, some 90 MB.
   std::vector<FixedMass> w(21, 10000);

@@ -154,8 +154,8 @@ TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
 }
 
 // A folder that takes the result's name during the run: the rename fails,
-// the whole scratch file stays for the user, the temporary result goes.
-TEST_F(OutputOfARun, ResultThatCannotBePlacedKeepsTheWholeScratchFile) {
+// and neither the scratch file nor the temporary result stays.
+TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
   RunOutput output;
   ASSERT_TRUE(output.open("rallold.txt").ok);
   std::filesystem::create_directory("rallold.txt");
@@ -164,12 +164,12 @@ TEST_F(OutputOfARun, ResultThatCannotBePlacedKeepsTheWholeScratchFile) {
   const Status status = output.place();
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(messageOf(status),
-            toCp866("файл \"rallold.txt\": не удалось создать или записать файл результата; "
-                    "рабочий файл \"outdos\" сохранён. Причина: на этом месте каталог."));
-  EXPECT_EQ(readFile("outdos"), "x\r\n");
+            toCp866("файл \"rallold.txt\": не удалось записать файл результата или дать ему "
+                    "его имя; рабочий файл \"outdos\" и недописанный результат удалены. "
+                    "Причина: на этом месте каталог."));
   EXPECT_TRUE(std::filesystem::is_empty("rallold.txt"));
-  // Nothing but the two: the temporary result is gone.
-  EXPECT_EQ(entriesHere(), 2);
+  // Nothing but the folder: the scratch file and the temporary result are gone.
+  EXPECT_EQ(entriesHere(), 1);
 }
 
 }  // namespace

@@ -64,12 +64,9 @@ void writeSlot(ListingWriter& writer, int index, ListingSlot& slot) {
   const ListingSlot& from = textSlot(writer, slot);
   FileWriter& file = *writer.files[index];
   file.write(std::string_view(from.text[index].get(), from.size[index]));
-  // A copy's writer keeps its own failure and drops what follows; only the
-  // first file's stops the listing.
-  if (index == 0) {
-    if (file.failed()) writer.failed = true;
-    writer.written += from.size[index];
-  }
+  // A failed run keeps neither file, so a failure of either stops the listing.
+  if (file.failed()) writer.failed = true;
+  if (index == 0) writer.written += from.size[index];
 }
 
 // An assembler's thread: the oldest batch no other has taken, until the

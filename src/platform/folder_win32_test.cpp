@@ -1,0 +1,82 @@
+// Files on Windows that another program holds open, as a viewer holds the
+// result it shows: writing the file and renaming over it fail, told as a file
+// held by another program, and nothing is changed. A read-only or hidden
+// result is replaced as any other, and the new one is so too.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "common/status.h"
+#include "common/texts.h"
+#include "platform/file_writer.h"
+#include "platform/folder.h"
+#include "temp_dir.h"
+
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files
+
+namespace {
+
+using HeldFile = TempDirTest;
+
+// The file open as a viewer opens it: others may read it, not write or remove it.
+HANDLE holdOpen(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(HeldFile, WritingOrRenamingOverAHeldFileSaysItIsHeld) {
+  writeFile("held.txt", "earlier\r\n");
+  writeFile("new.txt", "new\r\n");
+  HANDLE held = holdOpen(L"held.txt");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FileError renamed = FileError::kNone;
+  EXPECT_FALSE(renameFile("new.txt", "held.txt", renamed));
+  FileWriter writer;
+  EXPECT_FALSE(writer.open("held.txt", WriteMode::kCreate));
+  CloseHandle(held);
+  EXPECT_EQ(renamed, FileError::kHeldOpen);
+  EXPECT_EQ(writer.error(), FileError::kHeldOpen);
+  EXPECT_EQ(readFile("held.txt"), "earlier\r\n");
+  EXPECT_EQ(readFile("new.txt"), "new\r\n");
+  const Status told = failure().because(FileError::kHeldOpen);
+  ASSERT_EQ(told.parts.size(), 3u);
+  EXPECT_EQ(told.parts[1].bytes, std::string(texts::kReasonHeldOpen));
+}
+
+TEST_F(HeldFile, ReadOnlyAndHiddenResultsAreReplacedAndCarryTheirAttributes) {
+  const struct {
+    const char* name;
+    DWORD earlier;  // the earlier result's attributes
+    DWORD carried;  // those the new one gets
+  } cases[] = {
+      {"read-only", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+      {"read-only and archived", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE,
+       FILE_ATTRIBUTE_READONLY},
+      {"plain", FILE_ATTRIBUTE_NORMAL, 0},
+  };
+  constexpr DWORD kLooked = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("r.txt", "earlier\r\n");
+    writeFile("t.tmp", "new\r\n");
+    ASSERT_TRUE(SetFileAttributesW(L"r.txt", c.earlier));
+    carryPermissions("r.txt", "t.tmp");
+    FileError error = FileError::kNone;
+    EXPECT_TRUE(renameFile("t.tmp", "r.txt", error));
+    EXPECT_EQ(error, FileError::kNone);
+    EXPECT_EQ(readFile("r.txt"), "new\r\n");
+    EXPECT_EQ(GetFileAttributesW(L"r.txt") & kLooked, c.carried);
+    // The run's own removal takes a file that is read-only too.
+    EXPECT_TRUE(removeFile("r.txt"));
+    EXPECT_EQ(GetFileAttributesW(L"r.txt"), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+}  // namespace
+
+}  // namespace loadsplit
