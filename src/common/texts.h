@@ -77,6 +77,11 @@ inline constexpr auto kMassTooLarge =
 inline constexpr auto kCannotCreateScratch =
     CP866("не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге.");
 inline constexpr auto kCannotCreateResult = CP866("не удалось создать файл результата.");
+// The result is in place, but the scratch file stays: the user should know
+// it holds the space, and may remove it.
+inline constexpr auto kScratchNotRemoved = CP866(
+    "результат записан, но рабочий файл \"outdos\" удалить не удалось; его можно удалить "
+    "вручную.");
 inline constexpr auto kCannotWriteResult = CP866(
     "не удалось записать файл результата или дать ему его имя; рабочий файл \"outdos\" и "
     "недописанный результат удалены.");

@@ -30,6 +30,10 @@ bool removeFile(std::string_view path) {
   return fileSystem().remove(std::string(path), ignored);
 }
 
+bool removeFile(std::string_view path, FileError& error) {
+  return fileSystem().remove(std::string(path), error);
+}
+
 bool renameFile(std::string_view from, std::string_view to, FileError& error) {
   return fileSystem().rename(std::string(from), std::string(to), error);
 }

@@ -15,6 +15,8 @@ namespace loadsplit {
 
 // Deletes the file; returns false when it could not be deleted.
 bool removeFile(std::string_view path);
+// As above, telling why in `error`; kMissing when nothing had the name.
+bool removeFile(std::string_view path, FileError& error);
 
 // A short name in the folder of `path` that no other running process uses,
 // made from this process's id.

@@ -103,9 +103,14 @@ Status RunOutput::place() {
     ProgressLine progress;
     startProgress(progress);
     updateProgress(progress, ProgressStage::kRemovingScratch, 0);
-    removeFile(kScratchFileName);
+    FileError removal = FileError::kNone;
+    const bool removed = removeFile(kScratchFileName, removal) || removal == FileError::kMissing;
     keepOnInterrupt(kScratchFileName);
     finishProgress(progress);
+    // The run has its result; a scratch file of gigabytes left behind is
+    // still worth a word.
+    if (!removed)
+      printMessage(MessageKind::kWarning, failure(texts::kScratchNotRemoved).because(removal));
     return success();
   }
   // The scratch file alone is no result, and on a disk that filled up it

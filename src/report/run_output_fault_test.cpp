@@ -217,6 +217,31 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
 // tmpfs test has it with root: the scratch file's failed write stops the
 // search and leaves nothing of the run; the result's lets the search and the
 // scratch file go to their end, and the whole scratch file stays.
+TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidden) {
+  writeFile("rallold.txt", kEarlier);
+  RunOutput output;
+  ASSERT_TRUE(output.open("rallold.txt").ok);
+  output.writeText(toCp866(listingLine(0)));
+  ASSERT_TRUE(output.finishWriting().ok);
+  FaultyFileSystem faulty({{.name = "outdos", .removeError = FileError::kNoPermission}});
+  Status placed;
+  ::testing::internal::CaptureStderr();
+  {
+    const FileSystemReplaced replaced(faulty);
+    placed = output.place();
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(placed.ok) << "the result is in place";
+  std::string result = toCp1251(listingLine(0));
+  result.replace(result.size() - 1, 1, "\r\n");  // the line end on disk
+  EXPECT_EQ(readFile("rallold.txt"), result);
+  EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+  EXPECT_NE(said.find(toCp866("рабочий файл \"outdos\" удалить не удалось")), std::string::npos)
+      << said;
+  EXPECT_NE(said.find(toCp866("нет прав доступа")), std::string::npos) << said;
+  std::filesystem::remove("outdos");
+}
+
 TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
   const struct {
     const char* name;
