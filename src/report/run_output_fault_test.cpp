@@ -54,7 +54,7 @@ const std::string kEarlier = "earlier\r\n";
 constexpr int kLines = 62000;
 
 std::string listingLine(int line) {
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%05d", line);
   return "Решение " + std::string(number) + " : p[ 1] =   1.000 p[ 2] =   2.000\n";
 }
