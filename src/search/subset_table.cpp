@@ -97,6 +97,10 @@ void mergeLoadByLoad(const FixedMass* w, const LoadRange& range, const KeyLayout
 // table is the merge of 2^kLastLoads shifted copies of the list of the others.
 constexpr int kLastLoads = 2;
 constexpr int kShiftedCopies = 1 << kLastLoads;
+static_assert(kShiftedCopies == 4, "the merge of the shifted copies is a tournament of four");
+
+// No key reaches this: the size field of a key never has all five bits set.
+constexpr std::uint64_t kExhausted = ~std::uint64_t{0};
 
 // Ranges of this many loads are listed on several threads.
 constexpr int kParallelLoads = 17;
@@ -121,26 +125,28 @@ void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
   };
   runInParallel(parts, [&](int part) {
     std::size_t at[kShiftedCopies], stop[kShiftedCopies];
-    std::size_t to = 0;
+    std::uint64_t head[kShiftedCopies];  // each copy's next key, kExhausted past its stretch
+    std::size_t to = 0, left = 0;
     for (int c = 0; c < kShiftedCopies; ++c) {
       at[c] = startOf(part, c);
       stop[c] = startOf(part + 1, c);
       to += at[c];
+      left += stop[c] - at[c];
+      head[c] = at[c] < stop[c] ? base[at[c]] + delta[c] : kExhausted;
     }
-    for (;;) {
-      int next = -1;
-      std::uint64_t least = 0;
-      for (int c = 0; c < kShiftedCopies; ++c) {
-        if (at[c] == stop[c]) continue;
-        const std::uint64_t k = base[at[c]] + delta[c];
-        if (next < 0 || k < least) {
-          next = c;
-          least = k;
-        }
-      }
-      if (next < 0) break;
-      key[to++] = least;
-      ++at[next];
+    // Which copy comes next is unpredictable: the least head is found by a
+    // tournament of selects rather than branches. Keys are distinct, so no
+    // tie needs an order.
+    for (; left > 0; --left) {
+      const bool low1 = head[1] < head[0];
+      const std::uint64_t least01 = low1 ? head[1] : head[0];
+      const bool low3 = head[3] < head[2];
+      const std::uint64_t least23 = low3 ? head[3] : head[2];
+      const bool right = least23 < least01;
+      const int next = right ? 2 + static_cast<int>(low3) : static_cast<int>(low1);
+      key[to++] = right ? least23 : least01;
+      const std::size_t a = ++at[next];
+      head[next] = a < stop[next] ? base[a] + delta[next] : kExhausted;
     }
   });
 }
@@ -253,15 +259,25 @@ std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second,
 
 namespace {
 
+// How many places walkDownTo looks ahead at once.
+constexpr std::size_t kLookahead = 4;
+
 // Moves `at` down to the first index whose sum is at least `want` (the wanted
 // sums only fall, so the walk goes down once over a whole table) and tells
 // whether a slice of that sum starts there.
 bool walkDownTo(const std::int64_t* sums, std::size_t size, std::int64_t want, std::size_t& at) {
   // Most steps move it by none, one or two places, which the data make
-  // unpredictable: those are taken without branches.
-  for (int step = 0; step < 2; ++step) {
-    const bool down = (at > 0) & (sums[at - (at > 0)] >= want);
-    at -= down;
+  // unpredictable. The sums are sorted, so the places to pass among the next
+  // few are those at least `want`, counted without branches: the loads do not
+  // wait on one another, and the walk waits on one load per subset, not one
+  // per place.
+  if (at >= kLookahead) {
+    const std::int64_t* next = sums + (at - kLookahead);
+    const std::size_t steps =
+        static_cast<std::size_t>(next[0] >= want) + static_cast<std::size_t>(next[1] >= want) +
+        static_cast<std::size_t>(next[2] >= want) + static_cast<std::size_t>(next[3] >= want);
+    at -= steps;
+    if (steps < kLookahead) return at < size && sums[at] == want;
   }
   while (at > 0 && sums[at - 1] >= want) --at;
   return at < size && sums[at] == want;
@@ -300,6 +316,34 @@ struct Slice {
   std::size_t at = 0, stop = 0;
 };
 
+// walkPart's walk over the first-half subsets [begin, end), for one or two targets.
+template <int kTargets, typename Visit>
+void walkPartFor(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+                 const TargetSums& targets, std::size_t begin, std::size_t end, Visit visit) {
+  const std::size_t size = second.sum.size();
+  const std::int64_t* sums = second.sum.data();
+  const std::int64_t* firstSums = first.sum.data();
+  // The first index whose sum is at least the wanted one, per target: named
+  // apart, so that they stay in registers.
+  std::size_t from0 = 0, from1 = 0;
+  const std::int64_t want0 = targets.sum[0] - outer, want1 = targets.sum[1] - outer;
+  from0 = static_cast<std::size_t>(std::lower_bound(sums, sums + size, want0 - firstSums[begin]) -
+                                   sums);
+  if (kTargets == 2) {
+    from1 = static_cast<std::size_t>(std::lower_bound(sums, sums + size, want1 - firstSums[begin]) -
+                                     sums);
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    const bool hit0 = walkDownTo(sums, size, want0 - firstSums[i], from0);
+    const bool hit1 = kTargets == 2 && walkDownTo(sums, size, want1 - firstSums[i], from1);
+    if (!hit0 && !hit1) continue;
+    Slice slices[2];
+    if (hit0) slices[0] = Slice{from0, sliceEnd(sums, size, from0)};
+    if (hit1) slices[1] = Slice{from1, sliceEnd(sums, size, from1)};
+    visit(i, slices);
+  }
+}
+
 // Walks the part `part` of `parts` of the first half in table order and calls
 // visit(i, slices) for each first-half subset i with partners, slices[t]
 // telling them per target. The walk down the second half starts where a walk
@@ -310,22 +354,11 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
               const TargetSums& targets, int part, int parts, Visit visit) {
   std::size_t begin, end;
   partBounds(first, part, parts, begin, end);
-  const std::size_t size = second.sum.size();
-  const std::int64_t* sums = second.sum.data();
-  std::size_t from[2];  // the first index whose sum is at least the wanted one
-  for (int t = 0; t < targets.count && begin < end; ++t) {
-    const std::int64_t wanted = targets.sum[t] - outer - first.sum[begin];
-    from[t] = static_cast<std::size_t>(std::lower_bound(sums, sums + size, wanted) - sums);
-  }
-  for (std::size_t i = begin; i < end; ++i) {
-    Slice slices[2];
-    bool any = false;
-    for (int t = 0; t < targets.count; ++t) {
-      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
-      slices[t] = Slice{from[t], sliceEnd(sums, size, from[t])};
-      any = true;
-    }
-    if (any) visit(i, slices);
+  if (begin >= end) return;
+  if (targets.count == 2) {
+    walkPartFor<2>(first, second, outer, targets, begin, end, visit);
+  } else {
+    walkPartFor<1>(first, second, outer, targets, begin, end, visit);
   }
 }
 
