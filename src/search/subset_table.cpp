@@ -21,7 +21,7 @@ int partsFor(std::size_t subsets) {
   return static_cast<int>(std::clamp<std::size_t>(parts, 1, workerCount()));
 }
 
-int partsFor(const SubsetTable& first) { return partsFor(first.sum.size()); }
+int partsFor(const SubsetTable& first) { return partsFor(subsetCount(first)); }
 
 // The part `part` of `parts` of `total` subsets: [begin, end).
 void partBounds(std::size_t total, int part, int parts, std::size_t& begin, std::size_t& end) {
@@ -31,12 +31,10 @@ void partBounds(std::size_t total, int part, int parts, std::size_t& begin, std:
 
 void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begin,
                 std::size_t& end) {
-  partBounds(first.sum.size(), part, parts, begin, end);
+  partBounds(subsetCount(first), part, parts, begin, end);
 }
 
-// While a table is built, each subset is one 64-bit key whose order is the
-// table's: from the top, its sum above the least sum of the range, its size,
-// and the complement of its mask. Of 22 loads of at most 2^31 in magnitude
+// A table's keys: of 22 loads of at most 2^31 in magnitude
 // the sums span under 2^36, which leaves the 27 low bits to size and mask.
 static_assert(kMaxHalfLoads <= 22, "a key holds the sum, size and mask of at most 22 loads");
 struct KeyLayout {
@@ -157,9 +155,12 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   const int count = range.count;
   const std::size_t total = std::size_t{1} << count;
   const KeyLayout layout = keyLayout(w, range);
-  // The keys are built in the room of the sums, which they then become.
-  out.sum.resize(total);
-  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(out.sum.data());
+  out.sizeShift = layout.sizeShift;
+  out.sumShift = layout.sumShift;
+  out.leastSum = layout.leastSum;
+  out.maskBits = layout.maskBits;
+  out.key.resize(total);
+  std::uint64_t* key = out.key.data();
   int parts = 1;
   if (count >= kParallelLoads) {
     const int first = count - kLastLoads;
@@ -178,28 +179,21 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   } else {
     mergeLoadByLoad(w, range, layout, count, key);
   }
-  out.mask.resize(total);
-  out.size.resize(total);
-  std::int64_t* sum = out.sum.data();
-  std::uint32_t* mask = out.mask.data();
-  std::uint8_t* size = out.size.data();
-  std::vector<std::size_t> emptyAt(static_cast<std::size_t>(parts), total);
+  // The empty subset's key is the one the lists start from.
+  const std::uint64_t emptyKey =
+      (static_cast<std::uint64_t>(-layout.leastSum) << layout.sumShift) | layout.maskBits;
+  out.emptyAt = static_cast<std::size_t>(std::lower_bound(key, key + total, emptyKey) - key);
+  // Read without writing: taking no fresh memory, this costs little beside the merge.
   std::vector<std::size_t> repeated(static_cast<std::size_t>(parts), 0);
+  const int sumShift = layout.sumShift;
   runInParallel(parts, [&](int part) {
-    const std::size_t begin =
-        total * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-    const std::size_t end =
-        total * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint64_t k = key[i];
-      mask[i] = static_cast<std::uint32_t>(~k & layout.maskBits);
-      size[i] = static_cast<std::uint8_t>((k >> layout.sizeShift) & 31);
-      sum[i] = static_cast<std::int64_t>(k >> layout.sumShift) + layout.leastSum;
-      if (mask[i] == 0) emptyAt[static_cast<std::size_t>(part)] = i;
-      if (i > begin && sum[i] == sum[i - 1]) ++repeated[static_cast<std::size_t>(part)];
-    }
+    std::size_t begin, end;
+    partBounds(total, part, parts, begin, end);
+    std::size_t same = 0;
+    for (std::size_t i = begin + 1; i < end; ++i)
+      same += static_cast<std::size_t>((key[i] >> sumShift) == (key[i - 1] >> sumShift));
+    repeated[static_cast<std::size_t>(part)] = same;
   });
-  out.emptyAt = *std::min_element(emptyAt.begin(), emptyAt.end());
   out.repeatedSums = 0;
   for (const std::size_t r : repeated) out.repeatedSums += r;
   out.sizesBefore.clear();
@@ -208,19 +202,21 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
 // The targets for b fall as the first half's sums rise, so one pointer into the
 // second half walks down once.
 void addSizeTotals(SubsetTable& table) {
-  const std::size_t total = table.size.size();
+  const std::size_t total = subsetCount(table);
   table.sizesBefore.resize(total + 1);
   const int parts = partsFor(total);
   // Each part adds up its own sizes, then writes its totals from where the
   // parts before it end.
   std::vector<std::uint32_t> partTotal(static_cast<std::size_t>(parts) + 1, 0);
-  const std::uint8_t* size = table.size.data();
+  const std::uint64_t* key = table.key.data();
+  const int sizeShift = table.sizeShift;
+  auto size = [&](std::size_t i) { return static_cast<std::uint32_t>((key[i] >> sizeShift) & 31); };
   std::uint32_t* before = table.sizesBefore.data();
   runInParallel(parts, [&](int part) {
     std::size_t begin, end;
     partBounds(total, part, parts, begin, end);
     std::uint32_t sum = 0;
-    for (std::size_t i = begin; i < end; ++i) sum += size[i];
+    for (std::size_t i = begin; i < end; ++i) sum += size(i);
     partTotal[static_cast<std::size_t>(part) + 1] = sum;
   });
   for (int part = 0; part < parts; ++part) partTotal[part + 1] += partTotal[part];
@@ -230,7 +226,7 @@ void addSizeTotals(SubsetTable& table) {
     std::uint32_t sum = partTotal[static_cast<std::size_t>(part)];
     for (std::size_t i = begin; i < end; ++i) {
       before[i] = sum;
-      sum += size[i];
+      sum += size(i);
     }
   });
   before[total] = partTotal[static_cast<std::size_t>(parts)];
@@ -239,19 +235,20 @@ void addSizeTotals(SubsetTable& table) {
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
                             std::int64_t half, bool skipEmpty, std::int64_t bound) {
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
-  const std::int64_t size = static_cast<std::int64_t>(second.sum.size());
+  const std::int64_t size = static_cast<std::int64_t>(subsetCount(second));
   const std::int64_t emptyAt = static_cast<std::int64_t>(second.emptyAt);
+  auto secondSum = [&](std::int64_t j) { return sumAt(second, static_cast<std::size_t>(j)); };
   std::int64_t above = size;  // the first index whose sum is at least the target
-  for (std::size_t i = 0; i < first.sum.size(); ++i) {
-    const std::int64_t target = half - outer - first.sum[i];
-    while (above > 0 && second.sum[above - 1] >= target) --above;
+  for (std::size_t i = 0; i < subsetCount(first); ++i) {
+    const std::int64_t target = half - outer - sumAt(first, i);
+    while (above > 0 && secondSum(above - 1) >= target) --above;
     std::int64_t up = above, down = above - 1;
-    if (skipEmpty && first.mask[i] == 0) {
+    if (skipEmpty && maskAt(first, i) == 0) {
       if (up == emptyAt) ++up;
       if (down == emptyAt) --down;
     }
-    if (up < size) least = std::min(least, second.sum[up] - target);
-    if (down >= 0) least = std::min(least, target - second.sum[down]);
+    if (up < size) least = std::min(least, secondSum(up) - target);
+    if (down >= 0) least = std::min(least, target - secondSum(down));
     if (least <= bound) break;
   }
   return least;
@@ -262,40 +259,71 @@ namespace {
 // How many places walkDownTo looks ahead at once.
 constexpr std::size_t kLookahead = 4;
 
-// Moves `at` down to the first index whose sum is at least `want` (the wanted
-// sums only fall, so the walk goes down once over a whole table) and tells
-// whether a slice of that sum starts there.
-bool walkDownTo(const std::int64_t* sums, std::size_t size, std::int64_t want, std::size_t& at) {
+// A wanted sum as the walks over a table's keys take it: `key` is the least
+// key of that sum or more (0 below the table's sums, ~0 above what a key can
+// hold), `field` the sum field a key of exactly that sum has (one no key has
+// where the sum is out of reach).
+struct WantedKey {
+  std::uint64_t key = 0;
+  std::uint64_t field = 0;
+};
+
+WantedKey wantedKey(const SubsetTable& table, std::int64_t sum) {
+  // Both sums are far from the ends of 64 bits: a target is within the total
+  // of all loads, the least sum within that of a half.
+  const std::int64_t field = sum - table.leastSum;
+  const std::uint64_t most = ~std::uint64_t{0} >> table.sumShift;
+  WantedKey wanted;
+  wanted.field = static_cast<std::uint64_t>(field);
+  if (field < 0) {
+    wanted.key = 0;
+  } else if (wanted.field > most) {
+    wanted.key = ~std::uint64_t{0};
+  } else {
+    wanted.key = wanted.field << table.sumShift;
+  }
+  return wanted;
+}
+
+// Moves `at` down to the first index whose key is at least `wanted.key` (the
+// wanted sums only fall, so the walk goes down once over a whole table) and
+// tells whether a slice of that sum starts there.
+bool walkDownTo(const std::uint64_t* keys, std::size_t size, int sumShift, WantedKey wanted,
+                std::size_t& at) {
   // Most steps move it by none, one or two places, which the data make
-  // unpredictable. The sums are sorted, so the places to pass among the next
-  // few are those at least `want`, counted without branches: the loads do not
-  // wait on one another, and the walk waits on one load per subset, not one
-  // per place.
+  // unpredictable. The keys are sorted, so the places to pass among the next
+  // few are those at least the wanted one, counted without branches: the
+  // loads do not wait on one another, and the walk waits on one load per
+  // subset, not one per place.
+  const std::uint64_t want = wanted.key;
   if (at >= kLookahead) {
-    const std::int64_t* next = sums + (at - kLookahead);
+    const std::uint64_t* next = keys + (at - kLookahead);
     const std::size_t steps =
         static_cast<std::size_t>(next[0] >= want) + static_cast<std::size_t>(next[1] >= want) +
         static_cast<std::size_t>(next[2] >= want) + static_cast<std::size_t>(next[3] >= want);
     at -= steps;
-    if (steps < kLookahead) return at < size && sums[at] == want;
+    if (steps < kLookahead) return at < size && (keys[at] >> sumShift) == wanted.field;
   }
-  while (at > 0 && sums[at - 1] >= want) --at;
-  return at < size && sums[at] == want;
+  while (at > 0 && keys[at - 1] >= want) --at;
+  return at < size && (keys[at] >> sumShift) == wanted.field;
 }
 
 // The end of the slice of equal sums that starts at `at`: galloping, since a
 // slice is one subset long for distinct masses and thousands for equal ones.
-std::size_t sliceEnd(const std::int64_t* sums, std::size_t size, std::size_t at) {
-  const std::int64_t value = sums[at];
+std::size_t sliceEnd(const std::uint64_t* keys, std::size_t size, int sumShift, std::size_t at) {
+  const std::uint64_t value = keys[at] >> sumShift;
   std::size_t low = at + 1, step = 1;
-  while (low < size && sums[low] == value) {
+  while (low < size && (keys[low] >> sumShift) == value) {
     low += step;
     step *= 2;
   }
   // The slice ends in [low - step/2 .. min(low, size)]; the first of those that differs.
   std::size_t from = step > 1 ? low - step / 2 : at + 1;
   std::size_t to = std::min(low, size);
-  return static_cast<std::size_t>(std::upper_bound(sums + from, sums + to, value) - sums);
+  return static_cast<std::size_t>(
+      std::partition_point(keys + from, keys + to,
+                           [&](std::uint64_t k) { return (k >> sumShift) == value; }) -
+      keys);
 }
 
 }  // namespace
@@ -306,7 +334,7 @@ namespace {
 std::uint64_t sliceLoads(const SubsetTable& table, std::size_t at, std::size_t stop) {
   if (!table.sizesBefore.empty()) return table.sizesBefore[stop] - table.sizesBefore[at];
   std::uint64_t loads = 0;
-  for (std::size_t i = at; i < stop; ++i) loads += table.size[i];
+  for (std::size_t i = at; i < stop; ++i) loads += static_cast<std::uint64_t>(sizeAt(table, i));
   return loads;
 }
 
@@ -320,26 +348,30 @@ struct Slice {
 template <int kTargets, typename Visit>
 void walkPartFor(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
                  const TargetSums& targets, std::size_t begin, std::size_t end, Visit visit) {
-  const std::size_t size = second.sum.size();
-  const std::int64_t* sums = second.sum.data();
-  const std::int64_t* firstSums = first.sum.data();
-  // The first index whose sum is at least the wanted one, per target: named
+  const std::size_t size = subsetCount(second);
+  const std::uint64_t* keys = second.key.data();
+  const int shift = second.sumShift;
+  const std::int64_t want0 = targets.sum[0] - outer, want1 = targets.sum[1] - outer;
+  // The first index whose key is at least the wanted one, per target: named
   // apart, so that they stay in registers.
   std::size_t from0 = 0, from1 = 0;
-  const std::int64_t want0 = targets.sum[0] - outer, want1 = targets.sum[1] - outer;
-  from0 = static_cast<std::size_t>(std::lower_bound(sums, sums + size, want0 - firstSums[begin]) -
-                                   sums);
+  from0 = static_cast<std::size_t>(
+      std::lower_bound(keys, keys + size, wantedKey(second, want0 - sumAt(first, begin)).key) -
+      keys);
   if (kTargets == 2) {
-    from1 = static_cast<std::size_t>(std::lower_bound(sums, sums + size, want1 - firstSums[begin]) -
-                                     sums);
+    from1 = static_cast<std::size_t>(
+        std::lower_bound(keys, keys + size, wantedKey(second, want1 - sumAt(first, begin)).key) -
+        keys);
   }
   for (std::size_t i = begin; i < end; ++i) {
-    const bool hit0 = walkDownTo(sums, size, want0 - firstSums[i], from0);
-    const bool hit1 = kTargets == 2 && walkDownTo(sums, size, want1 - firstSums[i], from1);
+    const std::int64_t sum = sumAt(first, i);
+    const bool hit0 = walkDownTo(keys, size, shift, wantedKey(second, want0 - sum), from0);
+    const bool hit1 =
+        kTargets == 2 && walkDownTo(keys, size, shift, wantedKey(second, want1 - sum), from1);
     if (!hit0 && !hit1) continue;
     Slice slices[2];
-    if (hit0) slices[0] = Slice{from0, sliceEnd(sums, size, from0)};
-    if (hit1) slices[1] = Slice{from1, sliceEnd(sums, size, from1)};
+    if (hit0) slices[0] = Slice{from0, sliceEnd(keys, size, shift, from0)};
+    if (hit1) slices[1] = Slice{from1, sliceEnd(keys, size, shift, from1)};
     visit(i, slices);
   }
 }
@@ -366,7 +398,7 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
 
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
               const TargetSums& targets, PartnerTable& hits) {
-  const std::size_t masks = first.sum.size();
+  const std::size_t masks = subsetCount(first);
   if (hits.least.size() != masks) {
     hits.hit.reset(new Partners[masks]);  // left uninitialised: only hits are read
     hits.least.resize(masks);
@@ -386,13 +418,13 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
         if (slices[t].at == slices[t].stop) continue;
         hit.begin[t] = static_cast<std::uint32_t>(slices[t].at);
         hit.end[t] = static_cast<std::uint32_t>(slices[t].stop);
-        leastSecond = std::min<int>(leastSecond, second.size[slices[t].at]);
-        mostSecond = std::max<int>(mostSecond, second.size[slices[t].stop - 1]);
+        leastSecond = std::min<int>(leastSecond, sizeAt(second, slices[t].at));
+        mostSecond = std::max<int>(mostSecond, sizeAt(second, slices[t].stop - 1));
       }
-      const std::uint32_t mask = first.mask[i];
+      const std::uint32_t mask = maskAt(first, i);
       hits.hit[mask] = hit;
-      hits.least[mask] = static_cast<std::uint8_t>(first.size[i] + leastSecond);
-      hits.most[mask] = static_cast<std::uint8_t>(first.size[i] + mostSecond);
+      hits.least[mask] = static_cast<std::uint8_t>(sizeAt(first, i) + leastSecond);
+      hits.most[mask] = static_cast<std::uint8_t>(sizeAt(first, i) + mostSecond);
       least = std::min<int>(least, hits.least[mask]);
       most = std::max<int>(most, hits.most[mask]);
     });
@@ -422,17 +454,17 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
         std::uint64_t subsets = stop - at;
         // The empty subset, the smallest of its slice, is never examined.
         std::size_t firstNonEmpty = at;
-        if (subsets > 0 && outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
+        if (subsets > 0 && outerMask == 0 && maskAt(first, i) == 0 && second.emptyAt == at) {
           --subsets;
           ++firstNonEmpty;
         }
         if (subsets == 0) continue;
         mine.subsets[t] += subsets;
-        mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+        mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + sizeAt(first, i)) +
                          sliceLoads(second, at, stop);
         if (!mine.found) {
           mine.found = true;
-          mine.example = RangeMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
+          mine.example = RangeMasks{outerMask, maskAt(first, i), maskAt(second, firstNonEmpty)};
         }
       }
     });
@@ -462,7 +494,7 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
   runInParallel(parts, [&](int part) {
     GatheredPartners& own = mine[static_cast<std::size_t>(part)];
     walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
-      const std::uint32_t firstMask = first.mask[i];
+      const std::uint32_t firstMask = maskAt(first, i);
       for (int t = 0; t < targets.count; ++t) {
         std::size_t at = slices[t].at;
         const std::size_t stop = slices[t].stop;
@@ -471,11 +503,11 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
         if (at == stop) continue;
         const std::uint64_t subsets = stop - at;
         own.subsets[t] += subsets;
-        own.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+        own.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + sizeAt(first, i)) +
                         sliceLoads(second, at, stop);
         if (!own.found || firstMask > own.example.firstHalf) {
           own.found = true;
-          own.example = RangeMasks{outerMask, firstMask, second.mask[at]};
+          own.example = RangeMasks{outerMask, firstMask, maskAt(second, at)};
         }
         if (overflow.load(std::memory_order_relaxed)) continue;
         if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
@@ -506,17 +538,22 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
 }
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {
-  const std::uint8_t* sizes = second.size.data();
+  const std::uint64_t* keys = second.key.data();
+  const int shift = second.sizeShift;
+  auto sizeOf = [shift](std::uint64_t k) { return static_cast<int>((k >> shift) & 31); };
   // Distinct masses make most slices a single subset.
   if (end - begin == 1) {
-    if (sizes[begin] != size) begin = end;
+    if (sizeOf(keys[begin]) != size) begin = end;
     return;
   }
   begin = static_cast<std::uint32_t>(
-      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) - sizes);
+      std::partition_point(keys + begin, keys + end,
+                           [&](std::uint64_t k) { return sizeOf(k) < size; }) -
+      keys);
   end = static_cast<std::uint32_t>(
-      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
-      sizes);
+      std::partition_point(keys + begin, keys + end,
+                           [&](std::uint64_t k) { return sizeOf(k) <= size; }) -
+      keys);
 }
 
 }  // namespace loadsplit
