@@ -285,16 +285,21 @@ WantedKey wantedKey(const SubsetTable& table, std::int64_t sum) {
   return wanted;
 }
 
+// walkDownTo's way past the places it looks ahead at, and near the start.
+void walkDownFar(const std::uint64_t* keys, std::uint64_t want, std::size_t& at) {
+  while (at > 0 && keys[at - 1] >= want) --at;
+}
+
 // Moves `at` down to the first index whose key is at least `wanted.key` (the
 // wanted sums only fall, so the walk goes down once over a whole table) and
 // tells whether a slice of that sum starts there.
-bool walkDownTo(const std::uint64_t* keys, std::size_t size, int sumShift, WantedKey wanted,
-                std::size_t& at) {
+inline bool walkDownTo(const std::uint64_t* keys, std::size_t size, int sumShift, WantedKey wanted,
+                       std::size_t& at) {
   // Most steps move it by none, one or two places, which the data make
   // unpredictable. The keys are sorted, so the places to pass among the next
   // few are those at least the wanted one, counted without branches: the
   // loads do not wait on one another, and the walk waits on one load per
-  // subset, not one per place.
+  // subset, not one per place. Kept this short, it is inlined into the walks.
   const std::uint64_t want = wanted.key;
   if (at >= kLookahead) {
     const std::uint64_t* next = keys + (at - kLookahead);
@@ -302,9 +307,10 @@ bool walkDownTo(const std::uint64_t* keys, std::size_t size, int sumShift, Wante
         static_cast<std::size_t>(next[0] >= want) + static_cast<std::size_t>(next[1] >= want) +
         static_cast<std::size_t>(next[2] >= want) + static_cast<std::size_t>(next[3] >= want);
     at -= steps;
-    if (steps < kLookahead) return at < size && (keys[at] >> sumShift) == wanted.field;
+    if (steps == kLookahead) walkDownFar(keys, want, at);
+  } else {
+    walkDownFar(keys, want, at);
   }
-  while (at > 0 && keys[at - 1] >= want) --at;
   return at < size && (keys[at] >> sumShift) == wanted.field;
 }
 
