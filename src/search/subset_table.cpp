@@ -122,29 +122,46 @@ void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
         base);
   };
   runInParallel(parts, [&](int part) {
-    std::size_t at[kShiftedCopies], stop[kShiftedCopies];
-    std::uint64_t head[kShiftedCopies];  // each copy's next key, kExhausted past its stretch
     std::size_t to = 0, left = 0;
+    std::size_t at[kShiftedCopies], stop[kShiftedCopies];
     for (int c = 0; c < kShiftedCopies; ++c) {
       at[c] = startOf(part, c);
       stop[c] = startOf(part + 1, c);
       to += at[c];
       left += stop[c] - at[c];
-      head[c] = at[c] < stop[c] ? base[at[c]] + delta[c] : kExhausted;
     }
+    // Each copy's place and end, and its next key (kExhausted past its
+    // stretch), named apart so that they stay in registers: the merge waits
+    // on them from one key to the next.
+    const std::uint64_t *at0 = base + at[0], *at1 = base + at[1], *at2 = base + at[2],
+                        *at3 = base + at[3];
+    const std::uint64_t *end0 = base + stop[0], *end1 = base + stop[1], *end2 = base + stop[2],
+                        *end3 = base + stop[3];
+    const std::uint64_t d0 = delta[0], d1 = delta[1], d2 = delta[2], d3 = delta[3];
+    auto headOf = [](const std::uint64_t* p, const std::uint64_t* end, std::uint64_t d) {
+      return p < end ? *p + d : kExhausted;
+    };
+    std::uint64_t h0 = headOf(at0, end0, d0), h1 = headOf(at1, end1, d1),
+                  h2 = headOf(at2, end2, d2), h3 = headOf(at3, end3, d3);
+    std::uint64_t* out = key + to;
     // Which copy comes next is unpredictable: the least head is found by a
     // tournament of selects rather than branches. Keys are distinct, so no
     // tie needs an order.
     for (; left > 0; --left) {
-      const bool low1 = head[1] < head[0];
-      const std::uint64_t least01 = low1 ? head[1] : head[0];
-      const bool low3 = head[3] < head[2];
-      const std::uint64_t least23 = low3 ? head[3] : head[2];
+      const bool low1 = h1 < h0;
+      const std::uint64_t least01 = low1 ? h1 : h0;
+      const bool low3 = h3 < h2;
+      const std::uint64_t least23 = low3 ? h3 : h2;
       const bool right = least23 < least01;
-      const int next = right ? 2 + static_cast<int>(low3) : static_cast<int>(low1);
-      key[to++] = right ? least23 : least01;
-      const std::size_t a = ++at[next];
-      head[next] = a < stop[next] ? base[a] + delta[next] : kExhausted;
+      *out++ = right ? least23 : least01;
+      at0 += static_cast<std::size_t>(!right & !low1);
+      at1 += static_cast<std::size_t>(!right & low1);
+      at2 += static_cast<std::size_t>(right & !low3);
+      at3 += static_cast<std::size_t>(right & low3);
+      h0 = headOf(at0, end0, d0);
+      h1 = headOf(at1, end1, d1);
+      h2 = headOf(at2, end2, d2);
+      h3 = headOf(at3, end3, d3);
     }
   });
 }
