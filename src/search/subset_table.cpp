@@ -276,30 +276,27 @@ namespace {
 // How many places walkDownTo looks ahead at once.
 constexpr std::size_t kLookahead = 4;
 
-// A wanted sum as the walks over a table's keys take it: `key` is the least
-// key of that sum or more (0 below the table's sums, ~0 above what a key can
-// hold), `field` the sum field a key of exactly that sum has (one no key has
-// where the sum is out of reach).
-struct WantedKey {
-  std::uint64_t key = 0;
-  std::uint64_t field = 0;
+// The second half as the walks take it: its keys, and the sum fields they
+// hold, counted from its least sum. The keys of one sum field f lie in
+// [f * unit, (f + 1) * unit); no key holds a field above `most`.
+struct KeyWalk {
+  const std::uint64_t* keys = nullptr;
+  std::size_t size = 0;
+  std::uint64_t unit = 0, most = 0;
 };
 
-WantedKey wantedKey(const SubsetTable& table, std::int64_t sum) {
-  // Both sums are far from the ends of 64 bits: a target is within the total
-  // of all loads, the least sum within that of a half.
-  const std::int64_t field = sum - table.leastSum;
-  const std::uint64_t most = ~std::uint64_t{0} >> table.sumShift;
-  WantedKey wanted;
-  wanted.field = static_cast<std::uint64_t>(field);
-  if (field < 0) {
-    wanted.key = 0;
-  } else if (wanted.field > most) {
-    wanted.key = ~std::uint64_t{0};
-  } else {
-    wanted.key = wanted.field << table.sumShift;
-  }
-  return wanted;
+KeyWalk keyWalk(const SubsetTable& table) {
+  return KeyWalk{table.key.data(), subsetCount(table), std::uint64_t{1} << table.sumShift,
+                 ~std::uint64_t{0} >> table.sumShift};
+}
+
+// The first index whose sum field is at least `field`.
+std::size_t firstAtLeast(const KeyWalk& walk, std::int64_t field) {
+  if (field < 0) return 0;
+  if (static_cast<std::uint64_t>(field) > walk.most) return walk.size;
+  return static_cast<std::size_t>(std::lower_bound(walk.keys, walk.keys + walk.size,
+                                                   static_cast<std::uint64_t>(field) * walk.unit) -
+                                  walk.keys);
 }
 
 // walkDownTo's way past the places it looks ahead at, and near the start.
@@ -307,17 +304,23 @@ void walkDownFar(const std::uint64_t* keys, std::uint64_t want, std::size_t& at)
   while (at > 0 && keys[at - 1] >= want) --at;
 }
 
-// Moves `at` down to the first index whose key is at least `wanted.key` (the
-// wanted sums only fall, so the walk goes down once over a whole table) and
-// tells whether a slice of that sum starts there.
-inline bool walkDownTo(const std::uint64_t* keys, std::size_t size, int sumShift, WantedKey wanted,
-                       std::size_t& at) {
+// Moves `at` down to the first index whose sum field is at least `field` and
+// tells whether a slice of exactly that field starts there. The fields only
+// fall along a walk, so it goes down once over a whole table.
+inline bool walkDownTo(const KeyWalk& walk, std::int64_t field, std::size_t& at) {
+  // Below every sum: so are the fields of every later subset, which meet nothing.
+  if (field < 0) return false;
+  // Above what a key holds: `at` stands at the end, where firstAtLeast put it.
+  if (static_cast<std::uint64_t>(field) > walk.most) return false;
+  // A multiplication rather than a shift by a count in a register, which the
+  // walk has few of.
+  const std::uint64_t want = static_cast<std::uint64_t>(field) * walk.unit;
+  const std::uint64_t* keys = walk.keys;
   // Most steps move it by none, one or two places, which the data make
   // unpredictable. The keys are sorted, so the places to pass among the next
   // few are those at least the wanted one, counted without branches: the
   // loads do not wait on one another, and the walk waits on one load per
   // subset, not one per place. Kept this short, it is inlined into the walks.
-  const std::uint64_t want = wanted.key;
   if (at >= kLookahead) {
     const std::uint64_t* next = keys + (at - kLookahead);
     const std::size_t steps =
@@ -328,7 +331,7 @@ inline bool walkDownTo(const std::uint64_t* keys, std::size_t size, int sumShift
   } else {
     walkDownFar(keys, want, at);
   }
-  return at < size && (keys[at] >> sumShift) == wanted.field;
+  return at < walk.size && keys[at] - want < walk.unit;
 }
 
 // The end of the slice of equal sums that starts at `at`: galloping, since a
@@ -371,30 +374,28 @@ struct Slice {
 template <int kTargets, typename Visit>
 void walkPartFor(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
                  const TargetSums& targets, std::size_t begin, std::size_t end, Visit visit) {
-  const std::size_t size = subsetCount(second);
-  const std::uint64_t* keys = second.key.data();
-  const int shift = second.sumShift;
-  const std::int64_t want0 = targets.sum[0] - outer, want1 = targets.sum[1] - outer;
-  // The first index whose key is at least the wanted one, per target: named
+  const KeyWalk walk = keyWalk(second);
+  const std::uint64_t* firstKeys = first.key.data();
+  const int firstShift = first.sumShift;
+  // The second-half field wanted for first-half subset i is base - its sum field.
+  const std::int64_t base0 = targets.sum[0] - outer - first.leastSum - second.leastSum;
+  const std::int64_t base1 = targets.sum[1] - outer - first.leastSum - second.leastSum;
+  auto fieldOf = [&](std::size_t i) {
+    return static_cast<std::int64_t>(firstKeys[i] >> firstShift);
+  };
+  // The first index whose field is at least the wanted one, per target: named
   // apart, so that they stay in registers.
-  std::size_t from0 = 0, from1 = 0;
-  from0 = static_cast<std::size_t>(
-      std::lower_bound(keys, keys + size, wantedKey(second, want0 - sumAt(first, begin)).key) -
-      keys);
-  if (kTargets == 2) {
-    from1 = static_cast<std::size_t>(
-        std::lower_bound(keys, keys + size, wantedKey(second, want1 - sumAt(first, begin)).key) -
-        keys);
-  }
+  std::size_t from0 = firstAtLeast(walk, base0 - fieldOf(begin)), from1 = 0;
+  if (kTargets == 2) from1 = firstAtLeast(walk, base1 - fieldOf(begin));
   for (std::size_t i = begin; i < end; ++i) {
-    const std::int64_t sum = sumAt(first, i);
-    const bool hit0 = walkDownTo(keys, size, shift, wantedKey(second, want0 - sum), from0);
-    const bool hit1 =
-        kTargets == 2 && walkDownTo(keys, size, shift, wantedKey(second, want1 - sum), from1);
+    const std::int64_t field = fieldOf(i);
+    const bool hit0 = walkDownTo(walk, base0 - field, from0);
+    const bool hit1 = kTargets == 2 && walkDownTo(walk, base1 - field, from1);
     if (!hit0 && !hit1) continue;
+    const int shift = second.sumShift;
     Slice slices[2];
-    if (hit0) slices[0] = Slice{from0, sliceEnd(keys, size, shift, from0)};
-    if (hit1) slices[1] = Slice{from1, sliceEnd(keys, size, shift, from1)};
+    if (hit0) slices[0] = Slice{from0, sliceEnd(walk.keys, walk.size, shift, from0)};
+    if (hit1) slices[1] = Slice{from1, sliceEnd(walk.keys, walk.size, shift, from1)};
     visit(i, slices);
   }
 }
