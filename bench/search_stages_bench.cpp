@@ -2,11 +2,14 @@
 // the halves, the least deviation, counting and gathering the listing) for
 // distinct heavy masses, without the disk: each run is a process of its own,
 // so that its tables take fresh memory, as in a whole run. Built from the same
-// source against an earlier library, it times that one side by side.
+// source against an earlier library, it times that one side by side. The
+// listing of the halves and the walks that count and gather the listing are
+// also timed alone, after the search.
 //
 //   search_stages_bench [--loads 46] [--repeats 15] [--seed 1]
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +20,10 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/parallel.h"
 #include "search/load_ranges.h"
 #include "search/meet_in_the_middle.h"
+#include "search/subset_table.h"
 
 namespace loadsplit {
 namespace {
@@ -36,15 +41,48 @@ std::vector<FixedMass> distinctHeavy(std::uint32_t seed, int n) {
   return w;
 }
 
-// One search's stages before the writing, in seconds.
-double timeOnce(int n, std::uint32_t seed, std::uint64_t& solutions) {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One search's stages before the writing, in seconds; `listing` is the part
+// spent listing the halves, taken apart in a second search of the same loads.
+double timeOnce(int n, std::uint32_t seed, std::uint64_t& solutions, double& listing,
+                double& walks) {
   const std::vector<FixedMass> w = distinctHeavy(seed, n);
+  const LoadRanges ranges = splitIntoRanges(n);
   const auto start = std::chrono::steady_clock::now();
-  FastSearch search;
-  prepareFastSearch(w.data(), n, splitIntoRanges(n), ~std::uint64_t{0}, search);
-  const auto stop = std::chrono::steady_clock::now();
-  solutions = search.size.solutions;
-  return std::chrono::duration<double>(stop - start).count();
+  TargetSums targets;
+  {
+    FastSearch search;
+    prepareFastSearch(w.data(), n, ranges, ~std::uint64_t{0}, search);
+    solutions = search.size.solutions;
+    targets = search.targets;
+  }
+  const double whole = secondsSince(start);
+  // The halves listed as the search lists them, into fresh memory again
+  // where the system gives the freed tables back.
+  const auto again = std::chrono::steady_clock::now();
+  SubsetTable first, second;
+  runInParallel(2, [&](int part) {
+    listSubsets(w.data(), part == 0 ? ranges.firstHalf : ranges.secondHalf,
+                part == 0 ? first : second);
+  });
+  listing = secondsSince(again);
+  // The walks that count and gather the listing, one per outer subset.
+  const auto walking = std::chrono::steady_clock::now();
+  GatheredPartners gathered;
+  const LoadRange& outer = ranges.outer;
+  for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << outer.count); ++mask) {
+    std::int64_t sum = 0;
+    for (int i = 0; i < outer.count; ++i) {
+      if ((mask >> (outer.count - 1 - i)) & 1) sum += w[static_cast<std::size_t>(outer.first + i)];
+    }
+    gatherPartners(first, second, mask, sum, std::popcount(mask), targets, std::uint64_t{1} << 22,
+                   gathered);
+  }
+  walks = secondsSince(walking);
+  return whole;
 }
 
 }  // namespace
@@ -75,27 +113,38 @@ int main(int argc, char** argv) {
   }
   if (once) {
     std::uint64_t solutions = 0;
-    const double seconds = loadsplit::timeOnce(n, seed, solutions);
-    std::printf("%.6f %llu\n", seconds, static_cast<unsigned long long>(solutions));
+    double listing = 0, walks = 0;
+    const double seconds = loadsplit::timeOnce(n, seed, solutions, listing, walks);
+    std::printf("%.6f %llu %.6f %.6f\n", seconds, static_cast<unsigned long long>(solutions),
+                listing, walks);
     return 0;
   }
   // Each run in a process of its own; its one line is read back from a file.
   const std::string out = "search_stages_bench." + std::to_string(seed) + ".out";
-  std::vector<double> seconds;
+  std::vector<double> seconds, listings, walkings;
   unsigned long long solutions = 0;
   for (int r = 0; r < repeats; ++r) {
     const std::string command = std::string(argv[0]) + " --once --loads " + std::to_string(n) +
                                 " --seed " + std::to_string(seed) + " > " + out;
     if (std::system(command.c_str()) != 0) return 1;
     std::FILE* file = std::fopen(out.c_str(), "r");
-    double s = 0;
-    if (file == nullptr || std::fscanf(file, "%lf %llu", &s, &solutions) != 2) return 1;
+    double s = 0, listing = 0, walks = 0;
+    if (file == nullptr ||
+        std::fscanf(file, "%lf %llu %lf %lf", &s, &solutions, &listing, &walks) != 4)
+      return 1;
     std::fclose(file);
     seconds.push_back(s);
+    listings.push_back(listing);
+    walkings.push_back(walks);
   }
   std::remove(out.c_str());
   std::sort(seconds.begin(), seconds.end());
-  std::printf("%d loads, seed %u: %llu solutions; before writing: median %.4f s, least %.4f s\n",
-              n, seed, solutions, seconds[seconds.size() / 2], seconds.front());
+  std::sort(listings.begin(), listings.end());
+  std::sort(walkings.begin(), walkings.end());
+  std::printf(
+      "%d loads, seed %u: %llu solutions; before writing: median %.4f s, least %.4f s; "
+      "listing the halves alone: median %.4f s, the counting walks alone: median %.4f s\n",
+      n, seed, solutions, seconds[seconds.size() / 2], seconds.front(),
+      listings[listings.size() / 2], walkings[walkings.size() / 2]);
   return 0;
 }

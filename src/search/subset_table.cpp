@@ -166,6 +166,30 @@ void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
   });
 }
 
+// Lists the subsets of the range's first `loads` loads as keys, sorted, in
+// key[0 .. 2^loads). From kParallelLoads on, the list of all but the last
+// two is listed the same way and merged as four shifted copies on `parts`
+// threads, so that only a list of at most 16 loads is built on one thread.
+void listKeys(const FixedMass* w, const LoadRange& range, const KeyLayout& layout, int loads,
+              int parts, std::uint64_t* key) {
+  if (loads < kParallelLoads) {
+    mergeLoadByLoad(w, range, layout, loads, key);
+    return;
+  }
+  const int first = loads - kLastLoads;
+  TableColumn<std::uint64_t> base(std::size_t{1} << first);
+  listKeys(w, range, layout, first, parts, base.data());
+  std::uint64_t delta[kShiftedCopies];
+  // Copy c holds the last loads whose bits c has, the first of them the highest bit.
+  for (int c = 0; c < kShiftedCopies; ++c) {
+    delta[c] = 0;
+    for (int j = 0; j < kLastLoads; ++j) {
+      if ((c >> (kLastLoads - 1 - j)) & 1) delta[c] += loadDelta(w, range, layout, first + j);
+    }
+  }
+  mergeShiftedCopies(base.data(), base.size(), delta, parts, key);
+}
+
 }  // namespace
 
 void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
@@ -178,24 +202,8 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   out.maskBits = layout.maskBits;
   out.key.resize(total);
   std::uint64_t* key = out.key.data();
-  int parts = 1;
-  if (count >= kParallelLoads) {
-    const int first = count - kLastLoads;
-    TableColumn<std::uint64_t> base(std::size_t{1} << first);
-    mergeLoadByLoad(w, range, layout, first, base.data());
-    std::uint64_t delta[kShiftedCopies];
-    // Copy c holds the last loads whose bits c has, the first of them the highest bit.
-    for (int c = 0; c < kShiftedCopies; ++c) {
-      delta[c] = 0;
-      for (int j = 0; j < kLastLoads; ++j) {
-        if ((c >> (kLastLoads - 1 - j)) & 1) delta[c] += loadDelta(w, range, layout, first + j);
-      }
-    }
-    parts = workerCount();
-    mergeShiftedCopies(base.data(), base.size(), delta, parts, key);
-  } else {
-    mergeLoadByLoad(w, range, layout, count, key);
-  }
+  const int parts = count >= kParallelLoads ? workerCount() : 1;
+  listKeys(w, range, layout, count, parts, key);
   // The empty subset's key is the one the lists start from.
   const std::uint64_t emptyKey =
       (static_cast<std::uint64_t>(-layout.leastSum) << layout.sumShift) | layout.maskBits;

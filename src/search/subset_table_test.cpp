@@ -71,6 +71,9 @@ TEST(SubsetTable, ListsEverySubsetInTableOrder) {
       {"mixed signs, parallel", 3, 19, -20000000, 20000000},
       {"the extremes, parallel", 1, 20, -kMost, kMost},
       {"zero masses, parallel", 1, 17, 0, 10},
+      // From 19 loads on the list the copies come from is itself merged so.
+      {"distinct heavy masses, merged twice over", 2, 21, 100000000, 2000000000},
+      {"mixed signs, merged twice over", 1, 21, -2000000000, 2000000000},
   };
   std::mt19937 random(4711);
   for (const auto& c : cases) {
