@@ -385,6 +385,8 @@ SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files) {
     finishProgress(search.progress);
     return counts;
   }
+  // Every size looks up the sizes of its slices again.
+  addSizeColumn(search.second);
   Writer writer{search, listing};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.ranges.outer.count <= kRememberedOuterLoads) {

@@ -222,6 +222,7 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   out.repeatedSums = 0;
   for (const std::size_t r : repeated) out.repeatedSums += r;
   out.sizesBefore.clear();
+  out.sizes.clear();
 }
 
 // The targets for b fall as the first half's sums rise, so one pointer into the
@@ -255,6 +256,18 @@ void addSizeTotals(SubsetTable& table) {
     }
   });
   before[total] = partTotal[static_cast<std::size_t>(parts)];
+}
+
+void addSizeColumn(SubsetTable& table) {
+  const std::size_t total = subsetCount(table);
+  table.sizes.resize(total);
+  const int parts = partsFor(total);
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(total, part, parts, begin, end);
+    for (std::size_t i = begin; i < end; ++i)
+      table.sizes[i] = static_cast<std::uint8_t>(sizeAt(table, i));
+  });
 }
 
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
@@ -570,10 +583,24 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
 }
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {
+  if (!second.sizes.empty()) {
+    const std::uint8_t* sizes = second.sizes.data();
+    // Distinct masses make most slices a single subset.
+    if (end - begin == 1) {
+      if (sizes[begin] != size) begin = end;
+      return;
+    }
+    begin = static_cast<std::uint32_t>(
+        std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) -
+        sizes);
+    end = static_cast<std::uint32_t>(
+        std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
+        sizes);
+    return;
+  }
   const std::uint64_t* keys = second.key.data();
   const int shift = second.sizeShift;
   auto sizeOf = [shift](std::uint64_t k) { return static_cast<int>((k >> shift) & 31); };
-  // Distinct masses make most slices a single subset.
   if (end - begin == 1) {
     if (sizeOf(keys[begin]) != size) begin = end;
     return;

@@ -61,6 +61,10 @@ struct SubsetTable {
   // sizesBefore[i]: the loads of the subsets before i, once addSizeTotals ran;
   // without them the loads of a slice are added up one by one.
   TableColumn<std::uint32_t> sizesBefore;
+  // The subsets' sizes apart, once addSizeColumn ran: the writing looks a
+  // slice's sizes up at random places far more often than it writes a block,
+  // and a byte a subset stays in the cache where the keys do not.
+  TableColumn<std::uint8_t> sizes;
 };
 
 inline std::size_t subsetCount(const SubsetTable& table) { return table.key.size(); }
@@ -84,6 +88,9 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& table)
 
 // Fills table.sizesBefore, so that the loads of a slice are counted at once.
 void addSizeTotals(SubsetTable& table);
+
+// Fills table.sizes, which narrowToSize then reads instead of the keys.
+void addSizeColumn(SubsetTable& table);
 
 // The least |outer + a + b - half| over the first-half subsets a and the
 // second-half subsets b, leaving out a and b both empty when `skipEmpty`. The

@@ -236,6 +236,38 @@ TEST(SubsetTable, TargetsAtAndBeyondTheEndsOfTheSums) {
   }
 }
 
+// A slice narrowed to one size holds exactly its subsets of that size, read
+// from the keys or from the size column alike.
+TEST(SubsetTable, NarrowsASliceToOneSize) {
+  std::mt19937 random(5);
+  // Few values, so that slices are long and hold several sizes.
+  const std::vector<FixedMass> w = rangeLoads(1, 14, random, 10, 40);
+  SubsetTable table;
+  listSubsets(w.data(), LoadRange{1, 14}, table);
+  for (const bool column : {false, true}) {
+    SCOPED_TRACE(column ? "size column" : "keys");
+    if (column) addSizeColumn(table);
+    ASSERT_EQ(table.sizes.empty(), !column);
+    std::size_t at = 0, checked = 0;
+    while (at < subsetCount(table)) {
+      std::size_t stop = at;
+      while (stop < subsetCount(table) && sumAt(table, stop) == sumAt(table, at)) ++stop;
+      for (int size = 0; size <= 15; ++size) {
+        std::uint32_t begin = static_cast<std::uint32_t>(at),
+                      end = static_cast<std::uint32_t>(stop);
+        narrowToSize(table, begin, end, size);
+        for (std::size_t i = at; i < stop; ++i) {
+          const bool inside = i >= begin && i < end;
+          ASSERT_EQ(inside, sizeAt(table, i) == size) << "at " << i << ", size " << size;
+        }
+        if (begin < end) ++checked;
+      }
+      at = stop;
+    }
+    EXPECT_GT(checked, 100u);
+  }
+}
+
 }  // namespace
 
 }  // namespace loadsplit
