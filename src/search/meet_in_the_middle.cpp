@@ -147,12 +147,12 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
     }
     if (search.gatheredAll) {
       for (const PartnerSlice& slice : hits.slices) {
-        RangeMasks masks{outer, first.mask[slice.first], 0};
-        const int firstSize = outerSize + first.size[slice.first];
+        RangeMasks masks{outer, maskAt(first, slice.first), 0};
+        const int firstSize = outerSize + sizeAt(first, slice.first);
         for (std::uint32_t at = slice.at; at < slice.stop; ++at) {
-          masks.secondHalf = second.mask[at];
+          masks.secondHalf = maskAt(second, at);
           batch.found.push_back(
-              foundOf(masks, search.ranges, firstSize + second.size[at], slice.target));
+              foundOf(masks, search.ranges, firstSize + sizeAt(second, at), slice.target));
         }
       }
     }
@@ -174,7 +174,7 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
 void countListing(FastSearch& search, std::uint64_t byteBound) {
   // Beyond 44 loads the totals cost more than adding up slices of a few subsets.
   const SubsetTable& second = search.second;
-  if (search.ranges.outer.count == 0 || second.repeatedSums > second.sum.size() / 16) {
+  if (search.ranges.outer.count == 0 || second.repeatedSums > subsetCount(second) / 16) {
     addSizeTotals(search.second);
   }
   BlockSizes sizes;
@@ -254,7 +254,7 @@ void writePartners(Writer& writer, const Partners& hit, std::uint32_t firstMask,
   for (;;) {
     int t;
     if (begin[0] < end[0] && begin[1] < end[1]) {
-      t = second.mask[begin[0]] > second.mask[begin[1]] ? 0 : 1;
+      t = maskAt(second, begin[0]) > maskAt(second, begin[1]) ? 0 : 1;
     } else if (begin[0] < end[0]) {
       t = 0;
     } else if (begin[1] < end[1]) {
@@ -262,7 +262,7 @@ void writePartners(Writer& writer, const Partners& hit, std::uint32_t firstMask,
     } else {
       break;
     }
-    masks.secondHalf = second.mask[begin[t]];
+    masks.secondHalf = maskAt(second, begin[t]);
     ++begin[t];
     noteProgress(writer, false);
     ++writer.solutions;
@@ -385,6 +385,8 @@ SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files) {
     finishProgress(search.progress);
     return counts;
   }
+  // Every size looks up the sizes of its slices again.
+  addSizeColumn(search.second);
   Writer writer{search, listing};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.ranges.outer.count <= kRememberedOuterLoads) {

@@ -21,7 +21,7 @@ int partsFor(std::size_t subsets) {
   return static_cast<int>(std::clamp<std::size_t>(parts, 1, workerCount()));
 }
 
-int partsFor(const SubsetTable& first) { return partsFor(first.sum.size()); }
+int partsFor(const SubsetTable& first) { return partsFor(subsetCount(first)); }
 
 // The part `part` of `parts` of `total` subsets: [begin, end).
 void partBounds(std::size_t total, int part, int parts, std::size_t& begin, std::size_t& end) {
@@ -31,12 +31,10 @@ void partBounds(std::size_t total, int part, int parts, std::size_t& begin, std:
 
 void partBounds(const SubsetTable& first, int part, int parts, std::size_t& begin,
                 std::size_t& end) {
-  partBounds(first.sum.size(), part, parts, begin, end);
+  partBounds(subsetCount(first), part, parts, begin, end);
 }
 
-// While a table is built, each subset is one 64-bit key whose order is the
-// table's: from the top, its sum above the least sum of the range, its size,
-// and the complement of its mask. Of 22 loads of at most 2^31 in magnitude
+// A table's keys: of 22 loads of at most 2^31 in magnitude
 // the sums span under 2^36, which leaves the 27 low bits to size and mask.
 static_assert(kMaxHalfLoads <= 22, "a key holds the sum, size and mask of at most 22 loads");
 struct KeyLayout {
@@ -97,6 +95,10 @@ void mergeLoadByLoad(const FixedMass* w, const LoadRange& range, const KeyLayout
 // table is the merge of 2^kLastLoads shifted copies of the list of the others.
 constexpr int kLastLoads = 2;
 constexpr int kShiftedCopies = 1 << kLastLoads;
+static_assert(kShiftedCopies == 4, "the merge of the shifted copies is a tournament of four");
+
+// No key reaches this: the size field of a key never has all five bits set.
+constexpr std::uint64_t kExhausted = ~std::uint64_t{0};
 
 // Ranges of this many loads are listed on several threads.
 constexpr int kParallelLoads = 17;
@@ -120,29 +122,72 @@ void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
         base);
   };
   runInParallel(parts, [&](int part) {
+    std::size_t to = 0, left = 0;
     std::size_t at[kShiftedCopies], stop[kShiftedCopies];
-    std::size_t to = 0;
     for (int c = 0; c < kShiftedCopies; ++c) {
       at[c] = startOf(part, c);
       stop[c] = startOf(part + 1, c);
       to += at[c];
+      left += stop[c] - at[c];
     }
-    for (;;) {
-      int next = -1;
-      std::uint64_t least = 0;
-      for (int c = 0; c < kShiftedCopies; ++c) {
-        if (at[c] == stop[c]) continue;
-        const std::uint64_t k = base[at[c]] + delta[c];
-        if (next < 0 || k < least) {
-          next = c;
-          least = k;
-        }
-      }
-      if (next < 0) break;
-      key[to++] = least;
-      ++at[next];
+    // Each copy's place and end, and its next key (kExhausted past its
+    // stretch), named apart so that they stay in registers: the merge waits
+    // on them from one key to the next.
+    const std::uint64_t *at0 = base + at[0], *at1 = base + at[1], *at2 = base + at[2],
+                        *at3 = base + at[3];
+    const std::uint64_t *end0 = base + stop[0], *end1 = base + stop[1], *end2 = base + stop[2],
+                        *end3 = base + stop[3];
+    const std::uint64_t d0 = delta[0], d1 = delta[1], d2 = delta[2], d3 = delta[3];
+    auto headOf = [](const std::uint64_t* p, const std::uint64_t* end, std::uint64_t d) {
+      return p < end ? *p + d : kExhausted;
+    };
+    std::uint64_t h0 = headOf(at0, end0, d0), h1 = headOf(at1, end1, d1),
+                  h2 = headOf(at2, end2, d2), h3 = headOf(at3, end3, d3);
+    std::uint64_t* out = key + to;
+    // Which copy comes next is unpredictable: the least head is found by a
+    // tournament of selects rather than branches. Keys are distinct, so no
+    // tie needs an order.
+    for (; left > 0; --left) {
+      const bool low1 = h1 < h0;
+      const std::uint64_t least01 = low1 ? h1 : h0;
+      const bool low3 = h3 < h2;
+      const std::uint64_t least23 = low3 ? h3 : h2;
+      const bool right = least23 < least01;
+      *out++ = right ? least23 : least01;
+      at0 += static_cast<std::size_t>(!right & !low1);
+      at1 += static_cast<std::size_t>(!right & low1);
+      at2 += static_cast<std::size_t>(right & !low3);
+      at3 += static_cast<std::size_t>(right & low3);
+      h0 = headOf(at0, end0, d0);
+      h1 = headOf(at1, end1, d1);
+      h2 = headOf(at2, end2, d2);
+      h3 = headOf(at3, end3, d3);
     }
   });
+}
+
+// Lists the subsets of the range's first `loads` loads as keys, sorted, in
+// key[0 .. 2^loads). From kParallelLoads on, the list of all but the last
+// two is listed the same way and merged as four shifted copies on `parts`
+// threads, so that only a list of at most 16 loads is built on one thread.
+void listKeys(const FixedMass* w, const LoadRange& range, const KeyLayout& layout, int loads,
+              int parts, std::uint64_t* key) {
+  if (loads < kParallelLoads) {
+    mergeLoadByLoad(w, range, layout, loads, key);
+    return;
+  }
+  const int first = loads - kLastLoads;
+  TableColumn<std::uint64_t> base(std::size_t{1} << first);
+  listKeys(w, range, layout, first, parts, base.data());
+  std::uint64_t delta[kShiftedCopies];
+  // Copy c holds the last loads whose bits c has, the first of them the highest bit.
+  for (int c = 0; c < kShiftedCopies; ++c) {
+    delta[c] = 0;
+    for (int j = 0; j < kLastLoads; ++j) {
+      if ((c >> (kLastLoads - 1 - j)) & 1) delta[c] += loadDelta(w, range, layout, first + j);
+    }
+  }
+  mergeShiftedCopies(base.data(), base.size(), delta, parts, key);
 }
 
 }  // namespace
@@ -151,70 +196,53 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   const int count = range.count;
   const std::size_t total = std::size_t{1} << count;
   const KeyLayout layout = keyLayout(w, range);
-  // The keys are built in the room of the sums, which they then become.
-  out.sum.resize(total);
-  std::uint64_t* key = reinterpret_cast<std::uint64_t*>(out.sum.data());
-  int parts = 1;
-  if (count >= kParallelLoads) {
-    const int first = count - kLastLoads;
-    TableColumn<std::uint64_t> base(std::size_t{1} << first);
-    mergeLoadByLoad(w, range, layout, first, base.data());
-    std::uint64_t delta[kShiftedCopies];
-    // Copy c holds the last loads whose bits c has, the first of them the highest bit.
-    for (int c = 0; c < kShiftedCopies; ++c) {
-      delta[c] = 0;
-      for (int j = 0; j < kLastLoads; ++j) {
-        if ((c >> (kLastLoads - 1 - j)) & 1) delta[c] += loadDelta(w, range, layout, first + j);
-      }
-    }
-    parts = workerCount();
-    mergeShiftedCopies(base.data(), base.size(), delta, parts, key);
-  } else {
-    mergeLoadByLoad(w, range, layout, count, key);
-  }
-  out.mask.resize(total);
-  out.size.resize(total);
-  std::int64_t* sum = out.sum.data();
-  std::uint32_t* mask = out.mask.data();
-  std::uint8_t* size = out.size.data();
-  std::vector<std::size_t> emptyAt(static_cast<std::size_t>(parts), total);
+  out.sizeShift = layout.sizeShift;
+  out.sumShift = layout.sumShift;
+  out.leastSum = layout.leastSum;
+  out.maskBits = layout.maskBits;
+  out.key.resize(total);
+  std::uint64_t* key = out.key.data();
+  const int parts = count >= kParallelLoads ? workerCount() : 1;
+  listKeys(w, range, layout, count, parts, key);
+  // The empty subset's key is the one the lists start from.
+  const std::uint64_t emptyKey =
+      (static_cast<std::uint64_t>(-layout.leastSum) << layout.sumShift) | layout.maskBits;
+  out.emptyAt = static_cast<std::size_t>(std::lower_bound(key, key + total, emptyKey) - key);
+  // Read without writing: taking no fresh memory, this costs little beside the merge.
   std::vector<std::size_t> repeated(static_cast<std::size_t>(parts), 0);
+  const int sumShift = layout.sumShift;
   runInParallel(parts, [&](int part) {
-    const std::size_t begin =
-        total * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-    const std::size_t end =
-        total * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint64_t k = key[i];
-      mask[i] = static_cast<std::uint32_t>(~k & layout.maskBits);
-      size[i] = static_cast<std::uint8_t>((k >> layout.sizeShift) & 31);
-      sum[i] = static_cast<std::int64_t>(k >> layout.sumShift) + layout.leastSum;
-      if (mask[i] == 0) emptyAt[static_cast<std::size_t>(part)] = i;
-      if (i > begin && sum[i] == sum[i - 1]) ++repeated[static_cast<std::size_t>(part)];
-    }
+    std::size_t begin, end;
+    partBounds(total, part, parts, begin, end);
+    std::size_t same = 0;
+    for (std::size_t i = begin + 1; i < end; ++i)
+      same += static_cast<std::size_t>((key[i] >> sumShift) == (key[i - 1] >> sumShift));
+    repeated[static_cast<std::size_t>(part)] = same;
   });
-  out.emptyAt = *std::min_element(emptyAt.begin(), emptyAt.end());
   out.repeatedSums = 0;
   for (const std::size_t r : repeated) out.repeatedSums += r;
   out.sizesBefore.clear();
+  out.sizes.clear();
 }
 
 // The targets for b fall as the first half's sums rise, so one pointer into the
 // second half walks down once.
 void addSizeTotals(SubsetTable& table) {
-  const std::size_t total = table.size.size();
+  const std::size_t total = subsetCount(table);
   table.sizesBefore.resize(total + 1);
   const int parts = partsFor(total);
   // Each part adds up its own sizes, then writes its totals from where the
   // parts before it end.
   std::vector<std::uint32_t> partTotal(static_cast<std::size_t>(parts) + 1, 0);
-  const std::uint8_t* size = table.size.data();
+  const std::uint64_t* key = table.key.data();
+  const int sizeShift = table.sizeShift;
+  auto size = [&](std::size_t i) { return static_cast<std::uint32_t>((key[i] >> sizeShift) & 31); };
   std::uint32_t* before = table.sizesBefore.data();
   runInParallel(parts, [&](int part) {
     std::size_t begin, end;
     partBounds(total, part, parts, begin, end);
     std::uint32_t sum = 0;
-    for (std::size_t i = begin; i < end; ++i) sum += size[i];
+    for (std::size_t i = begin; i < end; ++i) sum += size(i);
     partTotal[static_cast<std::size_t>(part) + 1] = sum;
   });
   for (int part = 0; part < parts; ++part) partTotal[part + 1] += partTotal[part];
@@ -224,28 +252,41 @@ void addSizeTotals(SubsetTable& table) {
     std::uint32_t sum = partTotal[static_cast<std::size_t>(part)];
     for (std::size_t i = begin; i < end; ++i) {
       before[i] = sum;
-      sum += size[i];
+      sum += size(i);
     }
   });
   before[total] = partTotal[static_cast<std::size_t>(parts)];
 }
 
+void addSizeColumn(SubsetTable& table) {
+  const std::size_t total = subsetCount(table);
+  table.sizes.resize(total);
+  const int parts = partsFor(total);
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(total, part, parts, begin, end);
+    for (std::size_t i = begin; i < end; ++i)
+      table.sizes[i] = static_cast<std::uint8_t>(sizeAt(table, i));
+  });
+}
+
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
                             std::int64_t half, bool skipEmpty, std::int64_t bound) {
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
-  const std::int64_t size = static_cast<std::int64_t>(second.sum.size());
+  const std::int64_t size = static_cast<std::int64_t>(subsetCount(second));
   const std::int64_t emptyAt = static_cast<std::int64_t>(second.emptyAt);
+  auto secondSum = [&](std::int64_t j) { return sumAt(second, static_cast<std::size_t>(j)); };
   std::int64_t above = size;  // the first index whose sum is at least the target
-  for (std::size_t i = 0; i < first.sum.size(); ++i) {
-    const std::int64_t target = half - outer - first.sum[i];
-    while (above > 0 && second.sum[above - 1] >= target) --above;
+  for (std::size_t i = 0; i < subsetCount(first); ++i) {
+    const std::int64_t target = half - outer - sumAt(first, i);
+    while (above > 0 && secondSum(above - 1) >= target) --above;
     std::int64_t up = above, down = above - 1;
-    if (skipEmpty && first.mask[i] == 0) {
+    if (skipEmpty && maskAt(first, i) == 0) {
       if (up == emptyAt) ++up;
       if (down == emptyAt) --down;
     }
-    if (up < size) least = std::min(least, second.sum[up] - target);
-    if (down >= 0) least = std::min(least, target - second.sum[down]);
+    if (up < size) least = std::min(least, secondSum(up) - target);
+    if (down >= 0) least = std::min(least, target - secondSum(down));
     if (least <= bound) break;
   }
   return least;
@@ -253,33 +294,83 @@ std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second,
 
 namespace {
 
-// Moves `at` down to the first index whose sum is at least `want` (the wanted
-// sums only fall, so the walk goes down once over a whole table) and tells
-// whether a slice of that sum starts there.
-bool walkDownTo(const std::int64_t* sums, std::size_t size, std::int64_t want, std::size_t& at) {
+// How many places walkDownTo looks ahead at once.
+constexpr std::size_t kLookahead = 4;
+
+// The second half as the walks take it: its keys, and the sum fields they
+// hold, counted from its least sum. The keys of one sum field f lie in
+// [f * unit, (f + 1) * unit); no key holds a field above `most`.
+struct KeyWalk {
+  const std::uint64_t* keys = nullptr;
+  std::size_t size = 0;
+  std::uint64_t unit = 0, most = 0;
+};
+
+KeyWalk keyWalk(const SubsetTable& table) {
+  return KeyWalk{table.key.data(), subsetCount(table), std::uint64_t{1} << table.sumShift,
+                 ~std::uint64_t{0} >> table.sumShift};
+}
+
+// The first index whose sum field is at least `field`.
+std::size_t firstAtLeast(const KeyWalk& walk, std::int64_t field) {
+  if (field < 0) return 0;
+  if (static_cast<std::uint64_t>(field) > walk.most) return walk.size;
+  return static_cast<std::size_t>(std::lower_bound(walk.keys, walk.keys + walk.size,
+                                                   static_cast<std::uint64_t>(field) * walk.unit) -
+                                  walk.keys);
+}
+
+// walkDownTo's way past the places it looks ahead at, and near the start.
+void walkDownFar(const std::uint64_t* keys, std::uint64_t want, std::size_t& at) {
+  while (at > 0 && keys[at - 1] >= want) --at;
+}
+
+// Moves `at` down to the first index whose sum field is at least `field` and
+// tells whether a slice of exactly that field starts there. The fields only
+// fall along a walk, so it goes down once over a whole table.
+inline bool walkDownTo(const KeyWalk& walk, std::int64_t field, std::size_t& at) {
+  // Below every sum: so are the fields of every later subset, which meet nothing.
+  if (field < 0) return false;
+  // Above what a key holds: `at` stands at the end, where firstAtLeast put it.
+  if (static_cast<std::uint64_t>(field) > walk.most) return false;
+  // A multiplication rather than a shift by a count in a register, which the
+  // walk has few of.
+  const std::uint64_t want = static_cast<std::uint64_t>(field) * walk.unit;
+  const std::uint64_t* keys = walk.keys;
   // Most steps move it by none, one or two places, which the data make
-  // unpredictable: those are taken without branches.
-  for (int step = 0; step < 2; ++step) {
-    const bool down = (at > 0) & (sums[at - (at > 0)] >= want);
-    at -= down;
+  // unpredictable. The keys are sorted, so the places to pass among the next
+  // few are those at least the wanted one, counted without branches: the
+  // loads do not wait on one another, and the walk waits on one load per
+  // subset, not one per place. Kept this short, it is inlined into the walks.
+  if (at >= kLookahead) {
+    const std::uint64_t* next = keys + (at - kLookahead);
+    const std::size_t steps =
+        static_cast<std::size_t>(next[0] >= want) + static_cast<std::size_t>(next[1] >= want) +
+        static_cast<std::size_t>(next[2] >= want) + static_cast<std::size_t>(next[3] >= want);
+    at -= steps;
+    if (steps == kLookahead) walkDownFar(keys, want, at);
+  } else {
+    walkDownFar(keys, want, at);
   }
-  while (at > 0 && sums[at - 1] >= want) --at;
-  return at < size && sums[at] == want;
+  return at < walk.size && keys[at] - want < walk.unit;
 }
 
 // The end of the slice of equal sums that starts at `at`: galloping, since a
 // slice is one subset long for distinct masses and thousands for equal ones.
-std::size_t sliceEnd(const std::int64_t* sums, std::size_t size, std::size_t at) {
-  const std::int64_t value = sums[at];
+std::size_t sliceEnd(const std::uint64_t* keys, std::size_t size, int sumShift, std::size_t at) {
+  const std::uint64_t value = keys[at] >> sumShift;
   std::size_t low = at + 1, step = 1;
-  while (low < size && sums[low] == value) {
+  while (low < size && (keys[low] >> sumShift) == value) {
     low += step;
     step *= 2;
   }
   // The slice ends in [low - step/2 .. min(low, size)]; the first of those that differs.
   std::size_t from = step > 1 ? low - step / 2 : at + 1;
   std::size_t to = std::min(low, size);
-  return static_cast<std::size_t>(std::upper_bound(sums + from, sums + to, value) - sums);
+  return static_cast<std::size_t>(
+      std::partition_point(keys + from, keys + to,
+                           [&](std::uint64_t k) { return (k >> sumShift) == value; }) -
+      keys);
 }
 
 }  // namespace
@@ -290,7 +381,7 @@ namespace {
 std::uint64_t sliceLoads(const SubsetTable& table, std::size_t at, std::size_t stop) {
   if (!table.sizesBefore.empty()) return table.sizesBefore[stop] - table.sizesBefore[at];
   std::uint64_t loads = 0;
-  for (std::size_t i = at; i < stop; ++i) loads += table.size[i];
+  for (std::size_t i = at; i < stop; ++i) loads += static_cast<std::uint64_t>(sizeAt(table, i));
   return loads;
 }
 
@@ -299,6 +390,36 @@ std::uint64_t sliceLoads(const SubsetTable& table, std::size_t at, std::size_t s
 struct Slice {
   std::size_t at = 0, stop = 0;
 };
+
+// walkPart's walk over the first-half subsets [begin, end), for one or two targets.
+template <int kTargets, typename Visit>
+void walkPartFor(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+                 const TargetSums& targets, std::size_t begin, std::size_t end, Visit visit) {
+  const KeyWalk walk = keyWalk(second);
+  const std::uint64_t* firstKeys = first.key.data();
+  const int firstShift = first.sumShift;
+  // The second-half field wanted for first-half subset i is base - its sum field.
+  const std::int64_t base0 = targets.sum[0] - outer - first.leastSum - second.leastSum;
+  const std::int64_t base1 = targets.sum[1] - outer - first.leastSum - second.leastSum;
+  auto fieldOf = [&](std::size_t i) {
+    return static_cast<std::int64_t>(firstKeys[i] >> firstShift);
+  };
+  // The first index whose field is at least the wanted one, per target: named
+  // apart, so that they stay in registers.
+  std::size_t from0 = firstAtLeast(walk, base0 - fieldOf(begin)), from1 = 0;
+  if (kTargets == 2) from1 = firstAtLeast(walk, base1 - fieldOf(begin));
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::int64_t field = fieldOf(i);
+    const bool hit0 = walkDownTo(walk, base0 - field, from0);
+    const bool hit1 = kTargets == 2 && walkDownTo(walk, base1 - field, from1);
+    if (!hit0 && !hit1) continue;
+    const int shift = second.sumShift;
+    Slice slices[2];
+    if (hit0) slices[0] = Slice{from0, sliceEnd(walk.keys, walk.size, shift, from0)};
+    if (hit1) slices[1] = Slice{from1, sliceEnd(walk.keys, walk.size, shift, from1)};
+    visit(i, slices);
+  }
+}
 
 // Walks the part `part` of `parts` of the first half in table order and calls
 // visit(i, slices) for each first-half subset i with partners, slices[t]
@@ -310,22 +431,11 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
               const TargetSums& targets, int part, int parts, Visit visit) {
   std::size_t begin, end;
   partBounds(first, part, parts, begin, end);
-  const std::size_t size = second.sum.size();
-  const std::int64_t* sums = second.sum.data();
-  std::size_t from[2];  // the first index whose sum is at least the wanted one
-  for (int t = 0; t < targets.count && begin < end; ++t) {
-    const std::int64_t wanted = targets.sum[t] - outer - first.sum[begin];
-    from[t] = static_cast<std::size_t>(std::lower_bound(sums, sums + size, wanted) - sums);
-  }
-  for (std::size_t i = begin; i < end; ++i) {
-    Slice slices[2];
-    bool any = false;
-    for (int t = 0; t < targets.count; ++t) {
-      if (!walkDownTo(sums, size, targets.sum[t] - outer - first.sum[i], from[t])) continue;
-      slices[t] = Slice{from[t], sliceEnd(sums, size, from[t])};
-      any = true;
-    }
-    if (any) visit(i, slices);
+  if (begin >= end) return;
+  if (targets.count == 2) {
+    walkPartFor<2>(first, second, outer, targets, begin, end, visit);
+  } else {
+    walkPartFor<1>(first, second, outer, targets, begin, end, visit);
   }
 }
 
@@ -333,7 +443,7 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
 
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
               const TargetSums& targets, PartnerTable& hits) {
-  const std::size_t masks = first.sum.size();
+  const std::size_t masks = subsetCount(first);
   if (hits.least.size() != masks) {
     hits.hit.reset(new Partners[masks]);  // left uninitialised: only hits are read
     hits.least.resize(masks);
@@ -353,13 +463,13 @@ void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t 
         if (slices[t].at == slices[t].stop) continue;
         hit.begin[t] = static_cast<std::uint32_t>(slices[t].at);
         hit.end[t] = static_cast<std::uint32_t>(slices[t].stop);
-        leastSecond = std::min<int>(leastSecond, second.size[slices[t].at]);
-        mostSecond = std::max<int>(mostSecond, second.size[slices[t].stop - 1]);
+        leastSecond = std::min<int>(leastSecond, sizeAt(second, slices[t].at));
+        mostSecond = std::max<int>(mostSecond, sizeAt(second, slices[t].stop - 1));
       }
-      const std::uint32_t mask = first.mask[i];
+      const std::uint32_t mask = maskAt(first, i);
       hits.hit[mask] = hit;
-      hits.least[mask] = static_cast<std::uint8_t>(first.size[i] + leastSecond);
-      hits.most[mask] = static_cast<std::uint8_t>(first.size[i] + mostSecond);
+      hits.least[mask] = static_cast<std::uint8_t>(sizeAt(first, i) + leastSecond);
+      hits.most[mask] = static_cast<std::uint8_t>(sizeAt(first, i) + mostSecond);
       least = std::min<int>(least, hits.least[mask]);
       most = std::max<int>(most, hits.most[mask]);
     });
@@ -389,17 +499,17 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
         std::uint64_t subsets = stop - at;
         // The empty subset, the smallest of its slice, is never examined.
         std::size_t firstNonEmpty = at;
-        if (subsets > 0 && outerMask == 0 && first.mask[i] == 0 && second.emptyAt == at) {
+        if (subsets > 0 && outerMask == 0 && maskAt(first, i) == 0 && second.emptyAt == at) {
           --subsets;
           ++firstNonEmpty;
         }
         if (subsets == 0) continue;
         mine.subsets[t] += subsets;
-        mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+        mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + sizeAt(first, i)) +
                          sliceLoads(second, at, stop);
         if (!mine.found) {
           mine.found = true;
-          mine.example = RangeMasks{outerMask, first.mask[i], second.mask[firstNonEmpty]};
+          mine.example = RangeMasks{outerMask, maskAt(first, i), maskAt(second, firstNonEmpty)};
         }
       }
     });
@@ -429,7 +539,7 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
   runInParallel(parts, [&](int part) {
     GatheredPartners& own = mine[static_cast<std::size_t>(part)];
     walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
-      const std::uint32_t firstMask = first.mask[i];
+      const std::uint32_t firstMask = maskAt(first, i);
       for (int t = 0; t < targets.count; ++t) {
         std::size_t at = slices[t].at;
         const std::size_t stop = slices[t].stop;
@@ -438,11 +548,11 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
         if (at == stop) continue;
         const std::uint64_t subsets = stop - at;
         own.subsets[t] += subsets;
-        own.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + first.size[i]) +
+        own.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + sizeAt(first, i)) +
                         sliceLoads(second, at, stop);
         if (!own.found || firstMask > own.example.firstHalf) {
           own.found = true;
-          own.example = RangeMasks{outerMask, firstMask, second.mask[at]};
+          own.example = RangeMasks{outerMask, firstMask, maskAt(second, at)};
         }
         if (overflow.load(std::memory_order_relaxed)) continue;
         if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
@@ -473,17 +583,36 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
 }
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {
-  const std::uint8_t* sizes = second.size.data();
-  // Distinct masses make most slices a single subset.
+  if (!second.sizes.empty()) {
+    const std::uint8_t* sizes = second.sizes.data();
+    // Distinct masses make most slices a single subset.
+    if (end - begin == 1) {
+      if (sizes[begin] != size) begin = end;
+      return;
+    }
+    begin = static_cast<std::uint32_t>(
+        std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) -
+        sizes);
+    end = static_cast<std::uint32_t>(
+        std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
+        sizes);
+    return;
+  }
+  const std::uint64_t* keys = second.key.data();
+  const int shift = second.sizeShift;
+  auto sizeOf = [shift](std::uint64_t k) { return static_cast<int>((k >> shift) & 31); };
   if (end - begin == 1) {
-    if (sizes[begin] != size) begin = end;
+    if (sizeOf(keys[begin]) != size) begin = end;
     return;
   }
   begin = static_cast<std::uint32_t>(
-      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s < size; }) - sizes);
+      std::partition_point(keys + begin, keys + end,
+                           [&](std::uint64_t k) { return sizeOf(k) < size; }) -
+      keys);
   end = static_cast<std::uint32_t>(
-      std::partition_point(sizes + begin, sizes + end, [size](int s) { return s <= size; }) -
-      sizes);
+      std::partition_point(keys + begin, keys + end,
+                           [&](std::uint64_t k) { return sizeOf(k) <= size; }) -
+      keys);
 }
 
 }  // namespace loadsplit

@@ -71,6 +71,9 @@ TEST(SubsetTable, ListsEverySubsetInTableOrder) {
       {"mixed signs, parallel", 3, 19, -20000000, 20000000},
       {"the extremes, parallel", 1, 20, -kMost, kMost},
       {"zero masses, parallel", 1, 17, 0, 10},
+      // From 19 loads on the list the copies come from is itself merged so.
+      {"distinct heavy masses, merged twice over", 2, 21, 100000000, 2000000000},
+      {"mixed signs, merged twice over", 1, 21, -2000000000, 2000000000},
   };
   std::mt19937 random(4711);
   for (const auto& c : cases) {
@@ -81,15 +84,13 @@ TEST(SubsetTable, ListsEverySubsetInTableOrder) {
     listSubsets(w.data(), range, table);
     addSizeTotals(table);
     const std::vector<Entry> expected = sortedSubsets(w, range);
-    ASSERT_EQ(table.sum.size(), expected.size());
-    ASSERT_EQ(table.mask.size(), expected.size());
-    ASSERT_EQ(table.size.size(), expected.size());
+    ASSERT_EQ(subsetCount(table), expected.size());
     ASSERT_EQ(table.sizesBefore.size(), expected.size() + 1);
     std::uint32_t loads = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(table.sum[i], expected[i].sum) << "at " << i;
-      ASSERT_EQ(table.size[i], expected[i].size) << "at " << i;
-      ASSERT_EQ(table.mask[i], expected[i].mask) << "at " << i;
+      ASSERT_EQ(sumAt(table, i), expected[i].sum) << "at " << i;
+      ASSERT_EQ(sizeAt(table, i), expected[i].size) << "at " << i;
+      ASSERT_EQ(maskAt(table, i), expected[i].mask) << "at " << i;
       ASSERT_EQ(table.sizesBefore[i], loads) << "at " << i;
       loads += static_cast<std::uint32_t>(expected[i].size);
       if (expected[i].mask == 0) {
@@ -132,7 +133,7 @@ TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
     addSizeTotals(second);
     // Two sums near the middle of what the subsets reach.
     const std::int64_t near =
-        c.outer + first.sum[first.sum.size() / 2] + second.sum[second.sum.size() / 2];
+        c.outer + sumAt(first, subsetCount(first) / 2) + sumAt(second, subsetCount(second) / 2);
     const TargetSums targets{{near - 10, near + 10}, 2};
 
     // The plain search: every first-half subset against the slice of each target.
@@ -140,17 +141,20 @@ TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
     std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
     std::uint32_t exampleMask = 0;
     bool found = false;
-    for (std::size_t i = 0; i < first.sum.size(); ++i) {
+    std::vector<std::int64_t> secondSums(subsetCount(second));
+    for (std::size_t j = 0; j < secondSums.size(); ++j) secondSums[j] = sumAt(second, j);
+    for (std::size_t i = 0; i < subsetCount(first); ++i) {
       for (int t = 0; t < 2; ++t) {
-        const std::int64_t want = targets.sum[t] - c.outer - first.sum[i];
-        const auto [from, to] = std::equal_range(second.sum.begin(), second.sum.end(), want);
+        const std::int64_t want = targets.sum[t] - c.outer - sumAt(first, i);
+        const auto [from, to] = std::equal_range(secondSums.begin(), secondSums.end(), want);
         for (auto at = from; at != to; ++at) {
-          const std::size_t j = static_cast<std::size_t>(at - second.sum.begin());
-          if (c.outerMask == 0 && first.mask[i] == 0 && second.mask[j] == 0) continue;
-          expected.insert(Pair{first.mask[i], second.mask[j], t});
+          const std::size_t j = static_cast<std::size_t>(at - secondSums.begin());
+          if (c.outerMask == 0 && maskAt(first, i) == 0 && maskAt(second, j) == 0) continue;
+          expected.insert(Pair{maskAt(first, i), maskAt(second, j), t});
           ++subsets[t];
-          loads[t] += static_cast<std::uint64_t>(c.outerSize + first.size[i] + second.size[j]);
-          if (!found || first.mask[i] > exampleMask) exampleMask = first.mask[i];
+          loads[t] +=
+              static_cast<std::uint64_t>(c.outerSize + sizeAt(first, i) + sizeAt(second, j));
+          if (!found || maskAt(first, i) > exampleMask) exampleMask = maskAt(first, i);
           found = true;
         }
       }
@@ -180,12 +184,87 @@ TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
         std::size_t count = 0;
         for (const PartnerSlice& slice : gathered.slices) {
           for (std::uint32_t at = slice.at; at < slice.stop; ++at, ++count)
-            actual.insert(Pair{first.mask[slice.first], second.mask[at], slice.target});
+            actual.insert(Pair{maskAt(first, slice.first), maskAt(second, at), slice.target});
         }
         EXPECT_EQ(count, expected.size());  // no subset twice
         EXPECT_TRUE(actual == expected);
       }
     }
+  }
+}
+
+// Wanted sums below every key, above what a key can hold, and just past the
+// least and the greatest sum meet nothing; the greatest sum itself meets
+// exactly the two halves whole.
+TEST(SubsetTable, TargetsAtAndBeyondTheEndsOfTheSums) {
+  std::mt19937 random(31);
+  std::uniform_int_distribution<FixedMass> mass(1, kMost);
+  std::vector<FixedMass> w(35, 0);
+  for (int i = 1; i <= 34; ++i)
+    w[static_cast<std::size_t>(i)] = mass(random) * (i % 3 == 0 ? -1 : 1);
+  SubsetTable first, second;
+  listSubsets(w.data(), LoadRange{1, 17}, first);
+  listSubsets(w.data(), LoadRange{18, 17}, second);
+  const std::int64_t least = sumAt(first, 0) + sumAt(second, 0);
+  const std::int64_t most =
+      sumAt(first, subsetCount(first) - 1) + sumAt(second, subsetCount(second) - 1);
+  const std::int64_t far = std::int64_t{1} << 62;
+  const struct {
+    const char* name;
+    TargetSums targets;
+    std::uint64_t subsets;
+  } cases[] = {
+      {"far below and far above", {{-far, far}, 2}, 0},
+      {"just past both ends", {{least - 1, most + 1}, 2}, 0},
+      {"one target far above", {{far, 0}, 1}, 0},
+      {"the greatest sum", {{most, most + 1}, 2}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GatheredPartners gathered;
+    gatherPartners(first, second, 0, 0, 0, c.targets, 100, gathered);
+    EXPECT_EQ(gathered.subsets[0] + gathered.subsets[1], c.subsets);
+    EXPECT_EQ(gathered.found, c.subsets > 0);
+    EXPECT_TRUE(gathered.complete);
+    EXPECT_EQ(gathered.slices.size(), c.subsets);
+    PartnerCount count;
+    countPartners(first, second, 0, 0, 0, c.targets, count);
+    EXPECT_EQ(count.subsets[0] + count.subsets[1], c.subsets);
+    if (c.subsets == 0) continue;
+    EXPECT_EQ(gathered.loads[0], 34u - 11u);  // the loads of positive mass
+    EXPECT_EQ(gathered.example.firstHalf, maskAt(first, subsetCount(first) - 1));
+  }
+}
+
+// A slice narrowed to one size holds exactly its subsets of that size, read
+// from the keys or from the size column alike.
+TEST(SubsetTable, NarrowsASliceToOneSize) {
+  std::mt19937 random(5);
+  // Few values, so that slices are long and hold several sizes.
+  const std::vector<FixedMass> w = rangeLoads(1, 14, random, 10, 40);
+  SubsetTable table;
+  listSubsets(w.data(), LoadRange{1, 14}, table);
+  for (const bool column : {false, true}) {
+    SCOPED_TRACE(column ? "size column" : "keys");
+    if (column) addSizeColumn(table);
+    ASSERT_EQ(table.sizes.empty(), !column);
+    std::size_t at = 0, checked = 0;
+    while (at < subsetCount(table)) {
+      std::size_t stop = at;
+      while (stop < subsetCount(table) && sumAt(table, stop) == sumAt(table, at)) ++stop;
+      for (int size = 0; size <= 15; ++size) {
+        std::uint32_t begin = static_cast<std::uint32_t>(at),
+                      end = static_cast<std::uint32_t>(stop);
+        narrowToSize(table, begin, end, size);
+        for (std::size_t i = at; i < stop; ++i) {
+          const bool inside = i >= begin && i < end;
+          ASSERT_EQ(inside, sizeAt(table, i) == size) << "at " << i << ", size " << size;
+        }
+        if (begin < end) ++checked;
+      }
+      at = stop;
+    }
+    EXPECT_GT(checked, 100u);
   }
 }
 
