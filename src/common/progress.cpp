@@ -155,7 +155,8 @@ class ProgressDisplay {
     // of the writing before it, and never to end before it has.
     if (stage == ProgressStage::kRemovingScratch && runWork.known && removalRate_ > 0) {
       const double span = runFraction(runWork, stage, 1) - runFraction(runWork, stage, 0);
-      fraction = std::min(0.99, (now - stageStartMs_) / 1000.0 * removalRate_ / span);
+      fraction =
+          std::min(kMostRemovalEstimate, (now - stageStartMs_) / 1000.0 * removalRate_ / span);
     }
     double shown = runFraction(runWork, stage, fraction);
     double left = -1;
@@ -167,9 +168,10 @@ class ProgressDisplay {
         baseMs_ = now;
       }
       left = secondsLeft(baseShare_, baseMs_ / 1000.0, shown, now / 1000.0);
-      // A removal that outlasts its estimate is not over for that: it is
-      // never said to end in no time.
-      if (stage == ProgressStage::kRemovingScratch && left >= 0) left = std::max(left, 0.5);
+      // Nothing tells how far a removal has got, and from run to run it takes
+      // a quarter to nearly the whole of the writing's time: its share of the
+      // line is an estimate, and no time left is told for it.
+      if (stage == ProgressStage::kRemovingScratch) left = -1;
       if (now > baseMs_ && shown > baseShare_)
         rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
     }

@@ -70,6 +70,10 @@ inline constexpr double kRemovalShare = 0.4;
 // to tell (under a second or a hundredth of the work).
 double secondsLeft(double baseShare, double baseSeconds, double share, double seconds);
 
+// The most of its span a removal is taken to have done by its estimate: it
+// is never shown as over before it is.
+inline constexpr double kMostRemovalEstimate = 0.99;
+
 // The text of the line (CP866), without the carriage return that precedes it,
 // cut to `width` characters unless that is 0 or less: the stage's name,
 // `fraction` (of the run, or of the stage while the run's work is not known)
