@@ -1,6 +1,6 @@
 // Files on Windows that another program holds open, as a viewer holds the
-// result it shows: writing the file and renaming over it fail, told as a file
-// held by another program, and nothing is changed. A read-only or hidden
+// result it shows: writing the file and renaming over it fail as a file held
+// by another program (status_test.cpp has its words), and nothing is changed. A read-only or hidden
 // result is replaced as any other, and the new one is so too.
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 
 #include <string>
 
-#include "common/status.h"
-#include "common/texts.h"
 #include "platform/file_writer.h"
 #include "platform/folder.h"
 #include "temp_dir.h"
@@ -42,9 +40,6 @@ TEST_F(HeldFile, WritingOrRenamingOverAHeldFileSaysItIsHeld) {
   EXPECT_EQ(writer.error(), FileError::kHeldOpen);
   EXPECT_EQ(readFile("held.txt"), "earlier\r\n");
   EXPECT_EQ(readFile("new.txt"), "new\r\n");
-  const Status told = failure().because(FileError::kHeldOpen);
-  ASSERT_EQ(told.parts.size(), 3u);
-  EXPECT_EQ(told.parts[1].bytes, std::string(texts::kReasonHeldOpen));
 }
 
 TEST_F(HeldFile, ReadOnlyAndHiddenResultsAreReplacedAndCarryTheirAttributes) {
