@@ -19,37 +19,16 @@
 #include "platform/file_system_posix.h"
 #include "platform/folder.h"
 #include "platform/system_file_system.h"
+#include "platform/temporary_names.h"
 
 namespace loadsplit {
 
 namespace {
 
 constexpr std::string_view kTemporaryStart = ".loadsplit-";
-constexpr std::string_view kTemporaryEnd = ".tmp";
 
-// The folder part of `path`, its last slash included; "" for the current folder.
-std::string folderPart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
-}
-
-// The process id a temporary name of ours carries, or 0 when it is no such name.
-long processOfTemporary(std::string_view name) {
-  if (name.size() <= kTemporaryStart.size() + kTemporaryEnd.size() ||
-      name.substr(0, kTemporaryStart.size()) != kTemporaryStart ||
-      name.substr(name.size() - kTemporaryEnd.size()) != kTemporaryEnd) {
-    return 0;
-  }
-  const std::string_view digits = name.substr(
-      kTemporaryStart.size(), name.size() - kTemporaryStart.size() - kTemporaryEnd.size());
-  if (digits.size() > 9) return 0;
-  long pid = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
-}
+// Nine digits: more than any pid a POSIX system hands out.
+constexpr std::uint64_t kLargestProcess = 999999999;
 
 // When the process `pid` started, in seconds since the epoch, from /proc;
 // false where the system does not tell.
@@ -96,17 +75,18 @@ bool runHasEnded(long pid, std::time_t written) {
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
   // may already be as long as a name can be.
-  return folderPart(path) + std::string(kTemporaryStart) +
-         std::to_string(static_cast<long>(getpid())) + std::string(kTemporaryEnd);
+  return temporaryNameIn(folderPartOf(path, "/"), kTemporaryStart,
+                         static_cast<std::uint64_t>(getpid()));
 }
 
 void removeTemporariesOfEndedRuns(std::string_view path) {
-  const std::string folder = folderPart(path);
+  const std::string folder = folderPartOf(path, "/");
   DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
   if (entries == nullptr) return;
   const long self = static_cast<long>(getpid());
   while (const dirent* entry = ::readdir(entries)) {
-    const long pid = processOfTemporary(entry->d_name);
+    const long pid =
+        static_cast<long>(processOfTemporaryName(entry->d_name, kTemporaryStart, kLargestProcess));
     if (pid <= 0 || pid == self) continue;
     const std::string name = folder + entry->d_name;
     struct stat info;

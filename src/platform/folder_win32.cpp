@@ -8,6 +8,7 @@
 #include "platform/file_system_win32.h"
 #include "platform/folder.h"
 #include "platform/system_file_system.h"
+#include "platform/temporary_names.h"
 #include "platform/utf16_win32.h"
 
 namespace loadsplit {
@@ -18,31 +19,9 @@ namespace {
 constexpr std::size_t kLongestName = 255;
 
 constexpr std::string_view kTemporaryStart = "loadsplit-";
-constexpr std::string_view kTemporaryEnd = ".tmp";
 
-// The folder part of `path`, its last separator included; "" for the current folder.
-std::string folderPart(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\:");
-  return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
-}
-
-// The process id a temporary name of ours carries, or 0 when it is no such name.
-DWORD processOfTemporary(std::string_view name) {
-  if (name.size() <= kTemporaryStart.size() + kTemporaryEnd.size() ||
-      name.substr(0, kTemporaryStart.size()) != kTemporaryStart ||
-      name.substr(name.size() - kTemporaryEnd.size()) != kTemporaryEnd) {
-    return 0;
-  }
-  const std::string_view digits = name.substr(
-      kTemporaryStart.size(), name.size() - kTemporaryStart.size() - kTemporaryEnd.size());
-  if (digits.size() > 10) return 0;
-  unsigned long long pid = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + static_cast<unsigned>(c - '0');
-  }
-  return pid > 0xFFFFFFFFu ? 0 : static_cast<DWORD>(pid);
-}
+// The separators of a Windows path: either slash, and a drive's colon.
+constexpr std::string_view kSeparators = "/\\:";
 
 std::uint64_t ticksOf(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
@@ -109,15 +88,13 @@ bool renameOverReadOnly(const std::wstring& from, const std::wstring& to) {
 std::string temporaryNameBeside(std::string_view path) {
   // A name of its own rather than the file's with a suffix: the file's name
   // may already be as long as a name can be.
-  return folderPart(path) + std::string(kTemporaryStart) + std::to_string(GetCurrentProcessId()) +
-         std::string(kTemporaryEnd);
+  return temporaryNameIn(folderPartOf(path, kSeparators), kTemporaryStart, GetCurrentProcessId());
 }
 
 void removeTemporariesOfEndedRuns(std::string_view path) {
-  const std::string folder = folderPart(path);
+  const std::string folder = folderPartOf(path, kSeparators);
   WIN32_FIND_DATAW found;
-  const std::string pattern =
-      folder + std::string(kTemporaryStart) + "*" + std::string(kTemporaryEnd);
+  const std::string pattern = folder + std::string(kTemporaryStart) + "*.tmp";
   HANDLE search = FindFirstFileW(widePath(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const DWORD self = GetCurrentProcessId();
@@ -126,7 +103,8 @@ void removeTemporariesOfEndedRuns(std::string_view path) {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
     const std::string name = utf8Of(found.cFileName);
-    const DWORD pid = processOfTemporary(name);
+    const DWORD pid =
+        static_cast<DWORD>(processOfTemporaryName(name, kTemporaryStart, 0xFFFFFFFFu));
     if (pid == 0 || pid == self) continue;
     if (!runHasEnded(pid, found.ftLastWriteTime)) continue;
     const std::wstring path = widePath(folder + name);
