@@ -16,6 +16,7 @@
 #include "common/common.h"
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
+#include "listing/listing_files.h"
 #include "report/run_output.h"
 #include "report/run_report.h"
 #include "search/enumeration.h"
@@ -192,7 +193,7 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
                                                   powerOfTwoText(n), searched.counts.solutions));
 
   std::string blocks;
-  cp1251::appendFromCp866(blocks, reference.scratch);
+  appendMapped(blocks, reference.scratch, cp1251::kFromCp866.data());
   CHECK(result.compare(0, blocks.size(), blocks) == 0);
   // "Имеется" in CP1251: the report follows the blocks at once.
   CHECK(result.compare(blocks.size(), 7, "\xC8\xEC\xE5\xE5\xF2\xF1\xFF") == 0);

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <array>
-#include <string>
-#include <string_view>
 
 namespace loadsplit {
 
@@ -36,9 +34,6 @@ inline constexpr std::array<short, 256> kFromCp866 = makeTableFromCp866();
 
 // The CP1251 byte for a CP866 byte, or -1 when the byte is dropped.
 inline int byteFromCp866(unsigned char cp866Byte) { return kFromCp866[cp866Byte]; }
-
-// Appends `cp866Text` recoded into CP1251 to `out`, dropped bytes left out.
-void appendFromCp866(std::string& out, std::string_view cp866Text);
 
 }  // namespace cp1251
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace loadsplit {
 
 namespace {
@@ -20,9 +18,6 @@ TEST(Cp1251, MapsEveryCp866ByteByTheTable) {
   for (int b = 0xF0; b <= 0xFF; ++b) {
     EXPECT_EQ(cp1251::byteFromCp866(static_cast<unsigned char>(b)), rest[b - 0xF0]) << b;
   }
-  std::string out;
-  cp1251::appendFromCp866(out, "\x90\xA5\xE8\xA5\xAD\xA8\xA5\xB3!\xFF");
-  EXPECT_EQ(out, "\xD0\xE5\xF8\xE5\xED\xE8\xE5!");
 }
 
 }  // namespace

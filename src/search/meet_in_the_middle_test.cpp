@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charset/cp1251.h"
+#include "listing/listing_files.h"
 #include "search/search_cases.h"
 #include "temp_dir.h"
 
@@ -165,7 +166,7 @@ TEST_F(MeetInTheMiddle, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
     const std::string written = readFile("scratch");
     EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);
     std::string recoded;
-    cp1251::appendFromCp866(recoded, expected.scratch);
+    appendMapped(recoded, expected.scratch, cp1251::kFromCp866.data());
     EXPECT_TRUE(readFile("result") == recoded);
   }
 }
