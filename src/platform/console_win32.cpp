@@ -138,19 +138,9 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
   }
   std::string utf8;
   cp866::appendUtf8(cp866Text, utf8);
-  std::wstring wide;
-  if (!utf8.empty()) {
-    int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-    if (length > 0) {
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          length);
-    }
-  }
   // Raw bytes may still wait in the CRT's buffer; they come first.
   std::fflush(fileOf(stream));
-  noteWrite(stream, writeWide(handle, wide));
+  noteWrite(stream, writeWide(handle, utf16Of(utf8)));
 }
 
 // Names are UTF-8 inside the program (names.h): a console window is shown
