@@ -1,10 +1,67 @@
 #include "search/solution_list.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "common/parallel.h"
 
 namespace loadsplit {
 
 namespace {
+
+// Below this many solutions one sort on one thread costs less than sharing it out.
+constexpr std::size_t kLeastSharedSort = std::size_t{1} << 14;
+
+// The first sorting digit: the size, then the first eight loads held, so
+// that digits ascend in the order of examination.
+constexpr std::size_t kDigits = std::size_t{101} << 8;
+
+std::size_t digitOf(const FoundSubset& found) {
+  return (static_cast<std::size_t>(sizeOf(found)) << 8) |
+         (0xFF - static_cast<std::size_t>(found.high >> 56));
+}
+
+// Sorts `found` in the order of examination: the solutions are moved in place
+// into the buckets of their first digit, and the buckets are sorted on every
+// core, so the sort takes no memory beside the solutions.
+void sortByExamination(std::vector<FoundSubset>& found) {
+  if (found.size() < kLeastSharedSort) {
+    std::sort(found.begin(), found.end(), examinedBefore);
+    return;
+  }
+  std::vector<std::size_t> next(kDigits + 1, 0), end(kDigits, 0);
+  for (const FoundSubset& one : found) ++next[digitOf(one) + 1];
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    next[d + 1] += next[d];
+    end[d] = next[d + 1];
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> buckets;
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    const std::size_t begin = d == 0 ? 0 : end[d - 1];
+    // Each solution taken out of place goes to the next free place of its
+    // bucket, and whatever stood there is taken on in turn.
+    while (next[d] < end[d]) {
+      FoundSubset moving = found[next[d]];
+      std::size_t digit = digitOf(moving);
+      while (digit != d) {
+        std::swap(moving, found[next[digit]++]);
+        digit = digitOf(moving);
+      }
+      found[next[d]++] = moving;
+    }
+    if (end[d] - begin > 1) buckets.emplace_back(begin, end[d]);
+  }
+  std::atomic<std::size_t> taken{0};
+  runInParallel(workerCount(), [&](int) {
+    for (std::size_t b = taken++; b < buckets.size(); b = taken++) {
+      std::sort(found.begin() + static_cast<std::ptrdiff_t>(buckets[b].first),
+                found.begin() + static_cast<std::ptrdiff_t>(buckets[b].second), examinedBefore);
+    }
+  });
+}
 
 // Bits `count` (up to 62) of the loads first..first+count-1, load `first` the
 // most significant, as a range's mask holds them.
@@ -84,7 +141,7 @@ void addToBatch(SolutionBatch& batch, const FoundSubset& found) {
 }
 
 bool finishBatch(SolutionBatch& batch) {
-  std::sort(batch.found.begin(), batch.found.end(), examinedBefore);
+  sortByExamination(batch.found);
   if (batch.found.size() > batch.most) {
     batch.cutAt = batch.found[batch.most];
     batch.cut = true;
