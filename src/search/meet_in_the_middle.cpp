@@ -127,44 +127,55 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
   // hold the old and the new copy at the same time.
   batch.found.reserve(kMostGatheredSolutions);
   search.gatheredAll = true;
-  GatheredPartners hits;
-  for (std::uint64_t step = 0; step < search.outerSubsets; ++step) {
-    const std::uint64_t outer = step ^ search.startingOuter;
-    const int outerSize = std::popcount(outer);
+  // The outer subsets are walked a group at a time, and taken one by one in
+  // their order, as if walked alone.
+  GatheredPartners group[kMostGroupedOuters];
+  OuterSubset outers[kMostGroupedOuters];
+  for (std::uint64_t step = 0; step < search.outerSubsets;) {
+    const int count =
+        static_cast<int>(std::min<std::uint64_t>(kMostGroupedOuters, search.outerSubsets - step));
+    for (int k = 0; k < count; ++k) {
+      const std::uint64_t outer = (step + static_cast<std::uint64_t>(k)) ^ search.startingOuter;
+      outers[k] = OuterSubset{outer, outerSum(search, outer), std::popcount(outer)};
+    }
     const std::uint64_t room = search.gatheredAll ? kMostGatheredSolutions - batch.found.size() : 0;
-    gatherPartners(first, second, outer, outerSum(search, outer), outerSize, search.targets, room,
-                   hits);
-    for (int t = 0; t < 2; ++t) {
-      subsets[t] += hits.subsets[t];
-      loads[t] += hits.loads[t];
-    }
-    if (listing.example.empty() && hits.found) {
-      listing.example = loadsOf(foundOf(hits.example, search.ranges, 0, 0), search.n);
-    }
-    if (search.gatheredAll && !hits.complete) {
-      search.gatheredAll = false;
-      std::vector<FoundSubset>().swap(batch.found);
-    }
-    if (search.gatheredAll) {
-      for (const PartnerSlice& slice : hits.slices) {
-        RangeMasks masks{outer, maskAt(first, slice.first), 0};
-        const int firstSize = outerSize + sizeAt(first, slice.first);
-        for (std::uint32_t at = slice.at; at < slice.stop; ++at) {
-          masks.secondHalf = maskAt(second, at);
-          batch.found.push_back(
-              foundOf(masks, search.ranges, firstSize + sizeAt(second, at), slice.target));
+    gatherGroupPartners(first, second, outers, count, search.targets, room, group);
+    for (int k = 0; k < count; ++k, ++step) {
+      const GatheredPartners& hits = group[k];
+      const std::uint64_t outer = outers[k].mask;
+      const int outerSize = outers[k].size;
+      for (int t = 0; t < 2; ++t) {
+        subsets[t] += hits.subsets[t];
+        loads[t] += hits.loads[t];
+      }
+      if (listing.example.empty() && hits.found) {
+        listing.example = loadsOf(foundOf(hits.example, search.ranges, 0, 0), search.n);
+      }
+      if (search.gatheredAll && !hits.complete) {
+        search.gatheredAll = false;
+        std::vector<FoundSubset>().swap(batch.found);
+      }
+      if (search.gatheredAll) {
+        for (const PartnerSlice& slice : hits.slices) {
+          RangeMasks masks{outer, maskAt(first, slice.first), 0};
+          const int firstSize = outerSize + sizeAt(first, slice.first);
+          for (std::uint32_t at = slice.at; at < slice.stop; ++at) {
+            masks.secondHalf = maskAt(second, at);
+            batch.found.push_back(
+                foundOf(masks, search.ranges, firstSize + sizeAt(second, at), slice.target));
+          }
         }
       }
-    }
-    listing.solutions = subsets[0] + subsets[1];
-    listing.bytes = listingBytes(sizes, subsets, loads);
-    updateProgress(search.progress, ProgressStage::kCounting,
-                   static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
-    if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
-      listing.complete = false;
-      search.gatheredAll = false;
-      std::vector<FoundSubset>().swap(batch.found);
-      return;
+      listing.solutions = subsets[0] + subsets[1];
+      listing.bytes = listingBytes(sizes, subsets, loads);
+      updateProgress(search.progress, ProgressStage::kCounting,
+                     static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
+      if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
+        listing.complete = false;
+        search.gatheredAll = false;
+        std::vector<FoundSubset>().swap(batch.found);
+        return;
+      }
     }
   }
 }

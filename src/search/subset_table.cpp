@@ -439,6 +439,68 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
   }
 }
 
+// The most walks down the second half that walkTogether takes at once.
+constexpr int kMostWalks = 2 * kMostGroupedOuters;
+
+// Walks the first-half subsets [begin, end) once and, for each, takes every
+// walk k < kWalks down the second half to the field bases[k] - its sum field,
+// calling visit(i, k, slice) where that walk meets a slice. Each walk starts
+// where a walk over the whole table would stand on arriving at `begin`. The
+// walks wait on their own loads, one after another; taken side by side, the
+// waits overlap.
+template <int kWalks, typename Visit>
+void walkTogetherFor(const SubsetTable& first, const SubsetTable& second, const std::int64_t* bases,
+                     std::size_t begin, std::size_t end, Visit visit) {
+  const KeyWalk walk = keyWalk(second);
+  const std::uint64_t* firstKeys = first.key.data();
+  const int firstShift = first.sumShift;
+  const int shift = second.sumShift;
+  std::size_t from[kWalks];
+  std::int64_t base[kWalks];
+  const std::int64_t firstField = static_cast<std::int64_t>(firstKeys[begin] >> firstShift);
+  for (int k = 0; k < kWalks; ++k) {
+    base[k] = bases[k];
+    from[k] = firstAtLeast(walk, base[k] - firstField);
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::int64_t field = static_cast<std::int64_t>(firstKeys[i] >> firstShift);
+    bool hit[kWalks];
+    bool any = false;
+    for (int k = 0; k < kWalks; ++k) {
+      hit[k] = walkDownTo(walk, base[k] - field, from[k]);
+      any |= hit[k];
+    }
+    if (!any) continue;
+    for (int k = 0; k < kWalks; ++k) {
+      if (hit[k]) visit(i, k, Slice{from[k], sliceEnd(walk.keys, walk.size, shift, from[k])});
+    }
+  }
+}
+
+template <typename Visit>
+void walkTogether(const SubsetTable& first, const SubsetTable& second, const std::int64_t* bases,
+                  int walks, std::size_t begin, std::size_t end, Visit visit) {
+  if (begin >= end) return;
+  switch (walks) {
+    case 1:
+      return walkTogetherFor<1>(first, second, bases, begin, end, visit);
+    case 2:
+      return walkTogetherFor<2>(first, second, bases, begin, end, visit);
+    case 3:
+      return walkTogetherFor<3>(first, second, bases, begin, end, visit);
+    case 4:
+      return walkTogetherFor<4>(first, second, bases, begin, end, visit);
+    case 5:
+      return walkTogetherFor<5>(first, second, bases, begin, end, visit);
+    case 6:
+      return walkTogetherFor<6>(first, second, bases, begin, end, visit);
+    case 7:
+      return walkTogetherFor<7>(first, second, bases, begin, end, visit);
+    default:
+      return walkTogetherFor<8>(first, second, bases, begin, end, visit);
+  }
+}
+
 }  // namespace
 
 void findHits(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
@@ -530,55 +592,82 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
 void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
                     std::int64_t outer, int outerSize, const TargetSums& targets,
                     std::uint64_t room, GatheredPartners& gathered) {
-  gathered = GatheredPartners();
+  const OuterSubset one{outerMask, outer, outerSize};
+  gatherGroupPartners(first, second, &one, 1, targets, room, &gathered);
+}
+
+void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
+                         const OuterSubset* outers, int count, const TargetSums& targets,
+                         std::uint64_t room, GatheredPartners* gathered) {
+  // Walk k = 2 * outer + target goes down the second half for one outer
+  // subset and one target.
+  int walks = 0;
+  std::int64_t bases[kMostWalks];
+  int outerOf[kMostWalks], targetOf[kMostWalks];
+  for (int o = 0; o < count; ++o) {
+    gathered[o] = GatheredPartners();
+    for (int t = 0; t < targets.count; ++t, ++walks) {
+      bases[walks] = targets.sum[t] - outers[o].sum - first.leastSum - second.leastSum;
+      outerOf[walks] = o;
+      targetOf[walks] = t;
+    }
+  }
   const int parts = partsFor(first);
-  std::vector<GatheredPartners> mine(static_cast<std::size_t>(parts));
+  // mine[part * count + o]: what part `part` found for outer subset o.
+  std::vector<GatheredPartners> mine(static_cast<std::size_t>(parts * count));
   // The subsets taken so far by all parts; once one would pass the room, none are.
   std::atomic<std::uint64_t> taken{0};
   std::atomic<bool> overflow{false};
   runInParallel(parts, [&](int part) {
-    GatheredPartners& own = mine[static_cast<std::size_t>(part)];
-    walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
+    GatheredPartners* own = &mine[static_cast<std::size_t>(part * count)];
+    std::size_t begin, end;
+    partBounds(first, part, parts, begin, end);
+    walkTogether(first, second, bases, walks, begin, end, [&](std::size_t i, int k, Slice slice) {
+      const int o = outerOf[k], t = targetOf[k];
+      const OuterSubset& outer = outers[o];
+      GatheredPartners& here = own[o];
       const std::uint32_t firstMask = maskAt(first, i);
-      for (int t = 0; t < targets.count; ++t) {
-        std::size_t at = slices[t].at;
-        const std::size_t stop = slices[t].stop;
-        // The empty subset, the smallest of its slice, is never examined.
-        if (at < stop && outerMask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
-        if (at == stop) continue;
-        const std::uint64_t subsets = stop - at;
-        own.subsets[t] += subsets;
-        own.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + sizeAt(first, i)) +
-                        sliceLoads(second, at, stop);
-        if (!own.found || firstMask > own.example.firstHalf) {
-          own.found = true;
-          own.example = RangeMasks{outerMask, firstMask, maskAt(second, at)};
-        }
-        if (overflow.load(std::memory_order_relaxed)) continue;
-        if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
-          overflow.store(true, std::memory_order_relaxed);
-          continue;
-        }
-        own.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
-                                          static_cast<std::uint32_t>(at),
-                                          static_cast<std::uint32_t>(stop), t});
+      std::size_t at = slice.at;
+      const std::size_t stop = slice.stop;
+      // The empty subset, the smallest of its slice, is never examined.
+      if (outer.mask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
+      if (at == stop) return;
+      const std::uint64_t subsets = stop - at;
+      here.subsets[t] += subsets;
+      here.loads[t] += subsets * static_cast<std::uint64_t>(outer.size + sizeAt(first, i)) +
+                       sliceLoads(second, at, stop);
+      if (!here.found || firstMask > here.example.firstHalf) {
+        here.found = true;
+        here.example = RangeMasks{outer.mask, firstMask, maskAt(second, at)};
       }
+      if (overflow.load(std::memory_order_relaxed)) return;
+      if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
+        overflow.store(true, std::memory_order_relaxed);
+        return;
+      }
+      here.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
+                                         static_cast<std::uint32_t>(at),
+                                         static_cast<std::uint32_t>(stop), t});
     });
   });
-  gathered.complete = !overflow.load();
-  for (GatheredPartners& part : mine) {
-    for (int t = 0; t < 2; ++t) {
-      gathered.subsets[t] += part.subsets[t];
-      gathered.loads[t] += part.loads[t];
+  const bool complete = !overflow.load();
+  for (int o = 0; o < count; ++o) {
+    GatheredPartners& whole = gathered[o];
+    whole.complete = complete;
+    for (int part = 0; part < parts; ++part) {
+      GatheredPartners& piece = mine[static_cast<std::size_t>(part * count + o)];
+      for (int t = 0; t < 2; ++t) {
+        whole.subsets[t] += piece.subsets[t];
+        whole.loads[t] += piece.loads[t];
+      }
+      if (piece.found && (!whole.found || piece.example.firstHalf > whole.example.firstHalf)) {
+        whole.found = true;
+        whole.example = piece.example;
+      }
+      if (complete)
+        whole.slices.insert(whole.slices.end(), piece.slices.begin(), piece.slices.end());
+      std::vector<PartnerSlice>().swap(piece.slices);
     }
-    if (part.found && (!gathered.found || part.example.firstHalf > gathered.example.firstHalf)) {
-      gathered.found = true;
-      gathered.example = part.example;
-    }
-    if (gathered.complete) {
-      gathered.slices.insert(gathered.slices.end(), part.slices.begin(), part.slices.end());
-    }
-    std::vector<PartnerSlice>().swap(part.slices);
   }
 }
 

@@ -179,6 +179,26 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
                     std::int64_t outer, int outerSize, const TargetSums& targets,
                     std::uint64_t room, GatheredPartners& gathered);
 
+// An outer subset whose partners are gathered: its mask, sum and loads.
+struct OuterSubset {
+  std::uint64_t mask = 0;
+  std::int64_t sum = 0;
+  int size = 0;
+};
+
+// The most outer subsets gatherGroupPartners walks together.
+inline constexpr int kMostGroupedOuters = 4;
+
+// Fills gathered[k] for outers[k], k < count (1 to kMostGroupedOuters), as
+// gatherPartners fills it, in one walk over the first half: the first half
+// is read once for the group rather than once for each. The slices of the
+// whole group are kept while together they hold at most `room` subsets; past
+// that, complete is false in every gathered[k]. The counts and examples are
+// those of separate walks whatever the room.
+void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
+                         const OuterSubset* outers, int count, const TargetSums& targets,
+                         std::uint64_t room, GatheredPartners* gathered);
+
 // Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);
 

@@ -193,6 +193,68 @@ TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
   }
 }
 
+using SliceSet = std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, int>>;
+
+SliceSet slicesOf(const GatheredPartners& gathered) {
+  SliceSet slices;
+  for (const PartnerSlice& slice : gathered.slices)
+    slices.insert({slice.first, slice.at, slice.stop, slice.target});
+  return slices;
+}
+
+// Outer subsets walked as a group find, each, what it finds walked alone; the
+// room is the whole group's.
+TEST(SubsetTable, AGroupOfOuterSubsetsGathersWhatEachGathersAlone) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<FixedMass> step(1, 60);
+  std::vector<FixedMass> w(33, 0);
+  for (int i = 1; i <= 32; ++i)
+    w[static_cast<std::size_t>(i)] = step(random) * (i <= 16 ? 10000 : 10);
+  SubsetTable first, second;
+  listSubsets(w.data(), LoadRange{1, 16}, first);
+  listSubsets(w.data(), LoadRange{17, 16}, second);
+  const std::int64_t middle =
+      sumAt(first, subsetCount(first) / 2) + sumAt(second, subsetCount(second) / 2);
+  // The empty outer subset first, whose empty whole subset is left out; the
+  // others move the sums by different steps.
+  const OuterSubset outers[kMostGroupedOuters] = {{0, 0, 0}, {1, 70, 1}, {6, -40, 2}, {7, 30, 3}};
+  for (const TargetSums& targets :
+       {TargetSums{{middle - 10, middle + 10}, 2}, TargetSums{{middle, 0}, 1}}) {
+    SCOPED_TRACE(targets.count == 2 ? "two targets" : "one target");
+    for (int count = 1; count <= kMostGroupedOuters; ++count) {
+      SCOPED_TRACE(std::to_string(count) + " outer subsets");
+      GatheredPartners alone[kMostGroupedOuters];
+      std::uint64_t total = 0;
+      for (int k = 0; k < count; ++k) {
+        gatherPartners(first, second, outers[k].mask, outers[k].sum, outers[k].size, targets,
+                       std::uint64_t{1} << 40, alone[k]);
+        total += alone[k].subsets[0] + alone[k].subsets[1];
+      }
+      ASSERT_GT(total, 1000u);
+      for (const std::uint64_t room : {std::uint64_t{1} << 40, total, total - 1}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        GatheredPartners group[kMostGroupedOuters];
+        gatherGroupPartners(first, second, outers, count, targets, room, group);
+        for (int k = 0; k < count; ++k) {
+          SCOPED_TRACE("outer subset " + std::to_string(k));
+          for (int t = 0; t < 2; ++t) {
+            EXPECT_EQ(group[k].subsets[t], alone[k].subsets[t]);
+            EXPECT_EQ(group[k].loads[t], alone[k].loads[t]);
+          }
+          EXPECT_EQ(group[k].found, alone[k].found);
+          EXPECT_EQ(group[k].example.outer, alone[k].example.outer);
+          EXPECT_EQ(group[k].example.firstHalf, alone[k].example.firstHalf);
+          EXPECT_EQ(group[k].example.secondHalf, alone[k].example.secondHalf);
+          EXPECT_EQ(group[k].complete, room >= total);
+          if (group[k].complete) {
+            EXPECT_TRUE(slicesOf(group[k]) == slicesOf(alone[k]));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Wanted sums below every key, above what a key can hold, and just past the
 // least and the greatest sum meet nothing; the greatest sum itself meets
 // exactly the two halves whole.
