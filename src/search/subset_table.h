@@ -13,20 +13,29 @@
 #include <vector>
 
 #include "common/common.h"
+#include "platform/memory.h"
 #include "search/load_ranges.h"
 
 namespace loadsplit {
 
+// Columns of this many bytes or more ask for large pages.
+inline constexpr std::size_t kLargeColumnBytes = std::size_t{4} << 20;
+
 // Gives a vector's new elements no value: a table's columns are written whole
 // right after they grow, by several threads at once, and on some systems
-// taking fresh memory for the first time costs more than the walks over it.
+// taking fresh memory for the first time costs more than the walks over it,
+// which large pages cut down.
 template <typename T>
 struct UnsetAllocator {
   using value_type = T;
   UnsetAllocator() = default;
   template <typename U>
   UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  T* allocate(std::size_t n) {
+    T* memory = std::allocator<T>().allocate(n);
+    if (n * sizeof(T) >= kLargeColumnBytes) adviseLargePages(memory, n * sizeof(T));
+    return memory;
+  }
   void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
   template <typename U>
   void construct(U* p) noexcept {
