@@ -69,17 +69,24 @@ double timeOnce(int n, std::uint32_t seed, std::uint64_t& solutions, double& lis
                 part == 0 ? first : second);
   });
   listing = secondsSince(again);
-  // The walks that count and gather the listing, one per outer subset.
+  // The walks that count and gather the listing, a group of outer subsets at
+  // a time, as the search takes them.
   const auto walking = std::chrono::steady_clock::now();
-  GatheredPartners gathered;
+  GatheredPartners gathered[kMostGroupedOuters];
+  OuterSubset outers[kMostGroupedOuters];
   const LoadRange& outer = ranges.outer;
-  for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << outer.count); ++mask) {
-    std::int64_t sum = 0;
-    for (int i = 0; i < outer.count; ++i) {
-      if ((mask >> (outer.count - 1 - i)) & 1) sum += w[static_cast<std::size_t>(outer.first + i)];
+  const std::uint64_t outerSubsets = std::uint64_t{1} << outer.count;
+  for (std::uint64_t mask = 0; mask < outerSubsets;) {
+    int count = 0;
+    for (; count < kMostGroupedOuters && mask < outerSubsets; ++count, ++mask) {
+      std::int64_t sum = 0;
+      for (int i = 0; i < outer.count; ++i) {
+        if ((mask >> (outer.count - 1 - i)) & 1)
+          sum += w[static_cast<std::size_t>(outer.first + i)];
+      }
+      outers[count] = OuterSubset{mask, sum, std::popcount(mask)};
     }
-    gatherPartners(first, second, mask, sum, std::popcount(mask), targets, std::uint64_t{1} << 22,
-                   gathered);
+    gatherGroupPartners(first, second, outers, count, targets, std::uint64_t{1} << 22, gathered);
   }
   walks = secondsSince(walking);
   return whole;

@@ -355,6 +355,26 @@ inline bool walkDownTo(const KeyWalk& walk, std::int64_t field, std::size_t& at)
   return at < walk.size && keys[at] - want < walk.unit;
 }
 
+// walkDownTo for the second of two targets, whose wanted field is `field`
+// and whose walk stands at `at`; the first's walk, to `lowerField`, has just
+// moved to `lowerAt`. The two targets differ by twice the
+// least deviation, and where the sums are sparse no key falls between them:
+// the higher walk then takes the lower one's place, which the key there
+// already tells, rather than waiting on loads of its own.
+inline bool walkBeside(const KeyWalk& walk, std::int64_t lowerField, std::size_t lowerAt,
+                       std::int64_t field, std::size_t& at) {
+  // The lower walk's place is exact only where its field lies among the keys'.
+  if (lowerField >= 0 && field >= lowerField && lowerAt < walk.size &&
+      static_cast<std::uint64_t>(field) <= walk.most) {
+    const std::uint64_t want = static_cast<std::uint64_t>(field) * walk.unit;
+    if (walk.keys[lowerAt] >= want) {
+      at = lowerAt;
+      return walk.keys[at] - want < walk.unit;
+    }
+  }
+  return walkDownTo(walk, field, at);
+}
+
 // The end of the slice of equal sums that starts at `at`: galloping, since a
 // slice is one subset long for distinct masses and thousands for equal ones.
 std::size_t sliceEnd(const std::uint64_t* keys, std::size_t size, int sumShift, std::size_t at) {
@@ -411,7 +431,7 @@ void walkPartFor(const SubsetTable& first, const SubsetTable& second, std::int64
   for (std::size_t i = begin; i < end; ++i) {
     const std::int64_t field = fieldOf(i);
     const bool hit0 = walkDownTo(walk, base0 - field, from0);
-    const bool hit1 = kTargets == 2 && walkDownTo(walk, base1 - field, from1);
+    const bool hit1 = kTargets == 2 && walkBeside(walk, base0 - field, from0, base1 - field, from1);
     if (!hit0 && !hit1) continue;
     const int shift = second.sumShift;
     Slice slices[2];
@@ -439,18 +459,17 @@ void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t 
   }
 }
 
-// The most walks down the second half that walkTogether takes at once.
-constexpr int kMostWalks = 2 * kMostGroupedOuters;
-
-// Walks the first-half subsets [begin, end) once and, for each, takes every
-// walk k < kWalks down the second half to the field bases[k] - its sum field,
+// Walks the first-half subsets [begin, end) once and, for each, takes the
+// walks of kOuters outer subsets and kTargets targets down the second half,
+// walk k = kTargets * outer + target to the field bases[k] - its sum field,
 // calling visit(i, k, slice) where that walk meets a slice. Each walk starts
-// where a walk over the whole table would stand on arriving at `begin`. The
-// walks wait on their own loads, one after another; taken side by side, the
-// waits overlap.
-template <int kWalks, typename Visit>
+// where a walk over the whole table would stand on arriving at `begin`. A
+// walk waits on its own loads, one after another; taken side by side, the
+// waits of the outer subsets overlap.
+template <int kOuters, int kTargets, typename Visit>
 void walkTogetherFor(const SubsetTable& first, const SubsetTable& second, const std::int64_t* bases,
                      std::size_t begin, std::size_t end, Visit visit) {
+  constexpr int kWalks = kOuters * kTargets;
   const KeyWalk walk = keyWalk(second);
   const std::uint64_t* firstKeys = first.key.data();
   const int firstShift = first.sumShift;
@@ -466,9 +485,13 @@ void walkTogetherFor(const SubsetTable& first, const SubsetTable& second, const 
     const std::int64_t field = static_cast<std::int64_t>(firstKeys[i] >> firstShift);
     bool hit[kWalks];
     bool any = false;
-    for (int k = 0; k < kWalks; ++k) {
+    for (int o = 0; o < kOuters; ++o) {
+      const int k = kTargets * o;
       hit[k] = walkDownTo(walk, base[k] - field, from[k]);
-      any |= hit[k];
+      if (kTargets == 2) {
+        hit[k + 1] = walkBeside(walk, base[k] - field, from[k], base[k + 1] - field, from[k + 1]);
+      }
+      any |= hit[k] | hit[kTargets * o + kTargets - 1];
     }
     if (!any) continue;
     for (int k = 0; k < kWalks; ++k) {
@@ -477,27 +500,33 @@ void walkTogetherFor(const SubsetTable& first, const SubsetTable& second, const 
   }
 }
 
+template <int kTargets, typename Visit>
+void walkTogetherForTargets(const SubsetTable& first, const SubsetTable& second,
+                            const std::int64_t* bases, int outers, std::size_t begin,
+                            std::size_t end, Visit visit) {
+  switch (outers) {
+    case 1:
+      return walkTogetherFor<1, kTargets>(first, second, bases, begin, end, visit);
+    case 2:
+      return walkTogetherFor<2, kTargets>(first, second, bases, begin, end, visit);
+    case 3:
+      return walkTogetherFor<3, kTargets>(first, second, bases, begin, end, visit);
+    default:
+      return walkTogetherFor<4, kTargets>(first, second, bases, begin, end, visit);
+  }
+}
+
+// walkTogetherFor for `outers` (1 to kMostGroupedOuters) outer subsets and
+// the targets' count of targets, the second no lower than the first.
 template <typename Visit>
 void walkTogether(const SubsetTable& first, const SubsetTable& second, const std::int64_t* bases,
-                  int walks, std::size_t begin, std::size_t end, Visit visit) {
+                  int outers, int targets, std::size_t begin, std::size_t end, Visit visit) {
+  static_assert(kMostGroupedOuters == 4, "walkTogetherForTargets takes up to four outer subsets");
   if (begin >= end) return;
-  switch (walks) {
-    case 1:
-      return walkTogetherFor<1>(first, second, bases, begin, end, visit);
-    case 2:
-      return walkTogetherFor<2>(first, second, bases, begin, end, visit);
-    case 3:
-      return walkTogetherFor<3>(first, second, bases, begin, end, visit);
-    case 4:
-      return walkTogetherFor<4>(first, second, bases, begin, end, visit);
-    case 5:
-      return walkTogetherFor<5>(first, second, bases, begin, end, visit);
-    case 6:
-      return walkTogetherFor<6>(first, second, bases, begin, end, visit);
-    case 7:
-      return walkTogetherFor<7>(first, second, bases, begin, end, visit);
-    default:
-      return walkTogetherFor<8>(first, second, bases, begin, end, visit);
+  if (targets == 2) {
+    walkTogetherForTargets<2>(first, second, bases, outers, begin, end, visit);
+  } else {
+    walkTogetherForTargets<1>(first, second, bases, outers, begin, end, visit);
   }
 }
 
@@ -599,6 +628,7 @@ void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::ui
 void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
                          const OuterSubset* outers, int count, const TargetSums& targets,
                          std::uint64_t room, GatheredPartners* gathered) {
+  constexpr int kMostWalks = 2 * kMostGroupedOuters;
   // Walk k = 2 * outer + target goes down the second half for one outer
   // subset and one target.
   int walks = 0;
@@ -622,33 +652,35 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
     GatheredPartners* own = &mine[static_cast<std::size_t>(part * count)];
     std::size_t begin, end;
     partBounds(first, part, parts, begin, end);
-    walkTogether(first, second, bases, walks, begin, end, [&](std::size_t i, int k, Slice slice) {
-      const int o = outerOf[k], t = targetOf[k];
-      const OuterSubset& outer = outers[o];
-      GatheredPartners& here = own[o];
-      const std::uint32_t firstMask = maskAt(first, i);
-      std::size_t at = slice.at;
-      const std::size_t stop = slice.stop;
-      // The empty subset, the smallest of its slice, is never examined.
-      if (outer.mask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
-      if (at == stop) return;
-      const std::uint64_t subsets = stop - at;
-      here.subsets[t] += subsets;
-      here.loads[t] += subsets * static_cast<std::uint64_t>(outer.size + sizeAt(first, i)) +
+    walkTogether(first, second, bases, count, targets.count, begin, end,
+                 [&](std::size_t i, int k, Slice slice) {
+                   const int o = outerOf[k], t = targetOf[k];
+                   const OuterSubset& outer = outers[o];
+                   GatheredPartners& here = own[o];
+                   const std::uint32_t firstMask = maskAt(first, i);
+                   std::size_t at = slice.at;
+                   const std::size_t stop = slice.stop;
+                   // The empty subset, the smallest of its slice, is never examined.
+                   if (outer.mask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
+                   if (at == stop) return;
+                   const std::uint64_t subsets = stop - at;
+                   here.subsets[t] += subsets;
+                   here.loads[t] +=
+                       subsets * static_cast<std::uint64_t>(outer.size + sizeAt(first, i)) +
                        sliceLoads(second, at, stop);
-      if (!here.found || firstMask > here.example.firstHalf) {
-        here.found = true;
-        here.example = RangeMasks{outer.mask, firstMask, maskAt(second, at)};
-      }
-      if (overflow.load(std::memory_order_relaxed)) return;
-      if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
-        overflow.store(true, std::memory_order_relaxed);
-        return;
-      }
-      here.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
-                                         static_cast<std::uint32_t>(at),
-                                         static_cast<std::uint32_t>(stop), t});
-    });
+                   if (!here.found || firstMask > here.example.firstHalf) {
+                     here.found = true;
+                     here.example = RangeMasks{outer.mask, firstMask, maskAt(second, at)};
+                   }
+                   if (overflow.load(std::memory_order_relaxed)) return;
+                   if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
+                     overflow.store(true, std::memory_order_relaxed);
+                     return;
+                   }
+                   here.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
+                                                      static_cast<std::uint32_t>(at),
+                                                      static_cast<std::uint32_t>(stop), t});
+                 });
   });
   const bool complete = !overflow.load();
   for (int o = 0; o < count; ++o) {
