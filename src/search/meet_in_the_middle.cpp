@@ -380,15 +380,22 @@ SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files) {
   BlockPieces pieces;
   const int chunkLoads =
       search.size.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
-  prepareBlockPieces(search.w, search.n, search.ranges, search.targets.sum, 2 * search.half, pieces,
-                     chunkLoads);
   ListingWriter listing;
-  startListing(listing, files, pieces, search.size.bytes);
+  // Gathered solutions are put in order, and the tables let go, while the
+  // blocks' pieces are formatted and the files' space is set aside.
+  runInParallel(search.gatheredAll ? 2 : 1, [&](int part) {
+    if (part == 1) {
+      finishBatch(search.gathered);
+      // The tables have done their work; their memory goes to the listing.
+      search.first = SubsetTable();
+      search.second = SubsetTable();
+      return;
+    }
+    prepareBlockPieces(search.w, search.n, search.ranges, search.targets.sum, 2 * search.half,
+                       pieces, chunkLoads);
+    startListing(listing, files, pieces, search.size.bytes);
+  });
   if (search.gatheredAll) {
-    finishBatch(search.gathered);
-    // The tables have done their work; their memory goes to the listing.
-    search.first = SubsetTable();
-    search.second = SubsetTable();
     counts.solutions =
         listBatch(listing, search.gathered, search.ranges, 0, &search.progress, search.size.bytes);
     std::vector<FoundSubset>().swap(search.gathered.found);
