@@ -1,6 +1,7 @@
 #include "search/block_assembler.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -17,39 +18,47 @@ namespace {
 // to spare after their last piece, and a block's room after its end.
 constexpr std::size_t kCopySlack = kBlockSlack;
 
+// The pieces of one group of loads whose lines on disk are first[i] and
+// second[i] for its i-th load: for each mask of the group, the lines of the
+// loads it holds (part 0) and of those it leaves (part 1), formatted once.
+ChunkLines chunkOf(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                   int shift) {
+  ChunkLines chunk;
+  const int width = static_cast<int>(first.size());
+  chunk.shift = shift;
+  chunk.bits = (std::uint64_t{1} << width) - 1;
+  chunk.at.reserve(2 * (chunk.bits + 1) + 1);
+  // Every mask gives each load's line once, in one part or the other.
+  std::size_t bytes = kCopySlack;
+  for (int i = 0; i < width; ++i) bytes += (first[i].size() + second[i].size()) << (width - 1);
+  chunk.text.reserve(bytes);
+  for (std::uint32_t m = 0; m <= chunk.bits; ++m) {
+    for (int part = 0; part < 2; ++part) {
+      chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+      for (int i = 0; i < width; ++i) {
+        const bool chosen = (m >> (width - 1 - i)) & 1;
+        if (part == 0 && chosen) chunk.text += first[i];
+        if (part == 1 && !chosen) chunk.text += second[i];
+      }
+    }
+  }
+  chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
+  chunk.text.append(kCopySlack, '\0');
+  return chunk;
+}
+
 // Adds the groups of up to `chunkLoads` of the range's loads, whose lines on
-// disk are first[load] and second[load]. Per group, the lines it gives for
-// each mask of the group are formatted once.
+// disk are first[load] and second[load].
 void addChunks(const std::vector<std::string>& first, const std::vector<std::string>& second,
                const LoadRange& range, int chunkLoads, std::vector<ChunkLines>& chunks) {
   const int count = range.count;
   for (int start = 0; start < count; start += chunkLoads) {
-    ChunkLines chunk;
     const int width = std::min(chunkLoads, count - start);
-    chunk.shift = count - start - width;
-    chunk.bits = (std::uint64_t{1} << width) - 1;
-    chunk.at.reserve(2 * (chunk.bits + 1) + 1);
-    // Every mask gives each load's line once, in one part or the other.
-    std::size_t bytes = kCopySlack;
-    for (int i = 0; i < width; ++i) {
-      const int load = range.first + start + i;
-      bytes += (first[load].size() + second[load].size()) << (width - 1);
-    }
-    chunk.text.reserve(bytes);
-    for (std::uint32_t m = 0; m <= chunk.bits; ++m) {
-      for (int part = 0; part < 2; ++part) {
-        chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
-        for (int i = 0; i < width; ++i) {
-          const bool chosen = (m >> (width - 1 - i)) & 1;
-          const int load = range.first + start + i;
-          if (part == 0 && chosen) chunk.text += first[load];
-          if (part == 1 && !chosen) chunk.text += second[load];
-        }
-      }
-    }
-    chunk.at.push_back(static_cast<std::uint32_t>(chunk.text.size()));
-    chunk.text.append(kCopySlack, '\0');
-    chunks.push_back(std::move(chunk));
+    const auto from = static_cast<std::ptrdiff_t>(range.first + start);
+    const std::vector<std::string> groupFirst(first.begin() + from, first.begin() + from + width);
+    const std::vector<std::string> groupSecond(second.begin() + from,
+                                               second.begin() + from + width);
+    chunks.push_back(chunkOf(groupFirst, groupSecond, count - start - width));
   }
 }
 
@@ -145,25 +154,25 @@ PaddedText mapped(const PaddedText& piece, const short* map) {
   return pieceOf(std::move(out));
 }
 
-void mapChunks(const std::vector<ChunkLines>& from, const short* map,
-               std::vector<ChunkLines>& to) {
+// A group's pieces through the map. Each piece is its loads' lines one after
+// another and a map takes byte by byte, so the group is built again from its
+// loads' lines mapped: a piece of one load holds its line alone.
+void mapChunks(const std::vector<ChunkLines>& from, const short* map, std::vector<ChunkLines>& to) {
   to.clear();
   for (const ChunkLines& chunk : from) {
-    ChunkLines copy;
-    copy.shift = chunk.shift;
-    copy.bits = chunk.bits;
-    copy.at.reserve(chunk.at.size());
-    copy.text.reserve(chunk.text.size());
-    // Piece by piece, since a dropped byte would move every offset after it.
-    for (std::size_t i = 0; i + 1 < chunk.at.size(); ++i) {
-      copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
-      appendMapped(copy.text,
-                   std::string_view(chunk.text).substr(chunk.at[i], chunk.at[i + 1] - chunk.at[i]),
-                   map);
+    const int width = std::popcount(chunk.bits);
+    std::vector<std::string> first(static_cast<std::size_t>(width)),
+        second(static_cast<std::size_t>(width));
+    auto pieceText = [&](std::uint64_t mask, int part) {
+      const std::uint32_t begin = chunk.at[2 * mask + part], end = chunk.at[2 * mask + part + 1];
+      return std::string_view(chunk.text).substr(begin, end - begin);
+    };
+    for (int i = 0; i < width; ++i) {
+      const std::uint64_t alone = std::uint64_t{1} << (width - 1 - i);
+      appendMapped(first[i], pieceText(alone, 0), map);
+      appendMapped(second[i], pieceText(chunk.bits ^ alone, 1), map);
     }
-    copy.at.push_back(static_cast<std::uint32_t>(copy.text.size()));
-    copy.text.append(kCopySlack, '\0');
-    to.push_back(std::move(copy));
+    to.push_back(chunkOf(first, second, chunk.shift));
   }
 }
 
