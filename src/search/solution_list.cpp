@@ -26,7 +26,8 @@ std::size_t digitOf(const FoundSubset& found) {
 
 // Sorts `found` in the order of examination: the solutions are moved in place
 // into the buckets of their first digit, and the buckets are sorted on every
-// core, so the sort takes no memory beside the solutions.
+// core, so the sort takes no memory beside the solutions but the buckets'
+// bounds.
 void sortByExamination(std::vector<FoundSubset>& found) {
   if (found.size() < kLeastSharedSort) {
     std::sort(found.begin(), found.end(), examinedBefore);

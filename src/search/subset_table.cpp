@@ -357,10 +357,10 @@ inline bool walkDownTo(const KeyWalk& walk, std::int64_t field, std::size_t& at)
 
 // walkDownTo for the second of two targets, whose wanted field is `field`
 // and whose walk stands at `at`; the first's walk, to `lowerField`, has just
-// moved to `lowerAt`. The two targets differ by twice the
-// least deviation, and where the sums are sparse no key falls between them:
-// the higher walk then takes the lower one's place, which the key there
-// already tells, rather than waiting on loads of its own.
+// moved to `lowerAt`. The targets differ by twice the least deviation, and
+// where the sums are sparse no key falls between them: the second walk then
+// takes the first one's place, which the key there already tells, rather
+// than waiting on loads of its own. Elsewhere it walks as walkDownTo does.
 inline bool walkBeside(const KeyWalk& walk, std::int64_t lowerField, std::size_t lowerAt,
                        std::int64_t field, std::size_t& at) {
   // The lower walk's place is exact only where its field lies among the keys'.
@@ -517,7 +517,7 @@ void walkTogetherForTargets(const SubsetTable& first, const SubsetTable& second,
 }
 
 // walkTogetherFor for `outers` (1 to kMostGroupedOuters) outer subsets and
-// the targets' count of targets, the second no lower than the first.
+// `targets` (1 or 2) targets.
 template <typename Visit>
 void walkTogether(const SubsetTable& first, const SubsetTable& second, const std::int64_t* bases,
                   int outers, int targets, std::size_t begin, std::size_t end, Visit visit) {

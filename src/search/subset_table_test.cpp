@@ -101,13 +101,24 @@ TEST(SubsetTable, ListsEverySubsetInTableOrder) {
   }
 }
 
+// Halves of 16 loads, walked in two parts: the first half's masses are
+// coarse and the second's fine (steps of least..most times 10000 and 10), so
+// that each whole sum has many subsets, long slices among them, yet few
+// enough to list.
+void listCoarseAndFineHalves(std::mt19937& random, FixedMass least, FixedMass most,
+                             SubsetTable& first, SubsetTable& second) {
+  std::uniform_int_distribution<FixedMass> step(least, most);
+  std::vector<FixedMass> w(33, 0);
+  for (int i = 1; i <= 32; ++i)
+    w[static_cast<std::size_t>(i)] = step(random) * (i <= 16 ? 10000 : 10);
+  listSubsets(w.data(), LoadRange{1, 16}, first);
+  listSubsets(w.data(), LoadRange{17, 16}, second);
+}
+
 // One whole subset made of a first-half and a second-half subset.
 using Pair = std::tuple<std::uint32_t, std::uint32_t, int>;  // masks and target
 
 TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
-  // Halves of 16 loads are walked in two parts. The first half's masses are
-  // coarse and the second's fine, so that each whole sum has many subsets,
-  // long slices among them, yet few enough to list.
   const struct {
     const char* name;
     FixedMass least, most;  // in steps of 10 in the second half, of 10000 in the first
@@ -123,13 +134,8 @@ TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
   std::mt19937 random(99);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::uniform_int_distribution<FixedMass> step(c.least, c.most);
-    std::vector<FixedMass> w(33, 0);
-    for (int i = 1; i <= 32; ++i)
-      w[static_cast<std::size_t>(i)] = step(random) * (i <= 16 ? 10000 : 10);
     SubsetTable first, second;
-    listSubsets(w.data(), LoadRange{1, 16}, first);
-    listSubsets(w.data(), LoadRange{17, 16}, second);
+    listCoarseAndFineHalves(random, c.least, c.most, first, second);
     addSizeTotals(second);
     // Two sums near the middle of what the subsets reach.
     const std::int64_t near =
@@ -206,13 +212,8 @@ SliceSet slicesOf(const GatheredPartners& gathered) {
 // room is the whole group's.
 TEST(SubsetTable, AGroupOfOuterSubsetsGathersWhatEachGathersAlone) {
   std::mt19937 random(17);
-  std::uniform_int_distribution<FixedMass> step(1, 60);
-  std::vector<FixedMass> w(33, 0);
-  for (int i = 1; i <= 32; ++i)
-    w[static_cast<std::size_t>(i)] = step(random) * (i <= 16 ? 10000 : 10);
   SubsetTable first, second;
-  listSubsets(w.data(), LoadRange{1, 16}, first);
-  listSubsets(w.data(), LoadRange{17, 16}, second);
+  listCoarseAndFineHalves(random, 1, 60, first, second);
   const std::int64_t middle =
       sumAt(first, subsetCount(first) / 2) + sumAt(second, subsetCount(second) / 2);
   // The empty outer subset first, whose empty whole subset is left out; the
