@@ -223,7 +223,7 @@ TEST(SubsetTable, AGroupOfOuterSubsetsGathersWhatEachGathersAlone) {
        {TargetSums{{middle - 10, middle + 10}, 2}, TargetSums{{middle, 0}, 1}}) {
     SCOPED_TRACE(targets.count == 2 ? "two targets" : "one target");
     for (int count = 1; count <= kMostGroupedOuters; ++count) {
-      SCOPED_TRACE(std::to_string(count) + " outer subsets");
+      SCOPED_TRACE(::testing::Message() << count << " outer subsets");
       GatheredPartners alone[kMostGroupedOuters];
       std::uint64_t total = 0;
       for (int k = 0; k < count; ++k) {
@@ -233,11 +233,11 @@ TEST(SubsetTable, AGroupOfOuterSubsetsGathersWhatEachGathersAlone) {
       }
       ASSERT_GT(total, 1000u);
       for (const std::uint64_t room : {std::uint64_t{1} << 40, total, total - 1}) {
-        SCOPED_TRACE("room " + std::to_string(room));
+        SCOPED_TRACE(::testing::Message() << "room " << room);
         GatheredPartners group[kMostGroupedOuters];
         gatherGroupPartners(first, second, outers, count, targets, room, group);
         for (int k = 0; k < count; ++k) {
-          SCOPED_TRACE("outer subset " + std::to_string(k));
+          SCOPED_TRACE(::testing::Message() << "outer subset " << k);
           for (int t = 0; t < 2; ++t) {
             EXPECT_EQ(group[k].subsets[t], alone[k].subsets[t]);
             EXPECT_EQ(group[k].loads[t], alone[k].loads[t]);
