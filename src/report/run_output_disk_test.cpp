@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,40 +22,65 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
-using RunOutputOnDisk = TempDirTest;
+class RunOutputOnDisk : public TempDirTest {
+ protected:
+  // Mounts a tmpfs of 256 kB on the folder "disk", or skips the test (see
+  // IsSkipped) where that cannot be done.
+  void mountSmallDisk() {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string disk = dir() + "/disk";
+    std::filesystem::create_directory(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    disk_ = disk;
+  }
+
+  void TearDown() override {
+    if (!disk_.empty()) {
+      std::filesystem::current_path(dir());
+      umount(disk_.c_str());
+    }
+    TempDirTest::TearDown();
+  }
+
+  // Lists `n` equal loads through `output` and appends the report; returns
+  // the report's status, with the listing's counts in `outcome`.
+  Status listEqualLoads(RunOutput& output, int n, SearchOutcome& outcome, std::uint64_t& planned) {
+    std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 10000);
+    w[0] = 0;
+    SearchPlan plan;
+    planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
+    planned = listingSize(plan).solutions;
+    EXPECT_GT(listingSize(plan).bytes, 1u << 20);
+    searchPartitions(plan, output.listing(), outcome);
+    return writeReport(output, w.data(), n, viewedText(outcome.counts.viewed, n), powerOfTwoText(n),
+                       outcome.counts.solutions, outcome.seconds);
+  }
+
+  std::string disk_;
+};
 
 // A disk that fills up while the listing is written, as when someone else
 // takes the space the guard saw: the search stops at the first failed write,
 // and the output removes the partial scratch file and tells why.
 TEST_F(RunOutputOnDisk, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  const std::string disk = dir() + "/disk";
-  std::filesystem::create_directory(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "no tmpfs can be mounted here";
-  }
-  std::filesystem::current_path(disk);
-  // 20 equal loads: 184756 blocks, some 90 MB.
-  std::vector<FixedMass> w(21, 10000);
-  w[0] = 0;
+  mountSmallDisk();
+  if (IsSkipped()) return;
+  std::filesystem::current_path("disk");
   RunOutput output;
   ASSERT_TRUE(output.open("rallold.txt").ok);
-  SearchPlan plan;
-  planSearch(w.data(), 20, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-  ASSERT_GT(listingSize(plan).bytes, 1u << 20);
+  // 20 equal loads: 184756 blocks, some 90 MB.
   SearchOutcome outcome;
-  searchPartitions(plan, output.listing(), outcome);
-  const Status status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
-                                    powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
+  std::uint64_t planned = 0;
+  const Status status = listEqualLoads(output, 20, outcome, planned);
   EXPECT_FALSE(status.ok);
   ASSERT_EQ(status.parts.size(), 4u);
   EXPECT_EQ(status.parts[0].bytes, std::string(texts::kCannotCreateScratch));
   EXPECT_EQ(status.parts[2].bytes, std::string(texts::kReasonNoSpace));
-  EXPECT_LT(outcome.counts.solutions, listingSize(plan).solutions) << "it went on writing";
+  EXPECT_LT(outcome.counts.solutions, planned) << "it went on writing";
   EXPECT_FALSE(std::filesystem::exists("outdos"));
   EXPECT_TRUE(std::filesystem::is_empty(".")) << "the temporary result is left";
-  std::filesystem::current_path(dir());
-  umount(disk.c_str());
 }
 
 // The result's disk fills up while the scratch file's does not (a small
@@ -62,25 +88,15 @@ TEST_F(RunOutputOnDisk, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
 // yet the run fails, and neither it nor the temporary result stays; an
 // earlier result stays as it was.
 TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  const std::string disk = dir() + "/disk";
-  std::filesystem::create_directory(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "no tmpfs can be mounted here";
-  }
+  mountSmallDisk();
+  if (IsSkipped()) return;
   writeFile("disk/rallold.txt", "earlier\r\n");
-  // 16 equal loads: 12870 blocks, some 5 MB in each file.
-  std::vector<FixedMass> w(17, 10000);
-  w[0] = 0;
   RunOutput output;
   ASSERT_TRUE(output.open("disk/rallold.txt").ok);
-  SearchPlan plan;
-  planSearch(w.data(), 16, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-  ASSERT_GT(listingSize(plan).bytes, 1u << 20);
+  // 16 equal loads: 12870 blocks, some 5 MB in each file.
   SearchOutcome outcome;
-  searchPartitions(plan, output.listing(), outcome);
-  Status status = writeReport(output, w.data(), 16, viewedText(outcome.counts.viewed, 16),
-                              powerOfTwoText(16), outcome.counts.solutions, outcome.seconds);
+  std::uint64_t planned = 0;
+  Status status = listEqualLoads(output, 16, outcome, planned);
   ASSERT_TRUE(status.ok) << "the scratch file's disk has room";
   status = output.place();
   EXPECT_FALSE(status.ok);
@@ -94,7 +110,6 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
                           std::filesystem::directory_iterator()),
             1)
       << "the temporary result is left";
-  umount(disk.c_str());
 }
 
 // The output writes through the files it made, never through a name: a link
