@@ -411,61 +411,14 @@ struct Slice {
   std::size_t at = 0, stop = 0;
 };
 
-// walkPart's walk over the first-half subsets [begin, end), for one or two targets.
-template <int kTargets, typename Visit>
-void walkPartFor(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-                 const TargetSums& targets, std::size_t begin, std::size_t end, Visit visit) {
-  const KeyWalk walk = keyWalk(second);
-  const std::uint64_t* firstKeys = first.key.data();
-  const int firstShift = first.sumShift;
-  // The second-half field wanted for first-half subset i is base - its sum field.
-  const std::int64_t base0 = targets.sum[0] - outer - first.leastSum - second.leastSum;
-  const std::int64_t base1 = targets.sum[1] - outer - first.leastSum - second.leastSum;
-  auto fieldOf = [&](std::size_t i) {
-    return static_cast<std::int64_t>(firstKeys[i] >> firstShift);
-  };
-  // The first index whose field is at least the wanted one, per target: named
-  // apart, so that they stay in registers.
-  std::size_t from0 = firstAtLeast(walk, base0 - fieldOf(begin)), from1 = 0;
-  if (kTargets == 2) from1 = firstAtLeast(walk, base1 - fieldOf(begin));
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::int64_t field = fieldOf(i);
-    const bool hit0 = walkDownTo(walk, base0 - field, from0);
-    const bool hit1 = kTargets == 2 && walkBeside(walk, base0 - field, from0, base1 - field, from1);
-    if (!hit0 && !hit1) continue;
-    const int shift = second.sumShift;
-    Slice slices[2];
-    if (hit0) slices[0] = Slice{from0, sliceEnd(walk.keys, walk.size, shift, from0)};
-    if (hit1) slices[1] = Slice{from1, sliceEnd(walk.keys, walk.size, shift, from1)};
-    visit(i, slices);
-  }
-}
-
-// Walks the part `part` of `parts` of the first half in table order and calls
-// visit(i, slices) for each first-half subset i with partners, slices[t]
-// telling them per target. The walk down the second half starts where a walk
-// over the whole table would stand on arriving at the part, so the parts
-// together meet what that one walk meets.
-template <typename Visit>
-void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-              const TargetSums& targets, int part, int parts, Visit visit) {
-  std::size_t begin, end;
-  partBounds(first, part, parts, begin, end);
-  if (begin >= end) return;
-  if (targets.count == 2) {
-    walkPartFor<2>(first, second, outer, targets, begin, end, visit);
-  } else {
-    walkPartFor<1>(first, second, outer, targets, begin, end, visit);
-  }
-}
-
 // Walks the first-half subsets [begin, end) once and, for each, takes the
 // walks of kOuters outer subsets and kTargets targets down the second half,
-// walk k = kTargets * outer + target to the field bases[k] - its sum field,
-// calling visit(i, k, slice) where that walk meets a slice. Each walk starts
-// where a walk over the whole table would stand on arriving at `begin`. A
-// walk waits on its own loads, one after another; taken side by side, the
-// waits of the outer subsets overlap.
+// walk k = kTargets * outer + target to the field bases[k] - its sum field.
+// Where any walk meets a slice it calls visit(i, slices), slices[k] telling
+// what walk k met (empty when at == stop). Each walk starts where a walk over
+// the whole table would stand on arriving at `begin`. A walk waits on its own
+// loads, one after another; taken side by side, the waits of the outer
+// subsets overlap.
 template <int kOuters, int kTargets, typename Visit>
 void walkTogetherFor(const SubsetTable& first, const SubsetTable& second, const std::int64_t* bases,
                      std::size_t begin, std::size_t end, Visit visit) {
@@ -494,9 +447,11 @@ void walkTogetherFor(const SubsetTable& first, const SubsetTable& second, const 
       any |= hit[k] | hit[kTargets * o + kTargets - 1];
     }
     if (!any) continue;
+    Slice slices[kWalks];
     for (int k = 0; k < kWalks; ++k) {
-      if (hit[k]) visit(i, k, Slice{from[k], sliceEnd(walk.keys, walk.size, shift, from[k])});
+      if (hit[k]) slices[k] = Slice{from[k], sliceEnd(walk.keys, walk.size, shift, from[k])};
     }
+    visit(i, static_cast<const Slice*>(slices));
   }
 }
 
@@ -528,6 +483,21 @@ void walkTogether(const SubsetTable& first, const SubsetTable& second, const std
   } else {
     walkTogetherForTargets<1>(first, second, bases, outers, begin, end, visit);
   }
+}
+
+// Walks the part `part` of `parts` of the first half in table order for one
+// outer subset of sum `outer` and calls visit(i, slices) for each first-half
+// subset i with partners, slices[t] telling them per target. The parts
+// together meet what one walk over the whole table meets.
+template <typename Visit>
+void walkPart(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+              const TargetSums& targets, int part, int parts, Visit visit) {
+  std::size_t begin, end;
+  partBounds(first, part, parts, begin, end);
+  std::int64_t bases[2];
+  for (int t = 0; t < targets.count; ++t)
+    bases[t] = targets.sum[t] - outer - first.leastSum - second.leastSum;
+  walkTogether(first, second, bases, 1, targets.count, begin, end, visit);
 }
 
 }  // namespace
@@ -618,29 +588,18 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
   }
 }
 
-void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
-                    std::int64_t outer, int outerSize, const TargetSums& targets,
-                    std::uint64_t room, GatheredPartners& gathered) {
-  const OuterSubset one{outerMask, outer, outerSize};
-  gatherGroupPartners(first, second, &one, 1, targets, room, &gathered);
-}
-
 void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
                          const OuterSubset* outers, int count, const TargetSums& targets,
                          std::uint64_t room, GatheredPartners* gathered) {
   constexpr int kMostWalks = 2 * kMostGroupedOuters;
-  // Walk k = 2 * outer + target goes down the second half for one outer
-  // subset and one target.
-  int walks = 0;
+  // Walk k = targets.count * outer + target goes down the second half for
+  // one outer subset and one target.
   std::int64_t bases[kMostWalks];
-  int outerOf[kMostWalks], targetOf[kMostWalks];
   for (int o = 0; o < count; ++o) {
     gathered[o] = GatheredPartners();
-    for (int t = 0; t < targets.count; ++t, ++walks) {
-      bases[walks] = targets.sum[t] - outers[o].sum - first.leastSum - second.leastSum;
-      outerOf[walks] = o;
-      targetOf[walks] = t;
-    }
+    for (int t = 0; t < targets.count; ++t)
+      bases[targets.count * o + t] =
+          targets.sum[t] - outers[o].sum - first.leastSum - second.leastSum;
   }
   const int parts = partsFor(first);
   // mine[part * count + o]: what part `part` found for outer subset o.
@@ -653,33 +612,36 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
     std::size_t begin, end;
     partBounds(first, part, parts, begin, end);
     walkTogether(first, second, bases, count, targets.count, begin, end,
-                 [&](std::size_t i, int k, Slice slice) {
-                   const int o = outerOf[k], t = targetOf[k];
-                   const OuterSubset& outer = outers[o];
-                   GatheredPartners& here = own[o];
+                 [&](std::size_t i, const Slice* slices) {
                    const std::uint32_t firstMask = maskAt(first, i);
-                   std::size_t at = slice.at;
-                   const std::size_t stop = slice.stop;
-                   // The empty subset, the smallest of its slice, is never examined.
-                   if (outer.mask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
-                   if (at == stop) return;
-                   const std::uint64_t subsets = stop - at;
-                   here.subsets[t] += subsets;
-                   here.loads[t] +=
-                       subsets * static_cast<std::uint64_t>(outer.size + sizeAt(first, i)) +
-                       sliceLoads(second, at, stop);
-                   if (!here.found || firstMask > here.example.firstHalf) {
-                     here.found = true;
-                     here.example = RangeMasks{outer.mask, firstMask, maskAt(second, at)};
+                   for (int k = 0; k < count * targets.count; ++k) {
+                     std::size_t at = slices[k].at;
+                     const std::size_t stop = slices[k].stop;
+                     if (at == stop) continue;
+                     const int t = k % targets.count;
+                     const OuterSubset& outer = outers[k / targets.count];
+                     GatheredPartners& here = own[k / targets.count];
+                     // The empty subset, the smallest of its slice, is never examined.
+                     if (outer.mask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
+                     if (at == stop) continue;
+                     const std::uint64_t subsets = stop - at;
+                     here.subsets[t] += subsets;
+                     here.loads[t] +=
+                         subsets * static_cast<std::uint64_t>(outer.size + sizeAt(first, i)) +
+                         sliceLoads(second, at, stop);
+                     if (!here.found || firstMask > here.example.firstHalf) {
+                       here.found = true;
+                       here.example = RangeMasks{outer.mask, firstMask, maskAt(second, at)};
+                     }
+                     if (overflow.load(std::memory_order_relaxed)) continue;
+                     if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
+                       overflow.store(true, std::memory_order_relaxed);
+                       continue;
+                     }
+                     here.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
+                                                        static_cast<std::uint32_t>(at),
+                                                        static_cast<std::uint32_t>(stop), t});
                    }
-                   if (overflow.load(std::memory_order_relaxed)) return;
-                   if (taken.fetch_add(subsets, std::memory_order_relaxed) + subsets > room) {
-                     overflow.store(true, std::memory_order_relaxed);
-                     return;
-                   }
-                   here.slices.push_back(PartnerSlice{static_cast<std::uint32_t>(i),
-                                                      static_cast<std::uint32_t>(at),
-                                                      static_cast<std::uint32_t>(stop), t});
                  });
   });
   const bool complete = !overflow.load();

@@ -179,15 +179,6 @@ struct GatheredPartners {
   std::vector<PartnerSlice> slices;  // in no particular order
 };
 
-// Fills `gathered` for the outer subset `outerMask` (sum `outer`, `outerSize`
-// loads), keeping slices of at most `room` subsets together; past that,
-// complete is false and the slices are of no use. `second` wants its size
-// totals where its slices are long. The walk is shared among the cores when
-// the tables are large.
-void gatherPartners(const SubsetTable& first, const SubsetTable& second, std::uint64_t outerMask,
-                    std::int64_t outer, int outerSize, const TargetSums& targets,
-                    std::uint64_t room, GatheredPartners& gathered);
-
 // An outer subset whose partners are gathered: its mask, sum and loads.
 struct OuterSubset {
   std::uint64_t mask = 0;
@@ -198,12 +189,13 @@ struct OuterSubset {
 // The most outer subsets gatherGroupPartners walks together.
 inline constexpr int kMostGroupedOuters = 4;
 
-// Fills gathered[k] for outers[k], k < count (1 to kMostGroupedOuters), as
-// gatherPartners fills it, in one walk over the first half: the first half
-// is read once for the group rather than once for each. The slices of the
-// whole group are kept while together they hold at most `room` subsets; past
-// that, complete is false in every gathered[k]. The counts and examples are
-// those of separate walks whatever the room.
+// Fills gathered[k] for the outer subset outers[k], k < count (1 to
+// kMostGroupedOuters), in one walk over the first half that reads it once for
+// the group. The group's slices are kept while together they hold at most
+// `room` subsets; past that, complete is false in every gathered[k] and the
+// slices are of no use, while the counts and examples stay the same. `second`
+// wants its size totals where its slices are long. The walk is shared among
+// the cores when the tables are large.
 void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
                          const OuterSubset* outers, int count, const TargetSums& targets,
                          std::uint64_t room, GatheredPartners* gathered);

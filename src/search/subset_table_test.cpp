@@ -115,6 +115,14 @@ void listCoarseAndFineHalves(std::mt19937& random, FixedMass least, FixedMass mo
   listSubsets(w.data(), LoadRange{17, 16}, second);
 }
 
+// The partners of one outer subset (mask, sum, loads), gathered alone.
+void gatherAlone(const SubsetTable& first, const SubsetTable& second, std::uint64_t mask,
+                 std::int64_t sum, int size, const TargetSums& targets, std::uint64_t room,
+                 GatheredPartners& gathered) {
+  const OuterSubset outer{mask, sum, size};
+  gatherGroupPartners(first, second, &outer, 1, targets, room, &gathered);
+}
+
 // One whole subset made of a first-half and a second-half subset.
 using Pair = std::tuple<std::uint32_t, std::uint32_t, int>;  // masks and target
 
@@ -176,7 +184,7 @@ TEST(SubsetTable, GatheredPartnersAreThoseAPlainSearchFinds) {
                                        std::uint64_t{expected.size() - 1}}) {
         SCOPED_TRACE("room " + std::to_string(room));
         GatheredPartners gathered;
-        gatherPartners(first, second, c.outerMask, c.outer, c.outerSize, targets, room, gathered);
+        gatherAlone(first, second, c.outerMask, c.outer, c.outerSize, targets, room, gathered);
         for (int t = 0; t < 2; ++t) {
           EXPECT_EQ(gathered.subsets[t], subsets[t]);
           EXPECT_EQ(gathered.loads[t], loads[t]);
@@ -227,8 +235,8 @@ TEST(SubsetTable, AGroupOfOuterSubsetsGathersWhatEachGathersAlone) {
       GatheredPartners alone[kMostGroupedOuters];
       std::uint64_t total = 0;
       for (int k = 0; k < count; ++k) {
-        gatherPartners(first, second, outers[k].mask, outers[k].sum, outers[k].size, targets,
-                       std::uint64_t{1} << 40, alone[k]);
+        gatherAlone(first, second, outers[k].mask, outers[k].sum, outers[k].size, targets,
+                    std::uint64_t{1} << 40, alone[k]);
         total += alone[k].subsets[0] + alone[k].subsets[1];
       }
       ASSERT_GT(total, 1000u);
@@ -285,7 +293,7 @@ TEST(SubsetTable, TargetsAtAndBeyondTheEndsOfTheSums) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     GatheredPartners gathered;
-    gatherPartners(first, second, 0, 0, 0, c.targets, 100, gathered);
+    gatherAlone(first, second, 0, 0, 0, c.targets, 100, gathered);
     EXPECT_EQ(gathered.subsets[0] + gathered.subsets[1], c.subsets);
     EXPECT_EQ(gathered.found, c.subsets > 0);
     EXPECT_TRUE(gathered.complete);
