@@ -18,13 +18,11 @@ namespace {
 // to spare after their last piece, and a block's room after its end.
 constexpr std::size_t kCopySlack = kBlockSlack;
 
-// The pieces of one group of loads whose lines on disk are first[i] and
+// The pieces of one group of `width` loads whose lines on disk are first[i] and
 // second[i] for its i-th load: for each mask of the group, the lines of the
 // loads it holds (part 0) and of those it leaves (part 1), formatted once.
-ChunkLines chunkOf(const std::vector<std::string>& first, const std::vector<std::string>& second,
-                   int shift) {
+ChunkLines chunkOf(const std::string* first, const std::string* second, int width, int shift) {
   ChunkLines chunk;
-  const int width = static_cast<int>(first.size());
   chunk.shift = shift;
   chunk.bits = (std::uint64_t{1} << width) - 1;
   chunk.at.reserve(2 * (chunk.bits + 1) + 1);
@@ -54,11 +52,8 @@ void addChunks(const std::vector<std::string>& first, const std::vector<std::str
   const int count = range.count;
   for (int start = 0; start < count; start += chunkLoads) {
     const int width = std::min(chunkLoads, count - start);
-    const auto from = static_cast<std::ptrdiff_t>(range.first + start);
-    const std::vector<std::string> groupFirst(first.begin() + from, first.begin() + from + width);
-    const std::vector<std::string> groupSecond(second.begin() + from,
-                                               second.begin() + from + width);
-    chunks.push_back(chunkOf(groupFirst, groupSecond, count - start - width));
+    const std::size_t from = static_cast<std::size_t>(range.first + start);
+    chunks.push_back(chunkOf(&first[from], &second[from], width, count - start - width));
   }
 }
 
@@ -172,7 +167,7 @@ void mapChunks(const std::vector<ChunkLines>& from, const short* map, std::vecto
       appendMapped(first[i], pieceText(alone, 0), map);
       appendMapped(second[i], pieceText(chunk.bits ^ alone, 1), map);
     }
-    to.push_back(chunkOf(first, second, chunk.shift));
+    to.push_back(chunkOf(first.data(), second.data(), width, chunk.shift));
   }
 }
 
