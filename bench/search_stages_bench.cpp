@@ -21,7 +21,7 @@
 
 #include "common/common.h"
 #include "common/parallel.h"
-#include "search/load_ranges.h"
+#include "common/load_ranges.h"
 #include "search/meet_in_the_middle.h"
 #include "search/subset_table.h"
 
@@ -54,10 +54,10 @@ double timeOnce(int n, std::uint32_t seed, std::uint64_t& solutions, double& lis
   const auto start = std::chrono::steady_clock::now();
   TargetSums targets;
   {
-    FastSearch search;
-    prepareFastSearch(w.data(), n, ranges, ~std::uint64_t{0}, search);
-    solutions = search.size.solutions;
-    targets = search.targets;
+    MeetInTheMiddle search(w.data(), n, ranges);
+    search.prepare(~std::uint64_t{0}, noProgress());
+    solutions = search.listingSize().solutions;
+    targets = search.targets();
   }
   const double whole = secondsSince(start);
   // The halves listed as the search lists them, into fresh memory again

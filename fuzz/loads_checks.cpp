@@ -154,7 +154,10 @@ Reference enumerate(const std::vector<FixedMass>& w, int n) {
   Reference reference;
   FileWriter scratch;
   CHECK(scratch.open(kPath, WriteMode::kCreate));
-  reference.counts = enumeratePartitions(w.data(), n, listingTo(scratch));
+  {
+    ListingSink sink(listingTo(scratch));
+    reference.counts = Enumeration(w.data(), n).write(sink, noProgress());
+  }
   CHECK(scratch.close());
   reference.scratch = readBytes(kPath);
   std::remove(kPath);
@@ -169,16 +172,15 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
 
   RunOutput output;
   CHECK(output.open(kResultPath).ok);
-  SearchPlan plan;
-  planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-  const ListingSize size = listingSize(plan);
+  SearchPlan plan = planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+  const ListingSize size = plan.search->listingSize();
   CHECK(size.known && size.complete && size.solutions == reference.counts.solutions);
   SearchOutcome searched;
-  searchPartitions(plan, output.listing(), searched);
+  searched = searchPartitions(plan, output.listing(), noProgress());
   CHECK(writeReport(output, w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
                     searched.counts.solutions, searched.seconds)
             .ok);
-  CHECK(output.place().ok);
+  CHECK(output.place(noProgress()).ok);
   CHECK(!std::filesystem::exists(kScratchFileName));
   // Nor is the temporary result left beside the result.
   for (const auto& entry : std::filesystem::directory_iterator(".")) {

@@ -1,4 +1,4 @@
-#include "search/search_cases.h"
+#include "search_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +108,10 @@ EnumeratedListing enumerateListing(const std::vector<FixedMass>& w) {
   EnumeratedListing listing;
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("enumerated", WriteMode::kCreate));
-  listing.counts =
-      enumeratePartitions(w.data(), static_cast<int>(w.size()) - 1, listingTo(scratch));
+  {
+    ListingSink sink(listingTo(scratch));
+    listing.counts = Enumeration(w.data(), static_cast<int>(w.size()) - 1).write(sink, noProgress());
+  }
   EXPECT_TRUE(scratch.close());
   listing.scratch = readFile("enumerated");
   return listing;

@@ -1,4 +1,4 @@
-#include "search/load_ranges.h"
+#include "common/load_ranges.h"
 
 #include <algorithm>
 

@@ -272,6 +272,11 @@ std::string progressText(ProgressStage stage, double fraction, double elapsedSec
   return text;
 }
 
+Progress& noProgress() {
+  static SilentProgress silent;
+  return silent;
+}
+
 void startProgress(ProgressLine& line) {
   line.started = true;
   display().start();

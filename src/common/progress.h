@@ -48,6 +48,49 @@ void hideProgress();
 // on the line tells the share of the whole run's work and the time left.
 void expectProgressWork(std::uint64_t listingBytes, bool resultAlongside);
 
+// The reports of a run's work, passed to every stage that reports: the
+// terminal's line is one kind, a silent one serves pipes, files and tests.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  // Starts (or resumes) the line for the stages to come; the first start is
+  // the start of the run.
+  virtual void start() = 0;
+  // Stores `stage` and its `fraction` (0..1) for the next redraw: cheap
+  // (atomic stores), from any thread; ignored while not started.
+  virtual void update(ProgressStage stage, double fraction) = 0;
+  // Stops the redraws and erases the line if one is shown; ignored when not started.
+  virtual void finish() = 0;
+  // The listing's size is known: from then on the line tells the run's
+  // share and the time left.
+  virtual void expectWork(std::uint64_t listingBytes) = 0;
+};
+
+class SilentProgress final : public Progress {
+ public:
+  void start() override {}
+  void update(ProgressStage, double) override {}
+  void finish() override {}
+  void expectWork(std::uint64_t) override {}
+};
+
+// A progress that tells nobody, shared by whoever needs one.
+Progress& noProgress();
+
+// The run's line on standard error, shown only on a terminal.
+class LineProgress final : public Progress {
+ public:
+  void start() override { startProgress(line_); }
+  void update(ProgressStage stage, double fraction) override {
+    updateProgress(line_, stage, fraction);
+  }
+  void finish() override { finishProgress(line_); }
+  void expectWork(std::uint64_t listingBytes) override { expectProgressWork(listingBytes, true); }
+
+ private:
+  ProgressLine line_;
+};
+
 // What the run's work is once the listing's size is known.
 struct RunWork {
   bool known = false;

@@ -39,13 +39,12 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.w.size()) - 1;
-    SearchPlan plan;
-    planSearch(c.w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-    const std::uint64_t asked = bytesOfRun(listingSize(plan), c.w.data(), n);
+    SearchPlan plan = planSearch(c.w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+    const std::uint64_t asked = bytesOfRun(plan.search->listingSize(), c.w.data(), n);
     RunOutput output;
     ASSERT_TRUE(output.open("rallold.txt").ok);
     SearchOutcome outcome;
-    searchPartitions(plan, output.listing(), outcome);
+    outcome = searchPartitions(plan, output.listing(), noProgress());
     ASSERT_TRUE(writeReport(output, c.w.data(), n, viewedText(outcome.counts.viewed, n),
                             powerOfTwoText(n), outcome.counts.solutions, outcome.seconds)
                     .ok);

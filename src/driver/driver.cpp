@@ -163,25 +163,23 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
   const FreeSpace space = freeSpaceForRun(resultPath);
-  SearchPlan plan;
-  planSearch(w.data(), table.n, options.search, countingBound(space), plan);
-  const ListingSize& size = listingSize(plan);
+  LineProgress progress;
+  SearchPlan plan = planSearch(w.data(), table.n, options.search, countingBound(space), progress);
+  const ListingSize& size = plan.search->listingSize();
   if (size.known) {
     const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
     if (!size.complete || !listingFits(space, bytes)) {
-      abandonSearch(plan);
+      progress.finish();
       output.abandon();
       return failRun(options, noSpaceMessage(size, bytes, space), afterMissing);
     }
+    progress.expectWork(size.bytes);
   }
-  // Every search writes the result beside the scratch file, from the same blocks.
-  if (size.known) expectProgressWork(size.bytes, true);
-  SearchOutcome searched;
-  searchPartitions(plan, output.listing(), searched);
+  const SearchOutcome searched = searchPartitions(plan, output.listing(), progress);
   Status status =
       writeReport(output, w.data(), table.n, viewedText(searched.counts.viewed, table.n),
                   powerOfTwoText(table.n), searched.counts.solutions, searched.seconds);
-  if (status.ok) status = output.place();
+  if (status.ok) status = output.place(progress);
   if (!status.ok) return failRun(options, status, afterMissing);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);

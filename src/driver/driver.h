@@ -19,7 +19,7 @@ struct RunOptions {
   bool dialogue = true;
   std::string baseName;
   // The search the run uses; the plain enumeration serves as a reference.
-  SearchMethod search = SearchMethod::kFast;
+  SearchMethod search = SearchMethod::kQuickest;
 };
 
 // Runs the program once, reading the base name from `input` in the dialogue.

@@ -1,4 +1,4 @@
-#include "search/block_assembler.h"
+#include "listing/block_assembler.h"
 
 #include <algorithm>
 #include <bit>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/common.h"
-#include "search/load_ranges.h"
+#include "common/load_ranges.h"
 
 namespace loadsplit {
 

@@ -1,4 +1,4 @@
-#include "search/block_sizes.h"
+#include "listing/block_sizes.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "search/listing_writer.h"
+#include "listing/listing_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "charset/cp1251.h"
-#include "search/load_ranges.h"
+#include "common/load_ranges.h"
 #include "temp_dir.h"
 
 namespace loadsplit {
@@ -73,17 +73,15 @@ TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
     FileWriter scratch, result;
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
-    ListingWriter listing;
-    listing.assemblersWanted = c.assemblers;
     const ListingFiles files =
         c.withResult ? listingTo(scratch, result, cp1251::kFromCp866.data()) : listingTo(scratch);
-    startListing(listing, files, pieces, c.bytes);
+    ListingWriter listing(files, pieces, c.bytes, c.assemblers);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-      addListingBlock(listing, b + 1, blocks[b].masks, blocks[b].target);
+      listing.add(b + 1, blocks[b].masks, blocks[b].target);
     }
-    finishListing(listing);
-    EXPECT_FALSE(listingFailed(listing));
-    EXPECT_EQ(listing.written.load(), expected[0].size());
+    listing.finish();
+    EXPECT_FALSE(listing.failed());
+    EXPECT_EQ(listing.written(), expected[0].size());
     ASSERT_TRUE(scratch.close());
     ASSERT_TRUE(result.close());
     EXPECT_TRUE(readFile("scratch") == expected[0]);
@@ -103,14 +101,11 @@ TEST_F(Listing, FailedScratchFileStopsTheListing) {
     SCOPED_TRACE(bytes);
     FileWriter full;
     if (!full.open("/dev/full", WriteMode::kAppend)) GTEST_SKIP() << "no /dev/full here";
-    ListingWriter listing;
-    startListing(listing, listingTo(full), pieces, bytes);
+    ListingWriter listing(listingTo(full), pieces, bytes);
     std::uint64_t added = 0;
-    while (!listingFailed(listing) && added < 10000000) {
-      addListingBlock(listing, ++added, RangeMasks{0, 1, 0}, 0);
-    }
-    finishListing(listing);
-    EXPECT_TRUE(listingFailed(listing));
+    while (!listing.failed() && added < 10000000) listing.add(++added, RangeMasks{0, 1, 0}, 0);
+    listing.finish();
+    EXPECT_TRUE(listing.failed());
     EXPECT_FALSE(full.close());
   }
 }

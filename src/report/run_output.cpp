@@ -61,6 +61,7 @@ Status RunOutput::open(std::string_view resultPath) {
   claim_.take(temporary_);
   pending_ = true;
   listing_ = listingTo(scratch_, result_, cp1251::kFromCp866.data());
+  sink_ = std::make_unique<ListingSink>(listing_);
   return success();
 }
 
@@ -74,6 +75,7 @@ void RunOutput::removeResult() {
 }
 
 Status RunOutput::finishWriting() {
+  if (sink_) sink_->end();
   if (!scratch_.close()) {
     // A scratch file cut short is of no use to anyone, and may fill the disk.
     const FileError error = scratch_.error();
@@ -84,8 +86,9 @@ Status RunOutput::finishWriting() {
   return success();
 }
 
-Status RunOutput::place() {
+Status RunOutput::place(Progress& progress) {
   pending_ = false;
+  sink_.reset();
   listing_ = ListingFiles();
   FileError error = result_.error();
   bool placed = false;
@@ -100,13 +103,12 @@ Status RunOutput::place() {
   if (placed) {
     claim_.release();
     // Removing a large scratch file takes seconds.
-    ProgressLine progress;
-    startProgress(progress);
-    updateProgress(progress, ProgressStage::kRemovingScratch, 0);
+    progress.start();
+    progress.update(ProgressStage::kRemovingScratch, 0);
     FileError removal = FileError::kNone;
     const bool removed = removeFile(kScratchFileName, removal) || removal == FileError::kMissing;
     keepOnInterrupt(kScratchFileName);
-    finishProgress(progress);
+    progress.finish();
     // The run has its result; a scratch file of gigabytes left behind is
     // still worth a word.
     if (!removed)
@@ -124,6 +126,7 @@ Status RunOutput::place() {
 void RunOutput::abandon() {
   if (!pending_) return;
   pending_ = false;
+  sink_.reset();
   listing_ = ListingFiles();
   scratch_.close();
   removeFile(kScratchFileName);

@@ -5,11 +5,14 @@
 // run, or an output given up or dropped, removes both.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/common.h"
+#include "common/progress.h"
 #include "listing/listing_files.h"
+#include "listing/listing_sink.h"
 #include "platform/file_writer.h"
 #include "platform/folder.h"
 
@@ -30,9 +33,9 @@ class RunOutput {
   // any of these cannot be done.
   Status open(std::string_view resultPath);
 
-  // The files the search writes its listing to: the scratch file, and the
-  // result through the CP866-to-CP1251 table.
-  const ListingFiles& listing() const { return listing_; }
+  // Where the search hands its listing, after open() succeeded: to the
+  // scratch file, and to the result through the CP866-to-CP1251 table.
+  ListingSink& listing() { return *sink_; }
 
   // Writes `text` (CP866, "\n" line ends) after what is written.
   void writeText(std::string_view text);
@@ -44,9 +47,10 @@ class RunOutput {
 
   // After finishWriting(): gives the result the permission bits of the
   // earlier result (when there is one), its name, and deletes the scratch
-  // file. Fails when the result could not be written or renamed; both files
+  // file, telling `progress` of the removal, which takes seconds for a
+  // large one. Fails when the result could not be written or renamed; both files
   // are then removed, and any earlier result stays as it was.
-  Status place();
+  Status place(Progress& progress);
 
   // Removes both files; nothing is written any more.
   void abandon();
@@ -61,6 +65,7 @@ class RunOutput {
   std::string resultPath_;
   std::string temporary_;
   ListingFiles listing_;
+  std::unique_ptr<ListingSink> sink_;
 };
 
 }  // namespace loadsplit

@@ -49,11 +49,10 @@ class RunOutputOnDisk : public TempDirTest {
   Status listEqualLoads(RunOutput& output, int n, SearchOutcome& outcome, std::uint64_t& planned) {
     std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 10000);
     w[0] = 0;
-    SearchPlan plan;
-    planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-    planned = listingSize(plan).solutions;
-    EXPECT_GT(listingSize(plan).bytes, 1u << 20);
-    searchPartitions(plan, output.listing(), outcome);
+    SearchPlan plan = planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+    planned = plan.search->listingSize().solutions;
+    EXPECT_GT(plan.search->listingSize().bytes, 1u << 20);
+    outcome = searchPartitions(plan, output.listing(), noProgress());
     return writeReport(output, w.data(), n, viewedText(outcome.counts.viewed, n), powerOfTwoText(n),
                        outcome.counts.solutions, outcome.seconds);
   }
@@ -98,7 +97,7 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
   std::uint64_t planned = 0;
   Status status = listEqualLoads(output, 16, outcome, planned);
   ASSERT_TRUE(status.ok) << "the scratch file's disk has room";
-  status = output.place();
+  status = output.place(noProgress());
   EXPECT_FALSE(status.ok);
   ASSERT_EQ(status.parts.size(), 7u);
   EXPECT_EQ(status.parts[1].bytes, "disk/rallold.txt");
@@ -123,7 +122,7 @@ TEST_F(RunOutputOnDisk, LinkPutInTheScratchFilesPlaceIsNotWrittenThrough) {
   std::filesystem::create_symlink("mine", "outdos");
   output.writeText("report\n");
   ASSERT_TRUE(output.finishWriting().ok);
-  ASSERT_TRUE(output.place().ok);
+  ASSERT_TRUE(output.place(noProgress()).ok);
   EXPECT_EQ(readFile("mine"), "mine\r\n");
   EXPECT_EQ(readFile("rallold.txt"), "block\r\nreport\r\n");
 }

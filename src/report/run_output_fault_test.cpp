@@ -186,7 +186,7 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
         if (!status.ok) {
           failedAt = FailsAt::kFinishWriting;
         } else {
-          status = output.place();
+          status = output.place(noProgress());
           if (!status.ok) failedAt = FailsAt::kPlace;
         }
       }
@@ -228,7 +228,7 @@ TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidd
   ::testing::internal::CaptureStderr();
   {
     const FileSystemReplaced replaced(faulty);
-    placed = output.place();
+    placed = output.place(noProgress());
   }
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(placed.ok) << "the result is in place";
@@ -255,9 +255,8 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
   // 20 equal loads: 184756 blocks, some 90 MB.
   std::vector<FixedMass> w(21, 10000);
   w[0] = 0;
-  SearchPlan plan;
-  planSearch(w.data(), 20, SearchMethod::kFast, ~std::uint64_t{0}, plan);
-  const ListingSize size = listingSize(plan);
+  SearchPlan plan = planSearch(w.data(), 20, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+  const ListingSize size = plan.search->listingSize();
   ASSERT_GT(size.bytes, 64u << 20) << "too small for the listing's threads";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,10 +268,10 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
       const FileSystemReplaced replaced(faulty);
       RunOutput output;
       ASSERT_TRUE(output.open("rallold.txt").ok);
-      searchPartitions(plan, output.listing(), outcome);
+      outcome = searchPartitions(plan, output.listing(), noProgress());
       status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
                            powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
-      if (status.ok) status = output.place();
+      if (status.ok) status = output.place(noProgress());
     }
     EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
     EXPECT_EQ(readFile("rallold.txt"), kEarlier);

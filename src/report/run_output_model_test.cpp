@@ -49,7 +49,7 @@ void writeAndPlace(std::initializer_list<std::string_view> pieces, std::string& 
   for (std::string_view piece : pieces) output.writeText(piece);
   ASSERT_TRUE(output.finishWriting().ok);
   scratch = readFile("outdos");
-  ASSERT_TRUE(output.place().ok);
+  ASSERT_TRUE(output.place(noProgress()).ok);
   result = readFile("rallold.txt");
 }
 

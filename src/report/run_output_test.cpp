@@ -81,22 +81,21 @@ TEST_F(OutputOfARun, BlocksAndReportGoToBothFilesByteForByte) {
   const struct {
     const char* name;
     SearchMethod method;
-  } cases[] = {{"the fast search", SearchMethod::kFast},
+  } cases[] = {{"the fast search", SearchMethod::kQuickest},
                {"the plain enumeration", SearchMethod::kEnumeration}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunOutput output;
     ASSERT_TRUE(output.open("rallold.txt").ok);
-    SearchPlan plan;
-    planSearch(w, 4, c.method, ~std::uint64_t{0}, plan);
+    SearchPlan plan = planSearch(w, 4, c.method, ~std::uint64_t{0}, noProgress());
     SearchOutcome searched;
-    searchPartitions(plan, output.listing(), searched);
+    searched = searchPartitions(plan, output.listing(), noProgress());
     ASSERT_TRUE(writeReport(output, w, 4, viewedText(searched.counts.viewed, 4), powerOfTwoText(4),
                             searched.counts.solutions, 0.0)
                     .ok);
     EXPECT_EQ(readFile("outdos"), withCrLf(toCp866(kFourLoadsRunUtf8)));
     EXPECT_FALSE(fileExists("rallold.txt")) << "placed before it was whole";
-    ASSERT_TRUE(output.place().ok);
+    ASSERT_TRUE(output.place(noProgress()).ok);
     EXPECT_EQ(readFile("rallold.txt"), withCrLf(toCp1251(kFourLoadsRunUtf8)));
     EXPECT_EQ(entriesHere(), 1) << "the scratch file or the temporary result is left";
     std::filesystem::remove("rallold.txt");
@@ -136,7 +135,7 @@ TEST_F(OutputOfARun, ReplacesAnEarlierResultWhole) {
   output.writeText("new\n");
   ASSERT_TRUE(output.finishWriting().ok);
   EXPECT_EQ(readFile("rallold.txt"), std::string(100000, 'e'));
-  ASSERT_TRUE(output.place().ok);
+  ASSERT_TRUE(output.place(noProgress()).ok);
   EXPECT_EQ(readFile("rallold.txt"), "new\r\n");
   EXPECT_EQ(entriesHere(), 1);
 }
@@ -161,7 +160,7 @@ TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
   std::filesystem::create_directory("rallold.txt");
   output.writeText("x\n");
   ASSERT_TRUE(output.finishWriting().ok);
-  const Status status = output.place();
+  const Status status = output.place(noProgress());
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(messageOf(status),
             toCp866("файл \"rallold.txt\": не удалось записать файл результата или дать ему "

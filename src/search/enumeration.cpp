@@ -8,7 +8,9 @@
 
 namespace loadsplit {
 
-SearchCounts enumeratePartitions(const FixedMass* w, int n, const ListingFiles& files) {
+SearchCounts Enumeration::write(ListingSink& sink, Progress&) {
+  const FixedMass* w = w_;
+  const int n = n_;
   SearchCounts counts;
   std::int64_t total = 0;
   for (int i = 1; i <= n; ++i) total += w[i];
@@ -31,7 +33,7 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, const ListingFiles& 
       std::int64_t deviation = std::llabs(running - half);
       if (deviation <= best) {
         if (deviation < best) {
-          restartListing(files);
+          sink.restart();
           best = deviation;
           counts.solutions = 1;
         } else {
@@ -41,7 +43,7 @@ SearchCounts enumeratePartitions(const FixedMass* w, int n, const ListingFiles& 
         for (int t = 1; t <= k; ++t) chosen[idx[t]] = 1;
         std::string block;
         appendSolution(block, lines, n, chosen.data(), counts.solutions, running, 2 * half);
-        writeListingText(files, block);
+        sink.writeText(block);
       }
       int p = k;
       while (p >= 1 && idx[p] >= n - k + p) --p;

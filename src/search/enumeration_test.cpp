@@ -14,7 +14,7 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
-using Enumeration = TempDirTest;
+using EnumerationTest = TempDirTest;
 
 // Runs the enumeration over loads given in kilograms (whole grams) into "scratch".
 SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratchBytes = nullptr) {
@@ -22,14 +22,17 @@ SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratc
   for (double kg : kilograms) w.push_back(static_cast<FixedMass>(std::llround(kg * 1000)) * 10);
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
-  SearchCounts counts =
-      enumeratePartitions(w.data(), static_cast<int>(kilograms.size()), listingTo(scratch));
+  SearchCounts counts;
+  {
+    ListingSink sink(listingTo(scratch));
+    counts = Enumeration(w.data(), static_cast<int>(kilograms.size())).write(sink, noProgress());
+  }
   EXPECT_TRUE(scratch.close());
   if (scratchBytes) *scratchBytes = readFile("scratch");
   return counts;
 }
 
-TEST_F(Enumeration, CountsOfTheWorkedExamples) {
+TEST_F(EnumerationTest, CountsOfTheWorkedExamples) {
   const struct {
     const char* name;
     std::vector<double> loads;
@@ -52,7 +55,7 @@ TEST_F(Enumeration, CountsOfTheWorkedExamples) {
   }
 }
 
-TEST_F(Enumeration, BlocksAreNumberedInOrderAfterTheLastImprovement) {
+TEST_F(EnumerationTest, BlocksAreNumberedInOrderAfterTheLastImprovement) {
   std::string scratch;
   enumerate({1, 2, 3, 4}, &scratch);
   // {1}, {2}, {3}, {4} and {1,3} were written first and must all be gone.
@@ -63,7 +66,7 @@ TEST_F(Enumeration, BlocksAreNumberedInOrderAfterTheLastImprovement) {
   EXPECT_EQ(scratch.find(std::string(texts::kSolutionBefore) + "3"), std::string::npos);
 }
 
-TEST_F(Enumeration, NothingIsWrittenForANegativeTotal) {
+TEST_F(EnumerationTest, NothingIsWrittenForANegativeTotal) {
   std::string scratch;
   enumerate({-1, -2}, &scratch);
   EXPECT_EQ(scratch, "");

@@ -17,24 +17,15 @@
 #include <vector>
 
 #include "common/parallel.h"
-#include "common/progress.h"
-#include "search/block_assembler.h"
-#include "search/block_sizes.h"
-#include "search/listing_writer.h"
+#include <numeric>
+
+#include "listing/block_sizes.h"
 #include "search/solution_list.h"
 #include "search/subset_table.h"
 
 namespace loadsplit {
 
 namespace {
-
-// Halves of this many loads are listed on two threads; smaller ones cost
-// less than a thread.
-constexpr int kParallelListingLoads = 17;
-
-// A small listing is formatted from small groups of loads: the pieces of
-// large groups would cost more than its blocks.
-constexpr int kSmallListingChunkLoads = 8;
 
 // The most solutions gathered beside the tables and the hits (40 MB), which
 // keeps the whole search under 256 MB.
@@ -43,7 +34,7 @@ constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
 
-std::int64_t outerSum(const FastSearch& search, std::uint64_t outer) {
+std::int64_t outerSum(const MeetInTheMiddle::State& search, std::uint64_t outer) {
   const LoadRange& range = search.ranges.outer;
   std::int64_t sum = 0;
   for (int i = 0; i < range.count; ++i) {
@@ -52,20 +43,11 @@ std::int64_t outerSum(const FastSearch& search, std::uint64_t outer) {
   return sum;
 }
 
-std::int64_t greatestCommonDivisor(std::int64_t a, std::int64_t b) {
-  while (b != 0) {
-    const std::int64_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a < 0 ? -a : a;
-}
-
 // No deviation can undercut the distance from the half to the nearest multiple
 // of the masses' greatest common divisor, since every sum is such a multiple.
 std::int64_t provenBound(const FixedMass* w, int n, std::int64_t half) {
   std::int64_t divisor = 0;
-  for (int i = 1; i <= n; ++i) divisor = greatestCommonDivisor(divisor, w[i]);
+  for (int i = 1; i <= n; ++i) divisor = std::gcd(divisor, std::int64_t{w[i]});
   if (divisor == 0) return 0;
   const std::int64_t rest = ((half % divisor) + divisor) % divisor;
   return std::min(rest, divisor - rest);
@@ -76,7 +58,7 @@ std::int64_t provenBound(const FixedMass* w, int n, std::int64_t half) {
 // the half are reached only by outer subsets of a certain weight, which
 // counting from mask 0 would take ages to get to; subsets that differ from
 // this one in a few of the last outer loads come near it too.
-std::uint64_t startingOuterSubset(const FastSearch& search) {
+std::uint64_t startingOuterSubset(const MeetInTheMiddle::State& search) {
   const LoadRange& range = search.ranges.outer;
   if (range.count == 0) return 0;
   std::int64_t halves = 0;
@@ -99,7 +81,7 @@ std::uint64_t startingOuterSubset(const FastSearch& search) {
   return mask;
 }
 
-std::int64_t findLeastDeviation(FastSearch& search) {
+std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progress) {
   const std::int64_t bound = provenBound(search.w, search.n, search.half);
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
   // Every outer subset is visited once, in the order of step ^ start.
@@ -107,16 +89,35 @@ std::int64_t findLeastDeviation(FastSearch& search) {
     const std::uint64_t outer = step ^ search.startingOuter;
     least = std::min(least, leastDeviation(search.first, search.second, outerSum(search, outer),
                                            search.half, outer == 0, bound));
-    updateProgress(search.progress, ProgressStage::kLeastDifference,
-                   static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
+    progress.update(ProgressStage::kLeastDifference,
+                    static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
   }
   return least;
+}
+
+// Takes the counts up to outer step `step` into the listing's size. False
+// when they pass `byteBound` before the last outer subset: the count stops
+// there, incomplete.
+bool takeCounts(MeetInTheMiddle::State& search, const BlockSizes& sizes,
+                const std::uint64_t subsets[2], const std::uint64_t loads[2], std::uint64_t step,
+                std::uint64_t byteBound, Progress& progress) {
+  ListingSize& listing = search.size;
+  listing.solutions = subsets[0] + subsets[1];
+  listing.bytes = listingBytes(sizes, subsets, loads);
+  progress.update(ProgressStage::kCounting,
+                  static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
+  if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
+    listing.complete = false;
+    return false;
+  }
+  return true;
 }
 
 // Beyond 44 loads the listing is counted from each outer subset's hits, and
 // while it fits one batch its solutions are gathered on the way, to be put
 // in order and written without finding the hits again for every size.
-void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSizes& sizes) {
+void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound, const BlockSizes& sizes,
+                    Progress& progress) {
   const SubsetTable& first = search.first;
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
@@ -166,12 +167,7 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
           }
         }
       }
-      listing.solutions = subsets[0] + subsets[1];
-      listing.bytes = listingBytes(sizes, subsets, loads);
-      updateProgress(search.progress, ProgressStage::kCounting,
-                     static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
-      if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
-        listing.complete = false;
+      if (!takeCounts(search, sizes, subsets, loads, step, byteBound, progress)) {
         search.gatheredAll = false;
         std::vector<FoundSubset>().swap(batch.found);
         return;
@@ -182,7 +178,7 @@ void countAndGather(FastSearch& search, std::uint64_t byteBound, const BlockSize
 
 // The blocks and bytes of the listing, outer subset by outer subset, until
 // the bytes pass `byteBound`.
-void countListing(FastSearch& search, std::uint64_t byteBound) {
+void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progress& progress) {
   // Beyond 44 loads the totals cost more than adding up slices of a few subsets.
   const SubsetTable& second = search.second;
   if (search.ranges.outer.count == 0 || second.repeatedSums > subsetCount(second) / 16) {
@@ -193,7 +189,7 @@ void countListing(FastSearch& search, std::uint64_t byteBound) {
   ListingSize& listing = search.size;
   listing.complete = true;
   if (search.ranges.outer.count > 0) {
-    countAndGather(search, byteBound, sizes);
+    countAndGather(search, byteBound, sizes, progress);
     return;
   }
   PartnerCount count;
@@ -201,22 +197,16 @@ void countListing(FastSearch& search, std::uint64_t byteBound) {
     const std::uint64_t outer = step ^ search.startingOuter;
     countPartners(search.first, search.second, outer, outerSum(search, outer), std::popcount(outer),
                   search.targets, count);
-    listing.solutions = count.subsets[0] + count.subsets[1];
-    listing.bytes = listingBytes(sizes, count.subsets, count.loads);
-    updateProgress(search.progress, ProgressStage::kCounting,
-                   static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
-    if (listing.bytes > byteBound && step + 1 < search.outerSubsets) {
-      listing.complete = false;
-      break;
-    }
+    if (!takeCounts(search, sizes, count.subsets, count.loads, step, byteBound, progress)) break;
   }
   if (count.found) listing.example = loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
 }
 
 // The writing stage, from one outer subset to the next.
 struct Writer {
-  FastSearch& search;
-  ListingWriter& listing;
+  MeetInTheMiddle::State& search;
+  ListingSink& sink;
+  Progress& progress;
   std::uint64_t solutions = 0;
   PartnerTable hits{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
@@ -235,16 +225,16 @@ constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
 // known; a step that found hits is costly and always takes a look at the clock.
 void noteProgress(Writer& writer, bool costly) {
   if ((++writer.steps & 0xFFF) != 0 && !costly) return;
-  const FastSearch& search = writer.search;
+  const MeetInTheMiddle::State& search = writer.search;
   const std::uint64_t total = search.size.bytes;
-  const std::uint64_t done = writer.listing.written.load();
+  const std::uint64_t done = writer.sink.written();
   // A listing of a few blocks is all walk and no bytes: the walk's place
   // over the sizes and outer subsets tells how far it is.
   const double walked = (static_cast<double>(writer.size - 1) * search.outerSubsets +
                          static_cast<double>(search.outerSubsets - writer.outer)) /
                         (static_cast<double>(search.n) * search.outerSubsets);
-  updateProgress(
-      writer.search.progress, ProgressStage::kWritingSolutions,
+  writer.progress.update(
+      ProgressStage::kWritingSolutions,
       total < kSmallListingBytes ? walked : static_cast<double>(done) / static_cast<double>(total));
 }
 
@@ -277,7 +267,7 @@ void writePartners(Writer& writer, const Partners& hit, std::uint32_t firstMask,
     ++begin[t];
     noteProgress(writer, false);
     ++writer.solutions;
-    addListingBlock(writer.listing, writer.solutions, masks, t);
+    writer.sink.add(writer.solutions, masks, t);
   }
 }
 
@@ -318,7 +308,7 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   // In descending order of the first half's masks, the order of examination.
   for (const std::uint32_t mask : writer.hits.withPartners) {
     if (halves < least[mask] || halves > most[mask]) continue;
-    if (listingFailed(writer.listing)) return;
+    if (writer.sink.failed()) return;
     noteProgress(writer, false);
     const Partners& hit = writer.hits.hit[mask];
     writePartners(writer, hit, mask, halves - std::popcount(mask), masks);
@@ -327,26 +317,27 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
 
 }  // namespace
 
-void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std::uint64_t byteBound,
-                       FastSearch& search) {
-  search.w = w;
-  search.n = n;
-  search.ranges = ranges;
-  search.outerSubsets = std::uint64_t{1} << ranges.outer.count;
+MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges) {
+  s_.w = w;
+  s_.n = n;
+  s_.ranges = ranges;
+  s_.outerSubsets = std::uint64_t{1} << ranges.outer.count;
+}
+
+bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
+  State& search = s_;
+  const FixedMass* w = search.w;
+  const int n = search.n;
+  const LoadRanges& ranges = search.ranges;
   search.size = ListingSize();
   search.size.known = true;
   search.size.complete = true;
   search.writes = false;
   search.gatheredAll = false;
   search.gathered.found.clear();
-  if (n <= 0) return;
-  std::int64_t total = 0;
-  for (int i = 1; i <= n; ++i) total += w[i];
-  search.half = total / 2;
-  // No deviation is negative, so a negative total leaves nothing to write.
-  if (2 * search.half < 0) return;
+  if (!halfOfTotal(w, n, search.half)) return true;
 
-  startProgress(search.progress);
+  progress.start();
   // The halves are listed at the same time when they are large.
   const LoadRange* halves[2] = {&ranges.firstHalf, &ranges.secondHalf};
   SubsetTable* tables[2] = {&search.first, &search.second};
@@ -356,31 +347,35 @@ void prepareFastSearch(const FixedMass* w, int n, const LoadRanges& ranges, std:
       listSubsets(w, *halves[half], *tables[half]);
   });
   search.startingOuter = startingOuterSubset(search);
-  search.least = findLeastDeviation(search);
+  search.least = findLeastDeviation(search, progress);
   // The best deviation starts at twice the half and only a tie with it is kept.
   search.writes = search.least <= 2 * search.half;
   if (search.writes) {
     search.targets = TargetSums{{search.half - search.least, search.half + search.least},
                                 search.least == 0 ? 1 : 2};
     search.size.least = search.least;
-    countListing(search, byteBound);
+    countListing(search, byteBound, progress);
     // Only counting needs the size totals; the writing stage's hits need the memory.
     TableColumn<std::uint32_t>().swap(search.second.sizesBefore);
   }
+  return true;
 }
 
-SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files) {
+SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
+  State& search = s_;
   SearchCounts counts;
   if (search.n <= 0) return counts;
   counts.viewed = viewedAfter(search.n);
   if (!search.writes) {
-    finishProgress(search.progress);
+    progress.finish();
     return counts;
   }
-  BlockPieces pieces;
-  const int chunkLoads =
-      search.size.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
-  ListingWriter listing;
+  const ListingShape shape{search.w,
+                           search.n,
+                           search.ranges,
+                           {search.targets.sum[0], search.targets.sum[1]},
+                           2 * search.half,
+                           search.size.bytes};
   // Gathered solutions are put in order, and the tables let go, while the
   // blocks' pieces are formatted and the files' space is set aside.
   runInParallel(search.gatheredAll ? 2 : 1, [&](int part) {
@@ -391,35 +386,33 @@ SearchCounts writeFastSearch(FastSearch& search, const ListingFiles& files) {
       search.second = SubsetTable();
       return;
     }
-    prepareBlockPieces(search.w, search.n, search.ranges, search.targets.sum, 2 * search.half,
-                       pieces, chunkLoads);
-    startListing(listing, files, pieces, search.size.bytes);
+    sink.begin(shape);
   });
   if (search.gatheredAll) {
     counts.solutions =
-        listBatch(listing, search.gathered, search.ranges, 0, &search.progress, search.size.bytes);
+        listBatch(sink, search.gathered, search.ranges, 0, progress, search.size.bytes);
     std::vector<FoundSubset>().swap(search.gathered.found);
-    finishListing(listing);
-    finishProgress(search.progress);
+    sink.end();
+    progress.finish();
     return counts;
   }
   // Every size looks up the sizes of its slices again.
   addSizeColumn(search.second);
-  Writer writer{search, listing};
+  Writer writer{search, sink, progress};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.ranges.outer.count <= kRememberedOuterLoads) {
     writer.leastSize.assign(search.outerSubsets, kUnknown);
     writer.mostSize.assign(search.outerSubsets, 0);
   }
-  for (int size = 1; size <= search.n && !listingFailed(listing); ++size) {
-    for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !listingFailed(listing);) {
+  for (int size = 1; size <= search.n && !sink.failed(); ++size) {
+    for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !sink.failed();) {
       writer.size = size;
       writer.outer = outer;
       writeOuterSubset(writer, size, outer);
     }
   }
-  finishListing(listing);
-  finishProgress(search.progress);
+  sink.end();
+  progress.finish();
   counts.solutions = writer.solutions;
   return counts;
 }

@@ -15,7 +15,7 @@
 
 #include "charset/cp1251.h"
 #include "listing/listing_files.h"
-#include "search/search_cases.h"
+#include "search_cases.h"
 #include "temp_dir.h"
 
 namespace loadsplit {
@@ -24,7 +24,7 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
-using MeetInTheMiddle = TempDirTest;
+using MeetInTheMiddleTest = TempDirTest;
 
 struct Outcome {
   SearchCounts counts;
@@ -38,10 +38,13 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   FileWriter scratch;
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  FastSearch search;
-  prepareFastSearch(w.data(), n, splitIntoRanges(n, maxHalfLoads), ~std::uint64_t{0}, search);
-  outcome.predicted = search.size;
-  outcome.counts = writeFastSearch(search, listingTo(scratch));
+  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads));
+  search.prepare(~std::uint64_t{0}, noProgress());
+  outcome.predicted = search.listingSize();
+  {
+    ListingSink sink(listingTo(scratch));
+    outcome.counts = search.write(sink, noProgress());
+  }
   EXPECT_TRUE(scratch.close());
   outcome.scratch = readFile("scratch");
   return outcome;
@@ -60,7 +63,7 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads =
   EXPECT_EQ(actual.predicted.bytes, expected.scratch.size());
 }
 
-TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
+TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesOnRandomInstances) {
   std::mt19937 random(20240601);
   for (const LoadsKindRange& kind : kLoadsKinds) {
     for (int n = 0; n <= kind.maxLoads; ++n) {
@@ -78,7 +81,7 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnRandomInstances) {
 
 // Small caps on the halves bring in the outer loads that otherwise only ranges
 // of more than 44 loads use, at sizes the enumeration can still check.
-TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesWithOuterLoads) {
+TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesWithOuterLoads) {
   std::mt19937 random(77);
   for (int cap = 1; cap <= 4; ++cap) {
     for (const LoadsKindRange& kind : kLoadsKinds) {
@@ -95,7 +98,7 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesWithOuterLoads) {
   }
 }
 
-TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
+TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesOnEdgeCases) {
   for (const EdgeLoads& c : edgeCaseLoads()) {
     for (int cap : {kMaxHalfLoads, 2}) {
       SCOPED_TRACE(std::string(c.name) + ", half cap " + std::to_string(cap));
@@ -104,40 +107,42 @@ TEST_F(MeetInTheMiddle, WritesWhatTheEnumerationWritesOnEdgeCases) {
   }
 }
 
-TEST_F(MeetInTheMiddle, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
+TEST_F(MeetInTheMiddleTest, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
   // Ten outer loads under a cap of 2 per half: the count goes outer subset by
   // outer subset and stops at the first that passes the bound.
   std::vector<FixedMass> w(15, 10000);
   w[0] = 0;
   const int n = 14;
-  FastSearch whole;
-  prepareFastSearch(w.data(), n, splitIntoRanges(n, 2), ~std::uint64_t{0}, whole);
-  ASSERT_TRUE(whole.size.complete);
-  EXPECT_EQ(whole.size.solutions, 3432u);  // 14 choose 7
-  EXPECT_EQ(whole.size.least, 0);
-  FastSearch cut;
-  prepareFastSearch(w.data(), n, splitIntoRanges(n, 2), whole.size.bytes / 10, cut);
-  EXPECT_FALSE(cut.size.complete);
-  EXPECT_GT(cut.size.bytes, whole.size.bytes / 10);
-  EXPECT_LT(cut.size.solutions, whole.size.solutions);
+  MeetInTheMiddle wholeSearch(w.data(), n, splitIntoRanges(n, 2));
+  wholeSearch.prepare(~std::uint64_t{0}, noProgress());
+  const ListingSize& whole = wholeSearch.listingSize();
+  ASSERT_TRUE(whole.complete);
+  EXPECT_EQ(whole.solutions, 3432u);  // 14 choose 7
+  EXPECT_EQ(whole.least, 0);
+  MeetInTheMiddle cutSearch(w.data(), n, splitIntoRanges(n, 2));
+  cutSearch.prepare(whole.bytes / 10, noProgress());
+  const ListingSize& cut = cutSearch.listingSize();
+  EXPECT_FALSE(cut.complete);
+  EXPECT_GT(cut.bytes, whole.bytes / 10);
+  EXPECT_LT(cut.solutions, whole.solutions);
   // Any optimal first part will do; this one must be one.
-  ASSERT_EQ(cut.size.example.size(), 7u);
-  for (int load : cut.size.example) EXPECT_TRUE(load >= 1 && load <= n) << load;
+  ASSERT_EQ(cut.example.size(), 7u);
+  for (int load : cut.example) EXPECT_TRUE(load >= 1 && load <= n) << load;
 }
 
-TEST_F(MeetInTheMiddle, LeastDeviationStopsAtTheProvenBound) {
+TEST_F(MeetInTheMiddleTest, LeastDeviationStopsAtTheProvenBound) {
   // Masses of 2 kg around an odd half: no sum can come nearer than 1 kg, and
   // the first outer subset already reaches that.
   std::vector<FixedMass> w(50, 20000);
   w[0] = 0;
   w[49] = 10000;  // the total is 97 kg, the half 48.5 kg
-  FastSearch search;
-  prepareFastSearch(w.data(), 49, splitIntoRanges(49), 1, search);
-  EXPECT_EQ(search.least, 5000);
-  EXPECT_FALSE(search.size.complete);
+  MeetInTheMiddle search(w.data(), 49, splitIntoRanges(49));
+  search.prepare(1, noProgress());
+  EXPECT_EQ(search.listingSize().least, 5000);
+  EXPECT_FALSE(search.listingSize().complete);
 }
 
-TEST_F(MeetInTheMiddle, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
+TEST_F(MeetInTheMiddleTest, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
   // Enough blocks for the files' threads to take over, and few enough for
   // the enumeration to check them.
   const struct {
@@ -152,13 +157,16 @@ TEST_F(MeetInTheMiddle, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
     std::vector<FixedMass> w = c.w;
     w[0] = 0;
     const int n = static_cast<int>(w.size()) - 1;
-    FastSearch search;
-    prepareFastSearch(w.data(), n, splitIntoRanges(n), ~std::uint64_t{0}, search);
+    MeetInTheMiddle search(w.data(), n, splitIntoRanges(n));
+    search.prepare(~std::uint64_t{0}, noProgress());
     FileWriter scratch, result;
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
-    const SearchCounts counts =
-        writeFastSearch(search, listingTo(scratch, result, cp1251::kFromCp866.data()));
+    SearchCounts counts;
+    {
+      ListingSink sink(listingTo(scratch, result, cp1251::kFromCp866.data()));
+      counts = search.write(sink, noProgress());
+    }
     ASSERT_TRUE(scratch.close());
     ASSERT_TRUE(result.close());
     const EnumeratedListing expected = enumerateListing(w);

@@ -1,52 +1,37 @@
 #include "search/partition_search.h"
 
-#include <limits>
-
 #include "platform/clock.h"
 #include "search/enumeration.h"
+#include "search/meet_in_the_middle.h"
+#include "search/sum_search.h"
 
 namespace loadsplit {
 
-void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
-                SearchPlan& plan) {
-  plan.w = w;
-  plan.n = n;
+int mostLoadsWithoutOuter() { return 2 * kMaxHalfLoads; }
+
+SearchPlan planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
+                      Progress& progress) {
+  SearchPlan plan;
   plan.startMs = millisecondsSinceStart();
-  plan.fast.size = ListingSize();
   if (method == SearchMethod::kEnumeration) {
-    plan.search = PlannedSearch::kEnumeration;
-    return;
+    plan.search = std::make_unique<Enumeration>(w, n);
+    plan.search->prepare(byteBound, progress);
+    return plan;
   }
-  if (n > kMostLoadsWithoutOuter && prepareSumSearch(w, n, plan.sums)) {
-    plan.search = PlannedSearch::kSums;
-    return;
+  if (n > mostLoadsWithoutOuter()) {
+    plan.search = std::make_unique<SumSearch>(w, n);
+    if (plan.search->prepare(byteBound, progress)) return plan;
   }
-  plan.search = PlannedSearch::kMeetInTheMiddle;
-  prepareFastSearch(w, n, splitIntoRanges(n), byteBound, plan.fast);
+  plan.search = std::make_unique<MeetInTheMiddle>(w, n, splitIntoRanges(n));
+  plan.search->prepare(byteBound, progress);
+  return plan;
 }
 
-const ListingSize& listingSize(const SearchPlan& plan) {
-  return plan.search == PlannedSearch::kSums ? plan.sums.size : plan.fast.size;
-}
-
-void searchPartitions(SearchPlan& plan, const ListingFiles& files, SearchOutcome& outcome) {
-  switch (plan.search) {
-    case PlannedSearch::kMeetInTheMiddle:
-      outcome.counts = writeFastSearch(plan.fast, files);
-      break;
-    case PlannedSearch::kSums:
-      outcome.counts = writeSumSearch(plan.sums, files);
-      break;
-    case PlannedSearch::kEnumeration:
-      outcome.counts = enumeratePartitions(plan.w, plan.n, files);
-      break;
-  }
+SearchOutcome searchPartitions(SearchPlan& plan, ListingSink& sink, Progress& progress) {
+  SearchOutcome outcome;
+  outcome.counts = plan.search->write(sink, progress);
   outcome.seconds = (millisecondsSinceStart() - plan.startMs) / 1000.0;
-}
-
-void abandonSearch(SearchPlan& plan) {
-  finishProgress(plan.fast.progress);
-  finishProgress(plan.sums.progress);
+  return outcome;
 }
 
 }  // namespace loadsplit

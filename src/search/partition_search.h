@@ -1,39 +1,56 @@
-// The search a run makes: which of the searches serves the loads, and the
-// listing it leaves. Whatever the search, the listing is the one the plain
-// enumeration writes (the blocks of every first part nearest to half the
-// total, numbered in the order of examination: by size, then by load
-// numbers), and the fast searches know its size before its first byte.
+// The searches a run can make, behind one interface, and the choice among
+// them. Whatever the search, the listing is the one the plain enumeration
+// writes (the blocks of every first part nearest to half the total,
+// numbered in the order of examination: by size, then by load numbers);
+// the faster searches know its size before its first byte. A search hands
+// its blocks to a listing sink and its progress to a Progress; it knows no
+// file and no screen.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "search/meet_in_the_middle.h"
+#include "common/common.h"
+#include "common/progress.h"
+#include "listing/listing_sink.h"
 #include "search/search_counts.h"
-#include "search/sum_search.h"
 
 namespace loadsplit {
 
+class PartitionSearch {
+ public:
+  virtual ~PartitionSearch() = default;
+
+  // Finds the least deviation and counts the listing, stopping once the
+  // blocks counted pass `byteBound` bytes (listingSize().complete then
+  // tells it stopped early). Writes nothing. False when the search declines
+  // the loads (only the search by sums does: its tables would pass their
+  // memory bound, or the total is odd), leaving no tables behind.
+  virtual bool prepare(std::uint64_t byteBound, Progress& progress) = 0;
+
+  // The listing's size as prepare() found it; not known for the enumeration.
+  virtual const ListingSize& listingSize() const = 0;
+
+  // Hands every block of the listing to `sink`, in the order of
+  // examination, stopping once the sink has failed; returns the counts.
+  // Called once, after prepare().
+  virtual SearchCounts write(ListingSink& sink, Progress& progress) = 0;
+};
+
 enum class SearchMethod {
-  kFast,         // the fastest of the searches below that serves the run
+  kQuickest,     // whichever of the searches serves the loads soonest
   kEnumeration,  // the plain enumeration, the reference to time and test against
 };
 
-// The way a plan lists its blocks.
-enum class PlannedSearch { kMeetInTheMiddle, kSums, kEnumeration };
+// Up to this many loads the halves of the meet in the middle hold every
+// load, and it is the quicker; beyond, the search by sums is, wherever its
+// tables fit.
+int mostLoadsWithoutOuter();
 
-// Up to this many loads the halves of the meet-in-the-middle search hold
-// every load, and it is the quicker; beyond, the search by sums is, wherever
-// its tables fit.
-inline constexpr int kMostLoadsWithoutOuter = 2 * kMaxHalfLoads;
-
-// A search made ready to write.
+// A search made ready to write, and the clock reading its time counts from.
 struct SearchPlan {
-  PlannedSearch search = PlannedSearch::kMeetInTheMiddle;
-  const FixedMass* w = nullptr;
-  int n = 0;
-  double startMs = 0;  // the clock reading the search's time counts from
-  FastSearch fast;     // the meet-in-the-middle search's tables and listing size
-  SumSearch sums;      // the search by sums
+  std::unique_ptr<PartitionSearch> search;
+  double startMs = 0;
 };
 
 struct SearchOutcome {
@@ -41,21 +58,13 @@ struct SearchOutcome {
   double seconds = 0;  // from the plan's clock reading to the end of writing
 };
 
-// Takes the clock reading and, for the fast search, chooses the search for
-// the run, finds the least deviation and counts the listing (the
-// meet-in-the-middle search stops once it passes `byteBound` bytes). Writes nothing.
-void planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
-                SearchPlan& plan);
+// Takes the clock reading, chooses the search for w[1..n] by `method` and
+// prepares it with `byteBound` (see PartitionSearch::prepare). Never fails:
+// the meet in the middle serves any loads.
+SearchPlan planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
+                      Progress& progress);
 
-// The listing's size as the plan knows it (known is false for the enumeration).
-const ListingSize& listingSize(const SearchPlan& plan);
-
-// Writes the plan's listing to `files` (open and empty) and times the
-// search. Stops at the first failed write to the first file; the failures
-// stay in the files, for their owner to tell.
-void searchPartitions(SearchPlan& plan, const ListingFiles& files, SearchOutcome& outcome);
-
-// Ends a plan that will not be written: erases its progress line.
-void abandonSearch(SearchPlan& plan);
+// Writes the plan's listing to `sink` and times the search.
+SearchOutcome searchPartitions(SearchPlan& plan, ListingSink& sink, Progress& progress);
 
 }  // namespace loadsplit

@@ -29,6 +29,18 @@ struct ListingSize {
   std::vector<int> example;     // one optimal first part, as load numbers
 };
 
+// The half of the total of w[1..n] that every search aims at, in `half`.
+// False when there is nothing to write: no loads, or a negative total (no
+// deviation is negative, and the best starts at twice the half).
+inline bool halfOfTotal(const FixedMass* w, int n, std::int64_t& half) {
+  half = 0;
+  if (n <= 0) return false;
+  std::int64_t total = 0;
+  for (int i = 1; i <= n; ++i) total += w[i];
+  half = total / 2;
+  return 2 * half >= 0;
+}
+
 // V once every subset of n loads has been examined: 2^n, or the most a
 // counter holds where 2^n does not fit (a run that long never ends anyway).
 inline std::uint64_t viewedAfter(int n) {

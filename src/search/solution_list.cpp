@@ -151,17 +151,16 @@ bool finishBatch(SolutionBatch& batch) {
   return !batch.cut;
 }
 
-std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch,
-                        const LoadRanges& ranges, std::uint64_t number, ProgressLine* progress,
-                        std::uint64_t totalBytes) {
+std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
+                        std::uint64_t number, Progress& progress, std::uint64_t totalBytes) {
   std::size_t done = 0;
   for (const FoundSubset& found : batch.found) {
-    if (listingFailed(listing)) break;
-    addListingBlock(listing, ++number, masksOf(found, ranges), targetOf(found));
-    if (progress != nullptr && (++done & 0xFFF) == 0) {
-      const double bytes = static_cast<double>(listing.written.load());
-      updateProgress(*progress, ProgressStage::kWritingSolutions,
-                     totalBytes == 0 ? 0.0 : bytes / static_cast<double>(totalBytes));
+    if (sink.failed()) break;
+    sink.add(++number, masksOf(found, ranges), targetOf(found));
+    if ((++done & 0xFFF) == 0) {
+      const double bytes = static_cast<double>(sink.written());
+      progress.update(ProgressStage::kWritingSolutions,
+                      totalBytes == 0 ? 0.0 : bytes / static_cast<double>(totalBytes));
     }
   }
   return number;

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/load_ranges.h"
 #include "common/progress.h"
-#include "search/listing_writer.h"
-#include "search/load_ranges.h"
+#include "listing/listing_sink.h"
 
 namespace loadsplit {
 
@@ -85,11 +85,10 @@ void addToBatch(SolutionBatch& batch, const FoundSubset& found);
 // when it holds every solution after `after` (none are left for a next one).
 bool finishBatch(SolutionBatch& batch);
 
-// Adds the batch's solutions to `listing`, numbered from `number` + 1 on;
-// returns the last number given. Stops early once the listing has failed.
-// When `progress` is given, it shows the bytes written of `totalBytes`.
-std::uint64_t listBatch(ListingWriter& listing, const SolutionBatch& batch,
-                        const LoadRanges& ranges, std::uint64_t number,
-                        ProgressLine* progress = nullptr, std::uint64_t totalBytes = 0);
+// Hands the batch's solutions to `sink`, numbered from `number` + 1 on;
+// returns the last number given. Stops early once the sink has failed.
+// `progress` shows the bytes written of `totalBytes`.
+std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
+                        std::uint64_t number, Progress& progress, std::uint64_t totalBytes);
 
 }  // namespace loadsplit

@@ -100,9 +100,6 @@ static_assert(kShiftedCopies == 4, "the merge of the shifted copies is a tournam
 // No key reaches this: the size field of a key never has all five bits set.
 constexpr std::uint64_t kExhausted = ~std::uint64_t{0};
 
-// Ranges of this many loads are listed on several threads.
-constexpr int kParallelLoads = 17;
-
 // Merges the shifted copies of `base` (length `length`, sorted) into `key`,
 // cut by value into `parts` parts that each merge their own stretch.
 void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
@@ -167,12 +164,12 @@ void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
 }
 
 // Lists the subsets of the range's first `loads` loads as keys, sorted, in
-// key[0 .. 2^loads). From kParallelLoads on, the list of all but the last
+// key[0 .. 2^loads). From kParallelListingLoads on, the list of all but the last
 // two is listed the same way and merged as four shifted copies on `parts`
 // threads, so that only a list of at most 16 loads is built on one thread.
 void listKeys(const FixedMass* w, const LoadRange& range, const KeyLayout& layout, int loads,
               int parts, std::uint64_t* key) {
-  if (loads < kParallelLoads) {
+  if (loads < kParallelListingLoads) {
     mergeLoadByLoad(w, range, layout, loads, key);
     return;
   }
@@ -202,7 +199,7 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   out.maskBits = layout.maskBits;
   out.key.resize(total);
   std::uint64_t* key = out.key.data();
-  const int parts = count >= kParallelLoads ? workerCount() : 1;
+  const int parts = count >= kParallelListingLoads ? workerCount() : 1;
   listKeys(w, range, layout, count, parts, key);
   // The empty subset's key is the one the lists start from.
   const std::uint64_t emptyKey =

@@ -14,9 +14,13 @@
 
 #include "common/common.h"
 #include "platform/memory.h"
-#include "search/load_ranges.h"
+#include "common/load_ranges.h"
 
 namespace loadsplit {
+
+// Ranges of this many loads are listed on several threads, and two such
+// halves at the same time; smaller ones cost less than a thread.
+inline constexpr int kParallelListingLoads = 17;
 
 // Columns of this many bytes or more ask for large pages.
 inline constexpr std::size_t kLargeColumnBytes = std::size_t{4} << 20;

@@ -18,10 +18,8 @@
 #include <numeric>
 #include <vector>
 
-#include "search/block_assembler.h"
-#include "search/block_sizes.h"
-#include "search/listing_writer.h"
-#include "search/load_ranges.h"
+#include "listing/block_sizes.h"
+#include "common/load_ranges.h"
 #include "search/solution_list.h"
 
 namespace loadsplit {
@@ -52,10 +50,10 @@ std::uint64_t times(std::uint64_t a, int m) {
 }
 
 // Where load i sends a walk at x when chosen and when left out.
-std::int64_t whenChosen(const SumSearch& s, int i, std::int64_t x) {
+std::int64_t whenChosen(const SumSearch::State& s, int i, std::int64_t x) {
   return s.negative[static_cast<std::size_t>(i)] ? x : x - s.step[static_cast<std::size_t>(i)];
 }
-std::int64_t whenLeftOut(const SumSearch& s, int i, std::int64_t x) {
+std::int64_t whenLeftOut(const SumSearch::State& s, int i, std::int64_t x) {
   return s.negative[static_cast<std::size_t>(i)] ? x - s.step[static_cast<std::size_t>(i)] : x;
 }
 
@@ -63,7 +61,7 @@ std::int64_t whenLeftOut(const SumSearch& s, int i, std::int64_t x) {
 // first) reaches, or -1 when the sets grow past their bound. A sum that
 // cannot climb back to `floor` with the loads still to come is dropped: a
 // greedy choice has already reached `floor`.
-std::int64_t largestReachable(SumSearch& s, const std::vector<std::int64_t>& steps,
+std::int64_t largestReachable(SumSearch::State& s, const std::vector<std::int64_t>& steps,
                               std::int64_t top, std::int64_t floor) {
   // The layouts first, which cost little, so that sets past their bound are
   // known before any of their bits are filled.
@@ -87,7 +85,7 @@ std::int64_t largestReachable(SumSearch& s, const std::vector<std::int64_t>& ste
     orShifted(next, sums, 0);
     orShifted(next, sums, steps[i]);
     std::swap(sums, next);
-    updateProgress(s.progress, ProgressStage::kLeastDifference,
+    s.progress->update(ProgressStage::kLeastDifference,
                    static_cast<double>(i + 1) / static_cast<double>(steps.size()));
   }
   return largestAtMost(sums, top);
@@ -149,19 +147,19 @@ class PlaceCounts {
 };
 
 struct Counter {
-  SumSearch& search;
+  SumSearch::State& search;
   PlaceCounts places;
   bool full = false;
 };
 
-int lastBlock(const SumSearch& s) { return static_cast<int>(s.blockFirst.size()) - 1; }
+int lastBlock(const SumSearch::State& s) { return static_cast<int>(s.blockFirst.size()) - 1; }
 
 Counted countFrom(Counter& counter, int block, std::int64_t x);
 
 // Adds to `total` the walks through block `block` from load `load` on,
 // `chosen` of its loads chosen so far.
 void countBlock(Counter& counter, int block, int load, std::int64_t x, int chosen, Counted& total) {
-  const SumSearch& s = counter.search;
+  const SumSearch::State& s = counter.search;
   if (x < 0 || counter.full) return;
   if (load == s.blockFirst[static_cast<std::size_t>(block) + 1]) {
     if (!contains(s.reach[static_cast<std::size_t>(block) + 1], x)) return;
@@ -185,7 +183,7 @@ Counted countFrom(Counter& counter, int block, std::int64_t x) {
              total);
   if (!counter.places.insert(key, total)) counter.full = true;
   if ((counter.places.used() & 0xFFF) == 0) {
-    updateProgress(counter.search.progress, ProgressStage::kCounting,
+    counter.search.progress->update(ProgressStage::kCounting,
                    static_cast<double>(counter.places.used()) / static_cast<double>(kMostPlaces));
   }
   return total;
@@ -194,7 +192,7 @@ Counted countFrom(Counter& counter, int block, std::int64_t x) {
 // Calls visit(found) for each non-empty subset that reaches target t, chosen
 // loads first, until visit returns false; returns false then.
 template <typename Visit>
-bool walkBlock(const SumSearch& s, int block, int load, std::int64_t x, FoundSubset found, int size,
+bool walkBlock(const SumSearch::State& s, int block, int load, std::int64_t x, FoundSubset found, int size,
                int t, Visit& visit) {
   if (x < 0) return true;
   if (load == s.blockFirst[static_cast<std::size_t>(block) + 1]) {
@@ -214,7 +212,7 @@ bool walkBlock(const SumSearch& s, int block, int load, std::int64_t x, FoundSub
 }
 
 template <typename Visit>
-void walkSolutions(const SumSearch& s, Visit visit) {
+void walkSolutions(const SumSearch::State& s, Visit visit) {
   for (int t = 0; t < s.targets.count; ++t) {
     if (!contains(s.reach[0], s.start[t])) continue;
     if (!walkBlock(s, 0, 1, s.start[t], FoundSubset{}, 0, t, visit)) return;
@@ -223,7 +221,7 @@ void walkSolutions(const SumSearch& s, Visit visit) {
 
 // Chooses the blocks and fills the walk's tables; false when they would pass
 // their bound.
-bool buildTables(SumSearch& s) {
+bool buildTables(SumSearch::State& s) {
   const int n = s.n;
   std::vector<std::int64_t> after(static_cast<std::size_t>(n) + 2, 0);  // steps from load i on
   for (int i = n; i >= 1; --i)
@@ -246,8 +244,8 @@ bool buildTables(SumSearch& s) {
     if (2 * widest > kMostTableBits) return false;
   }
   // The fewest loads per block whose tables stay within the bound.
-  int blockLoads = s.blockLoads > 0 ? s.blockLoads : 1;
-  for (; s.blockLoads == 0; blockLoads *= 2) {
+  int blockLoads = s.bounds.blockLoads > 0 ? s.bounds.blockLoads : 1;
+  for (; s.bounds.blockLoads == 0; blockLoads *= 2) {
     if (blockLoads > kMostBlockLoads) return false;
     std::int64_t bits = 2 * widest;
     for (int i = 1; i <= n + 1; i += blockLoads)
@@ -278,32 +276,37 @@ bool buildTables(SumSearch& s) {
     if (!belowKept) clear(*below);
     below = here;
     belowKept = kept;
-    updateProgress(s.progress, ProgressStage::kCounting, 0.5 * (n - i + 1) / n);
+    s.progress->update(ProgressStage::kCounting, 0.5 * (n - i + 1) / n);
   }
   return true;
 }
 
 }  // namespace
 
-bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
-  s.w = w;
-  s.n = n;
+SumSearch::SumSearch(const FixedMass* w, int n, SumSearchBounds bounds) {
+  s_.w = w;
+  s_.n = n;
+  s_.bounds = bounds;
+}
+
+bool SumSearch::prepare(std::uint64_t, Progress& progress) {
+  State& s = s_;
+  const FixedMass* w = s.w;
+  const int n = s.n;
+  s.progress = &progress;
   s.size = ListingSize();
   s.size.known = true;
   s.size.complete = true;
   s.writes = false;
   s.reach.clear();
   s.blockFirst.clear();
-  if (n <= 0) return true;
+  if (!halfOfTotal(w, n, s.half)) return true;
   std::int64_t total = 0, negatives = 0, divisor = 0;
   for (int i = 1; i <= n; ++i) {
     total += w[i];
     if (w[i] < 0) negatives += w[i];
-    divisor = std::gcd(divisor, std::int64_t{w[i]} < 0 ? -std::int64_t{w[i]} : std::int64_t{w[i]});
+    divisor = std::gcd(divisor, std::int64_t{w[i]});
   }
-  s.half = total / 2;
-  // No deviation is negative, so a negative total leaves nothing to write.
-  if (2 * s.half < 0) return true;
   // The mirror that halves the work needs an even total, which masses in
   // tenths of a gram, each a multiple of 10, always give.
   if (2 * s.half != total) return false;
@@ -317,7 +320,7 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
     s.step[at] = (w[i] < 0 ? -std::int64_t{w[i]} : std::int64_t{w[i]}) / divisor;
     steps += s.step[at];
   }
-  startProgress(s.progress);
+  progress.start();
   // A greedy choice, heaviest first, that stops short of the half: often the
   // half itself, which nothing can beat.
   const std::int64_t top = steps / 2;
@@ -330,12 +333,12 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
   // Declining leaves no tables and no progress line behind.
   auto decline = [&s] {
     s.reach.clear();
-    finishProgress(s.progress);
+    s.progress->finish();
     return false;
   };
   const std::int64_t nearest = greedy == top ? top : largestReachable(s, sorted, top, greedy);
   if (nearest < 0) return decline();
-  updateProgress(s.progress, ProgressStage::kLeastDifference, 1.0);
+  s.progress->update(ProgressStage::kLeastDifference, 1.0);
   // x = nearest and its mirror steps - nearest are the nearest places to the
   // half; the full set mirrors the empty one, so some non-empty subset is
   // always among them.
@@ -376,23 +379,23 @@ bool prepareSumSearch(const FixedMass* w, int n, SumSearch& s) {
   return true;
 }
 
-SearchCounts writeSumSearch(SumSearch& s, const ListingFiles& files) {
+SearchCounts SumSearch::write(ListingSink& sink, Progress& progress) {
+  State& s = s_;
+  s.progress = &progress;
   SearchCounts counts;
   if (s.n <= 0) return counts;
   counts.viewed = viewedAfter(s.n);
   if (!s.writes || s.size.solutions == 0) {
     s.reach.clear();
-    finishProgress(s.progress);
+    progress.finish();
     return counts;
   }
   const LoadRanges ranges = splitIntoRanges(s.n);
-  BlockPieces pieces;
-  prepareBlockPieces(s.w, s.n, ranges, s.targets.sum, 2 * s.half, pieces);
-  ListingWriter listing;
-  startListing(listing, files, pieces, s.size.bytes);
+  sink.begin(ListingShape{
+      s.w, s.n, ranges, {s.targets.sum[0], s.targets.sum[1]}, 2 * s.half, s.size.bytes});
   // A listing that fits one batch is gathered in one walk; a longer one in
   // one walk per batch, each taking the solutions after the last written.
-  const std::size_t batchMost = s.batchSolutions > 0 ? s.batchSolutions : kMostBatchSolutions;
+  const std::size_t batchMost = s.bounds.batchSolutions > 0 ? s.bounds.batchSolutions : kMostBatchSolutions;
   const bool oneBatch = s.size.solutions <= batchMost;
   const std::size_t most = oneBatch ? static_cast<std::size_t>(s.size.solutions)
                                     : std::max<std::size_t>(1, batchMost / 2);
@@ -406,18 +409,18 @@ SearchCounts writeSumSearch(SumSearch& s, const ListingFiles& files) {
     walkSolutions(s, [&](const FoundSubset& found) {
       addToBatch(batch, found);
       if ((++seen & 0xFFF) == 0) {
-        updateProgress(s.progress, ProgressStage::kWritingSolutions,
+        s.progress->update(ProgressStage::kWritingSolutions,
                        static_cast<double>(number) / static_cast<double>(s.size.solutions));
       }
       return true;
     });
     const bool last = finishBatch(batch);
     if (last) s.reach.clear();  // the walk is done; its tables' memory goes to the listing
-    number = listBatch(listing, batch, ranges, number, &s.progress, s.size.bytes);
-    if (last || listingFailed(listing) || batch.found.empty()) break;
+    number = listBatch(sink, batch, ranges, number, progress, s.size.bytes);
+    if (last || sink.failed() || batch.found.empty()) break;
   }
-  finishListing(listing);
-  finishProgress(s.progress);
+  sink.end();
+  progress.finish();
   counts.solutions = number;
   return counts;
 }

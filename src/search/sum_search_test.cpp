@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "search/search_cases.h"
+#include "search_cases.h"
 #include "temp_dir.h"
 
 namespace loadsplit {
@@ -33,20 +33,22 @@ constexpr Shape kShapes[] = {{0, 0}, {3, 0}, {1, 2}, {8, 5}};
 
 void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape) {
   const int n = static_cast<int>(w.size()) - 1;
-  SumSearch search;
-  search.blockLoads = shape.blockLoads;
-  search.batchSolutions = shape.batchSolutions;
+  SumSearch search(w.data(), n, SumSearchBounds{shape.blockLoads, shape.batchSolutions});
   std::int64_t total = 0;
   for (int i = 1; i <= n; ++i) total += w[i];
   if (total > 0 && total % 2 != 0) {
-    EXPECT_FALSE(prepareSumSearch(w.data(), n, search)) << "an odd total is left to another search";
+    EXPECT_FALSE(search.prepare(~std::uint64_t{0}, noProgress())) << "an odd total is left to another search";
     return;
   }
-  ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
-  const ListingSize predicted = search.size;
+  ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
+  const ListingSize predicted = search.listingSize();
   FileWriter scratch;
   ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
-  const SearchCounts counts = writeSumSearch(search, listingTo(scratch));
+  SearchCounts counts;
+  {
+    ListingSink sink(listingTo(scratch));
+    counts = search.write(sink, noProgress());
+  }
   ASSERT_TRUE(scratch.close());
   const std::string written = readFile("scratch");
   const EnumeratedListing expected = enumerateListing(w);
@@ -93,8 +95,8 @@ TEST_F(SumSearchTest, DeclinesSetsWhoseSumsNoTableHolds) {
   std::vector<FixedMass> w(61, 0);
   for (int i = 1; i <= 60; ++i)
     w[i] = std::uniform_int_distribution<FixedMass>(100000000, 2140000000)(random) / 10 * 10;
-  SumSearch search;
-  EXPECT_FALSE(prepareSumSearch(w.data(), 60, search));
+  SumSearch search(w.data(), 60);
+  EXPECT_FALSE(search.prepare(~std::uint64_t{0}, noProgress()));
 }
 
 // One heavy load and 99 light ones: the heavy one against all the others, two
@@ -110,15 +112,15 @@ TEST_F(SumSearchTest, OneHeavyLoadAmongManyGivesTwoBlocks) {
       w[i] = std::uniform_int_distribution<FixedMass>(1, 5000)(random) * 10;
       light += w[i];
     }
-    SumSearch search;
-    ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
-    EXPECT_EQ(search.least, (9000000 - light) / 2);
-    EXPECT_TRUE(search.size.complete);
-    EXPECT_EQ(search.size.solutions, 2u);
+    SumSearch search(w.data(), n);
+    ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
+    EXPECT_EQ(search.listingSize().least, (9000000 - light) / 2);
+    EXPECT_TRUE(search.listingSize().complete);
+    EXPECT_EQ(search.listingSize().solutions, 2u);
     // Either side of the one division.
     std::vector<int> others(static_cast<std::size_t>(n) - 1);
     std::iota(others.begin(), others.end(), 2);
-    EXPECT_TRUE(search.size.example == std::vector<int>{1} || search.size.example == others);
+    EXPECT_TRUE(search.listingSize().example == std::vector<int>{1} || search.listingSize().example == others);
   }
 }
 
@@ -163,15 +165,15 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
     std::vector<FixedMass> w = c.w;
     w[0] = 0;
     const int n = static_cast<int>(w.size()) - 1;
-    SumSearch search;
-    ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
-    EXPECT_EQ(search.least, 0);
-    EXPECT_EQ(search.size.complete, c.exact);
+    SumSearch search(w.data(), n);
+    ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
+    EXPECT_EQ(search.listingSize().least, 0);
+    EXPECT_EQ(search.listingSize().complete, c.exact);
     if (c.exact) {
-      EXPECT_EQ(search.size.solutions, 137846528820u);  // 40 choose 20
+      EXPECT_EQ(search.listingSize().solutions, 137846528820u);  // 40 choose 20
     }
     std::int64_t sum = 0, total = 0;
-    for (int load : search.size.example) sum += w[static_cast<std::size_t>(load)];
+    for (int load : search.listingSize().example) sum += w[static_cast<std::size_t>(load)];
     for (int i = 1; i <= n; ++i) total += w[i];
     EXPECT_EQ(2 * sum, total);
   }
