@@ -20,9 +20,10 @@
 #include <vector>
 
 #include "common/common.h"
-#include "common/parallel.h"
 #include "common/load_ranges.h"
+#include "common/parallel.h"
 #include "search/meet_in_the_middle.h"
+#include "search/partner_walks.h"
 #include "search/subset_table.h"
 
 namespace loadsplit {

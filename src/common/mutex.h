@@ -50,18 +50,18 @@ class SCOPED_CAPABILITY MutexLock {
   Mutex& mutex_;
 };
 
-// Waits on one mutex, which the waiter holds: callers loop on their own
-// condition around wait(), so that the analysis sees every read of guarded
-// state under the lock.
+// Waits with a mutex the waiter holds, always the same one for one
+// variable: callers loop on their own condition around wait(), so that the
+// analysis sees every read of guarded state under the lock.
 class CondVar {
  public:
-  explicit CondVar(Mutex& mutex) : mutex_(mutex) {}
+  CondVar() = default;
   CondVar(const CondVar&) = delete;
   CondVar& operator=(const CondVar&) = delete;
 
-  // Releases the mutex until woken (or woken spuriously), then holds it again.
-  void wait() REQUIRES(mutex_) {
-    std::unique_lock<std::mutex> lock(mutex_.mutex_, std::adopt_lock);
+  // Releases `mutex` until woken (or woken spuriously), then holds it again.
+  void wait(Mutex& mutex) REQUIRES(mutex) {
+    std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
     condition_.wait(lock);
     lock.release();
   }
@@ -69,7 +69,6 @@ class CondVar {
   void signalAll() { condition_.notify_all(); }
 
  private:
-  Mutex& mutex_;
   std::condition_variable condition_;
 };
 

@@ -12,7 +12,8 @@ constexpr int kSmallListingChunkLoads = 8;
 
 void ListingSink::begin(const ListingShape& shape, int assemblers) {
   end();
-  const int chunkLoads = shape.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
+  const int chunkLoads =
+      shape.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
   prepareBlockPieces(shape.w, shape.n, shape.ranges, shape.firstMasses, shape.twoHalves, pieces_,
                      chunkLoads);
   writer_ = std::make_unique<ListingWriter>(files_, pieces_, shape.bytes, assemblers);

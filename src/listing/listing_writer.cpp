@@ -102,7 +102,7 @@ void ListingWriter::writeSlot(int index, Slot& slot) {
 void ListingWriter::assembleInTurn() {
   MutexLock lock(mutex_);
   for (;;) {
-    while (claimed_ == handedOver_ && !finishing_) toAssemble_.wait();
+    while (claimed_ == handedOver_ && !finishing_) toAssemble_.wait(mutex_);
     if (claimed_ == handedOver_) break;
     const std::uint64_t batch = claimed_++;
     Slot& slot = slotOf(batch);
@@ -123,7 +123,7 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
     for (;;) {
       const bool ready = assembles ? batch < handedOver_ : assembled_[batch % kSlots] == batch + 1;
       if (ready || (finishing_ && batch == handedOver_)) break;
-      toWrite_.wait();
+      toWrite_.wait(mutex_);
     }
     if (batch == handedOver_) break;
     Slot& slot = slotOf(batch);
@@ -142,7 +142,8 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
 bool ListingWriter::startThreads(int assemblers) {
   try {
     for (int index = 0; index < fileCount_; ++index) {
-      writers_[index] = std::thread([this, index, assemblers] { writeInTurn(index, assemblers == 0); });
+      writers_[index] =
+          std::thread([this, index, assemblers] { writeInTurn(index, assemblers == 0); });
     }
     for (int i = assemblers; i > 0; --i) assemblers_.emplace_back([this] { assembleInTurn(); });
   } catch (const std::system_error&) {
@@ -211,7 +212,7 @@ void ListingWriter::writeThrough() {
         if (batchesWritten_[index] + kSlots <= handedOver_) room = false;
       }
       if (room) break;
-      toFill_.wait();
+      toFill_.wait(mutex_);
     }
   }
   slotOf(filling_).blocks.clear();

@@ -99,7 +99,7 @@ class ListingWriter {
   std::thread writers_[kMostListingFiles];
 
   Mutex mutex_;
-  CondVar toAssemble_{mutex_}, toWrite_{mutex_}, toFill_{mutex_};
+  CondVar toAssemble_, toWrite_, toFill_;            // waited on with mutex_
   std::uint64_t handedOver_ GUARDED_BY(mutex_) = 0;  // batches handed over so far
   std::uint64_t claimed_ GUARDED_BY(mutex_) = 0;     // batches an assembler has taken
   std::uint64_t batchesWritten_[kMostListingFiles] GUARDED_BY(mutex_) = {0, 0};

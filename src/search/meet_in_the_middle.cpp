@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "common/parallel.h"
-#include <numeric>
-
 #include "listing/block_sizes.h"
+#include "search/partner_walks.h"
 #include "search/solution_list.h"
 #include "search/subset_table.h"
 
@@ -116,8 +116,8 @@ bool takeCounts(MeetInTheMiddle::State& search, const BlockSizes& sizes,
 // Beyond 44 loads the listing is counted from each outer subset's hits, and
 // while it fits one batch its solutions are gathered on the way, to be put
 // in order and written without finding the hits again for every size.
-void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound, const BlockSizes& sizes,
-                    Progress& progress) {
+void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
+                    const BlockSizes& sizes, Progress& progress) {
   const SubsetTable& first = search.first;
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
@@ -370,12 +370,9 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
     progress.finish();
     return counts;
   }
-  const ListingShape shape{search.w,
-                           search.n,
-                           search.ranges,
-                           {search.targets.sum[0], search.targets.sum[1]},
-                           2 * search.half,
-                           search.size.bytes};
+  const ListingShape shape{search.w,        search.n,
+                           search.ranges,   {search.targets.sum[0], search.targets.sum[1]},
+                           2 * search.half, search.size.bytes};
   // Gathered solutions are put in order, and the tables let go, while the
   // blocks' pieces are formatted and the files' space is set aside.
   runInParallel(search.gatheredAll ? 2 : 1, [&](int part) {

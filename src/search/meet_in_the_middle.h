@@ -12,6 +12,7 @@
 
 #include "common/load_ranges.h"
 #include "search/partition_search.h"
+#include "search/partner_walks.h"
 #include "search/search_counts.h"
 #include "search/solution_list.h"
 #include "search/subset_table.h"

@@ -18,8 +18,8 @@
 #include <numeric>
 #include <vector>
 
-#include "listing/block_sizes.h"
 #include "common/load_ranges.h"
+#include "listing/block_sizes.h"
 #include "search/solution_list.h"
 
 namespace loadsplit {
@@ -86,7 +86,7 @@ std::int64_t largestReachable(SumSearch::State& s, const std::vector<std::int64_
     orShifted(next, sums, steps[i]);
     std::swap(sums, next);
     s.progress->update(ProgressStage::kLeastDifference,
-                   static_cast<double>(i + 1) / static_cast<double>(steps.size()));
+                       static_cast<double>(i + 1) / static_cast<double>(steps.size()));
   }
   return largestAtMost(sums, top);
 }
@@ -183,8 +183,9 @@ Counted countFrom(Counter& counter, int block, std::int64_t x) {
              total);
   if (!counter.places.insert(key, total)) counter.full = true;
   if ((counter.places.used() & 0xFFF) == 0) {
-    counter.search.progress->update(ProgressStage::kCounting,
-                   static_cast<double>(counter.places.used()) / static_cast<double>(kMostPlaces));
+    counter.search.progress->update(
+        ProgressStage::kCounting,
+        static_cast<double>(counter.places.used()) / static_cast<double>(kMostPlaces));
   }
   return total;
 }
@@ -192,8 +193,8 @@ Counted countFrom(Counter& counter, int block, std::int64_t x) {
 // Calls visit(found) for each non-empty subset that reaches target t, chosen
 // loads first, until visit returns false; returns false then.
 template <typename Visit>
-bool walkBlock(const SumSearch::State& s, int block, int load, std::int64_t x, FoundSubset found, int size,
-               int t, Visit& visit) {
+bool walkBlock(const SumSearch::State& s, int block, int load, std::int64_t x, FoundSubset found,
+               int size, int t, Visit& visit) {
   if (x < 0) return true;
   if (load == s.blockFirst[static_cast<std::size_t>(block) + 1]) {
     if (!contains(s.reach[static_cast<std::size_t>(block) + 1], x)) return true;
@@ -395,7 +396,8 @@ SearchCounts SumSearch::write(ListingSink& sink, Progress& progress) {
       s.w, s.n, ranges, {s.targets.sum[0], s.targets.sum[1]}, 2 * s.half, s.size.bytes});
   // A listing that fits one batch is gathered in one walk; a longer one in
   // one walk per batch, each taking the solutions after the last written.
-  const std::size_t batchMost = s.bounds.batchSolutions > 0 ? s.bounds.batchSolutions : kMostBatchSolutions;
+  const std::size_t batchMost =
+      s.bounds.batchSolutions > 0 ? s.bounds.batchSolutions : kMostBatchSolutions;
   const bool oneBatch = s.size.solutions <= batchMost;
   const std::size_t most = oneBatch ? static_cast<std::size_t>(s.size.solutions)
                                     : std::max<std::size_t>(1, batchMost / 2);
@@ -410,7 +412,7 @@ SearchCounts SumSearch::write(ListingSink& sink, Progress& progress) {
       addToBatch(batch, found);
       if ((++seen & 0xFFF) == 0) {
         s.progress->update(ProgressStage::kWritingSolutions,
-                       static_cast<double>(number) / static_cast<double>(s.size.solutions));
+                           static_cast<double>(number) / static_cast<double>(s.size.solutions));
       }
       return true;
     });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "search/partition_search.h"
+#include "search/partner_walks.h"
 #include "search/search_counts.h"
 #include "search/subset_table.h"
 #include "search/sum_set.h"

@@ -37,7 +37,8 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape
   std::int64_t total = 0;
   for (int i = 1; i <= n; ++i) total += w[i];
   if (total > 0 && total % 2 != 0) {
-    EXPECT_FALSE(search.prepare(~std::uint64_t{0}, noProgress())) << "an odd total is left to another search";
+    EXPECT_FALSE(search.prepare(~std::uint64_t{0}, noProgress()))
+        << "an odd total is left to another search";
     return;
   }
   ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
@@ -120,7 +121,8 @@ TEST_F(SumSearchTest, OneHeavyLoadAmongManyGivesTwoBlocks) {
     // Either side of the one division.
     std::vector<int> others(static_cast<std::size_t>(n) - 1);
     std::iota(others.begin(), others.end(), 2);
-    EXPECT_TRUE(search.listingSize().example == std::vector<int>{1} || search.listingSize().example == others);
+    EXPECT_TRUE(search.listingSize().example == std::vector<int>{1} ||
+                search.listingSize().example == others);
   }
 }
 
