@@ -172,7 +172,8 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
 
   RunOutput output;
   CHECK(output.open(kResultPath).ok);
-  SearchPlan plan = planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+  SearchPlan plan =
+      planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
   const ListingSize size = plan.search->listingSize();
   CHECK(size.known && size.complete && size.solutions == reference.counts.solutions);
   SearchOutcome searched;

@@ -110,7 +110,8 @@ EnumeratedListing enumerateListing(const std::vector<FixedMass>& w) {
   EXPECT_TRUE(scratch.open("enumerated", WriteMode::kCreate));
   {
     ListingSink sink(listingTo(scratch));
-    listing.counts = Enumeration(w.data(), static_cast<int>(w.size()) - 1).write(sink, noProgress());
+    listing.counts =
+        Enumeration(w.data(), static_cast<int>(w.size()) - 1).write(sink, noProgress());
   }
   EXPECT_TRUE(scratch.close());
   listing.scratch = readFile("enumerated");
