@@ -1,13 +1,17 @@
 // The progress line of a long run: one line on standard error, for the whole
 // run, naming the stage at work, how far the run has got and the time left.
-// The work only stores its latest fraction; a thread of this module redraws
-// the line a few times a second from a clock, whatever the disk does, cut to
+// The work only stores its latest fraction in a Progress; the terminal line
+// redraws it a few times a second from a clock, whatever the disk does, cut to
 // the terminal's width, and erases it without a trace. Only a terminal gets
-// it; a pipe or a file on standard error gets no byte at all.
+// it; a pipe or a file on standard error gets the silent one, and no byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace loadsplit {
 
@@ -16,56 +20,26 @@ enum class ProgressStage {
   kLeastDifference,
   kCounting,
   kWritingSolutions,
-  kWritingResult,
   kRemovingScratch,
 };
 
-// A stage's handle: whether it has started the line. The line itself is the
-// run's one, kept by this module.
-struct ProgressLine {
-  bool started = false;
-};
-
-// Starts (or resumes) the run's line for a stage; the first start of a
-// process is the start of the run. Nothing is shown for the first half second.
-void startProgress(ProgressLine& line);
-
-// Stores `stage` and its `fraction` (0..1) for the next redraw: two atomic
-// stores, cheap enough for any loop. Does nothing when `line` is not started.
-void updateProgress(ProgressLine& line, ProgressStage stage, double fraction);
-
-// Stops the redraws and erases the line if one is shown, leaving the cursor
-// where the line began, so that other output may follow; the run's clock and
-// rate go on for the next stage. Does nothing when `line` is not started.
-void finishProgress(ProgressLine& line);
-
-// Erases and stops the run's line whoever started it: before a message.
-void hideProgress();
-
-// The work still to come once the listing's size is known: `listingBytes`
-// written (with the result beside it when `resultAlongside`, else recoded
-// afterwards), then the files closed and the scratch file removed. From then
-// on the line tells the share of the whole run's work and the time left.
-void expectProgressWork(std::uint64_t listingBytes, bool resultAlongside);
-
-// The reports of a run's work, passed to every stage that reports: the
-// terminal's line is one kind, a silent one serves pipes, files and tests.
+// How far a run has got, told to whoever watches it. A run has one, passed to
+// its stages; each stage starts it, updates it and finishes it.
 class Progress {
  public:
   virtual ~Progress() = default;
-  // Starts (or resumes) the line for the stages to come; the first start is
-  // the start of the run.
+  // Starts (or resumes) the line for the stages to come; the first start is the start of the run.
   virtual void start() = 0;
-  // Stores `stage` and its `fraction` (0..1) for the next redraw: cheap
-  // (atomic stores), from any thread; ignored while not started.
+  // Stores `stage` and its `fraction` (0..1) for the next redraw: cheap (atomic stores), from any
+  // thread; ignored while not started.
   virtual void update(ProgressStage stage, double fraction) = 0;
   // Stops the redraws and erases the line if one is shown; ignored when not started.
   virtual void finish() = 0;
-  // The listing's size is known: from then on the line tells the run's
-  // share and the time left.
+  // The listing's size is known: from then on the line tells the run's share and the time left.
   virtual void expectWork(std::uint64_t listingBytes) = 0;
 };
 
+// Progress that nobody watches: for pipes, files and tests.
 class SilentProgress final : public Progress {
  public:
   void start() override {}
@@ -74,27 +48,101 @@ class SilentProgress final : public Progress {
   void expectWork(std::uint64_t) override {}
 };
 
+// The time a terminal line goes by, and the wait of its redraw thread. One
+// clock serves one line: its wake() is meant for that line's thread alone.
+class ProgressClock {
+ public:
+  virtual ~ProgressClock() = default;
+  // Milliseconds since the process started; never goes backwards.
+  virtual double now() = 0;
+  // Blocks until now() has reached `untilMs` (false), or returns true as soon
+  // as wake() has been called since the last wait it ended.
+  virtual bool waitUntil(double untilMs) = 0;
+  // Ends the wait under way, or else the next one, from any thread.
+  virtual void wake() = 0;
+};
+
+// Where a terminal line is drawn: standard error's terminal, shared with the
+// interrupt clean-up, which erases the line and closes it for good.
+class ProgressScreen {
+ public:
+  virtual ~ProgressScreen() = default;
+  // The columns of the terminal now (it may be resized meanwhile), or 0 when it cannot tell.
+  virtual int width() = 0;
+  // Called first on the redraw thread: keeps the interrupt handlers off it,
+  // so that they never wait for a redraw that it would have to finish.
+  virtual void enterRedrawThread() = 0;
+  // Opens one drawing of the line: false once an interrupt has closed it for
+  // good; every true one is followed by leaveLine().
+  virtual bool enterLine() = 0;
+  virtual void leaveLine() = 0;
+  // Writes CP866 `text` to the line, between enterLine and leaveLine.
+  virtual void write(std::string_view cp866Text) = 0;
+  // The bytes an interrupt writes to erase what the line shows now; empty
+  // when it shows nothing. Between enterLine and leaveLine.
+  virtual void eraseOnInterrupt(std::string_view bytes) = 0;
+};
+
+// The line on a terminal: nothing for the first half second of the run nor
+// for a stage that is over at once, then redrawn four times a second by a
+// thread of its own that waits on `clock`, and drawn on `screen`; both must
+// outlive it, and `clock` serves this line alone.
+class TerminalProgress final : public Progress {
+ public:
+  TerminalProgress(ProgressClock& clock, ProgressScreen& screen);
+  ~TerminalProgress() override;
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  // Without a thread to spare the run goes on without its line.
+  void start() override;
+  void update(ProgressStage stage, double fraction) override;
+  // Leaves the cursor where the line began, so that other output may follow;
+  // the run's clock and rate go on for the next stage.
+  void finish() override;
+  // Below 16 MB a listing is written in well under a second: its work stays unknown.
+  void expectWork(std::uint64_t listingBytes) override;
+
+ private:
+  void stop();
+  void redrawLoop();
+  void redraw(double now);
+
+  ProgressClock& clock_;
+  ProgressScreen& screen_;
+  // The work's threads only store into the atomics; the redraw thread alone
+  // touches the rest while it runs, and the caller of start and finish alone
+  // while it does not, so the rest needs no lock.
+  std::thread thread_;
+  std::atomic<bool> started_{false};
+  std::atomic<int> stage_{0};
+  std::atomic<double> fraction_{0};
+  std::atomic<bool> workKnown_{false};
+
+  bool runStarted_ = false;
+  double runStartMs_ = 0;
+  double startedMs_ = 0;     // when the redraw thread was last started
+  double firstShowMs_ = 0;   // when it may first draw
+  bool freshStart_ = false;  // no redraw since then
+  int shownStage_ = -1;
+  double stageStartMs_ = 0;
+  double baseShare_ = 0, baseMs_ = -1;  // the first sight of the known work
+  double rate_ = -1;                    // the run's share per second since then
+  double removalRate_ = -1;             // that rate when the stage began
+  std::size_t shownWidth_ = 0;
+};
+
+// The run's progress: the terminal line on the process's clock when standard
+// error is a terminal, else the silent one.
+std::unique_ptr<Progress> makeRunProgress();
+
 // A progress that tells nobody, shared by whoever needs one.
 Progress& noProgress();
 
-// The run's line on standard error, shown only on a terminal.
-class LineProgress final : public Progress {
- public:
-  void start() override { startProgress(line_); }
-  void update(ProgressStage stage, double fraction) override {
-    updateProgress(line_, stage, fraction);
-  }
-  void finish() override { finishProgress(line_); }
-  void expectWork(std::uint64_t listingBytes) override { expectProgressWork(listingBytes, true); }
-
- private:
-  ProgressLine line_;
-};
-
-// What the run's work is once the listing's size is known.
+// What the run's work is once the listing's size is known: the listing
+// written beside the result, then the files closed and the scratch file removed.
 struct RunWork {
   bool known = false;
-  bool recoding = false;  // the result is recoded from the scratch file afterwards
 };
 
 // The share of the run's known work that is done when `stage` is `fraction`

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "encodings.h"
 
@@ -27,8 +36,8 @@ TEST(ProgressText, StageShareElapsedAndTimeLeftCutToTheWidth) {
        17.5, "Запись решений: 45.7%, прошло 12 с, осталось 18 с"},
       {"from 10 s down, in tenths", ProgressStage::kWritingSolutions, 0.5, 12, 80, 9.96,
        "Запись решений: 50.0%, прошло 12 с, осталось 10 с"},
-      {"recoding", ProgressStage::kWritingResult, 0.9, 20, 0, 9.94,
-       "Запись файла результата: 90.0%, прошло 20 с, осталось 9.9 с"},
+      {"under 10 s, in tenths", ProgressStage::kWritingSolutions, 0.9, 20, 0, 9.94,
+       "Запись решений: 90.0%, прошло 20 с, осталось 9.9 с"},
       {"removing", ProgressStage::kRemovingScratch, 0.95, 30, 0, 0.04,
        "Удаление рабочего файла: 95.0%, прошло 30 с, осталось 0.0 с"},
       {"below 0 and NaN as 0", ProgressStage::kCounting, std::nan(""), 0, 0, -1,
@@ -47,26 +56,23 @@ TEST(ProgressText, StageShareElapsedAndTimeLeftCutToTheWidth) {
 TEST(ProgressShare, RunsThroughTheKnownWorkInOrder) {
   const RunWork unknown{};
   EXPECT_LT(runFraction(unknown, ProgressStage::kWritingSolutions, 0.5), 0);
-  for (bool recoding : {false, true}) {
-    SCOPED_TRACE(recoding ? "recoded afterwards" : "result alongside");
-    const RunWork work{true, recoding};
-    // The searches come before the work was known.
-    EXPECT_LT(runFraction(work, ProgressStage::kCounting, 0.5), 0);
-    EXPECT_DOUBLE_EQ(runFraction(work, ProgressStage::kWritingSolutions, 0), 0);
-    EXPECT_DOUBLE_EQ(runFraction(work, ProgressStage::kRemovingScratch, 1), 1);
-    // Each stage starts where the one before it ended, and grows with it.
-    const ProgressStage stages[] = {ProgressStage::kWritingSolutions, ProgressStage::kWritingResult,
-                                    ProgressStage::kRemovingScratch};
-    double before = 0;
-    for (ProgressStage stage : stages) {
-      EXPECT_DOUBLE_EQ(runFraction(work, stage, 0), before);
-      // Within rounding: a 32-bit x87 build keeps some of it in wider registers.
-      EXPECT_LE(runFraction(work, stage, 0.5), runFraction(work, stage, 1) + 1e-12);
-      before = runFraction(work, stage, 1);
-    }
-    const double writingEnds = runFraction(work, ProgressStage::kWritingSolutions, 1);
-    EXPECT_DOUBLE_EQ(writingEnds, 1 / (1 + (recoding ? 1 : 0) + kRemovalShare));
+  const RunWork work{true};
+  // The searches come before the work was known.
+  EXPECT_LT(runFraction(work, ProgressStage::kCounting, 0.5), 0);
+  EXPECT_DOUBLE_EQ(runFraction(work, ProgressStage::kWritingSolutions, 0), 0);
+  EXPECT_DOUBLE_EQ(runFraction(work, ProgressStage::kRemovingScratch, 1), 1);
+  // Each stage starts where the one before it ended, and grows with it.
+  const ProgressStage stages[] = {ProgressStage::kWritingSolutions,
+                                  ProgressStage::kRemovingScratch};
+  double before = 0;
+  for (ProgressStage stage : stages) {
+    EXPECT_DOUBLE_EQ(runFraction(work, stage, 0), before);
+    // Within rounding: a 32-bit x87 build keeps some of it in wider registers.
+    EXPECT_LE(runFraction(work, stage, 0.5), runFraction(work, stage, 1) + 1e-12);
+    before = runFraction(work, stage, 1);
   }
+  const double writingEnds = runFraction(work, ProgressStage::kWritingSolutions, 1);
+  EXPECT_DOUBLE_EQ(writingEnds, 1 / (1 + kRemovalShare));
 }
 
 TEST(ProgressTimeLeft, FromTheMeanRateSinceTheWorkWasFirstSeen) {
@@ -89,6 +95,350 @@ TEST(ProgressTimeLeft, FromTheMeanRateSinceTheWorkWasFirstSeen) {
     EXPECT_DOUBLE_EQ(secondsLeft(c.baseShare, c.baseSeconds, c.share, c.seconds), c.expected)
         << c.name;
   }
+}
+
+// The terminal line, driven by a clock the test moves: the redraw thread
+// waits on it, and the test moves it on and waits (bounded) until the thread
+// has done all it does by then, so every redraw falls at a known time.
+class TestClock final : public ProgressClock {
+ public:
+  double now() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+  }
+
+  bool waitUntil(double untilMs) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    waitingUntil_ = untilMs;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return woken_ || now_ >= untilMs; });
+    waitingUntil_ = -1;
+    const bool woken = woken_;
+    woken_ = false;
+    return woken;
+  }
+
+  void wake() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+    changed_.notify_all();
+  }
+
+  // Moves the clock to `ms`, and returns once the redraw thread waits for a
+  // later time: all it draws up to `ms` is drawn. Fails the test if it does
+  // not come to such a wait within ten seconds.
+  void moveTo(double ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    now_ = ms;
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waitingUntil_ > now_; }))
+      ADD_FAILURE() << "the redraw thread did not wait again by " << ms << " ms";
+  }
+
+  // Moves the clock without waiting for a redraw thread: for when none runs.
+  void moveWithoutThread(double ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ = ms;
+    changed_.notify_all();
+  }
+
+  bool threadWaits() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waitingUntil_ >= 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  double now_ = 0;
+  double waitingUntil_ = -1;  // the time the thread waits for; -1 while it waits for none
+  bool woken_ = false;
+};
+
+// A terminal that keeps every write, and can be resized or closed by an interrupt.
+class TestScreen final : public ProgressScreen {
+ public:
+  int width() override { return width_.load(); }
+  void enterRedrawThread() override {}
+  bool enterLine() override { return !closed_.load(); }
+  void leaveLine() override {}
+  void write(std::string_view cp866Text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.emplace_back(cp866Text);
+  }
+  void eraseOnInterrupt(std::string_view bytes) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    erasure_ = bytes;
+  }
+
+  void resize(int width) { width_.store(width); }
+  void close() { closed_.store(true); }
+  // The writes since the last call, one string each.
+  std::vector<std::string> takeWrites() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(writes_, {});
+  }
+  std::string erasure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return erasure_;
+  }
+
+ private:
+  std::atomic<int> width_{80};
+  std::atomic<bool> closed_{false};
+  std::mutex mutex_;
+  std::vector<std::string> writes_;
+  std::string erasure_;
+};
+
+// A redraw: the carriage return and the line's text (UTF-8 here), with
+// `blanks` after it to cover a longer line before it.
+std::string redrawn(const char* utf8, std::size_t blanks = 0) {
+  return "\r" + testing::toCp866(utf8) + std::string(blanks, ' ');
+}
+
+std::string erased(std::size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
+
+class TerminalLine : public ::testing::Test {
+ protected:
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line{clock, screen};
+};
+
+TEST_F(TerminalLine, NothingIsShownForTheFirstHalfSecond) {
+  line.start();
+  line.update(ProgressStage::kCounting, 0.5);
+  for (double ms = 0; ms < 500; ms += 50) {
+    clock.moveTo(ms);
+    EXPECT_TRUE(screen.takeWrites().empty()) << ms << " ms";
+  }
+  clock.moveTo(500);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Подсчёт решений: 50.0%, прошло 0 с")});
+  // A run over within its first half second leaves no byte behind.
+  TestClock quickClock;
+  TestScreen quickScreen;
+  TerminalProgress quick(quickClock, quickScreen);
+  quick.start();
+  quick.update(ProgressStage::kCounting, 0.5);
+  quickClock.moveTo(450);
+  quick.finish();
+  EXPECT_TRUE(quickScreen.takeWrites().empty());
+}
+
+TEST_F(TerminalLine, RedrawnFourTimesASecondTheClockAloneMovingIt) {
+  line.start();
+  line.update(ProgressStage::kLeastDifference, 0.125);
+  std::vector<std::pair<double, std::string>> seen;
+  for (double ms = 0; ms <= 2000; ms += 50) {
+    clock.moveTo(ms);
+    for (std::string& write : screen.takeWrites()) seen.emplace_back(ms, std::move(write));
+  }
+  // The share stays put; only the seconds elapsed move on.
+  const std::string at0 = redrawn("Поиск наименьшей разницы масс: 12.5%, прошло 0 с");
+  const std::string at1 = redrawn("Поиск наименьшей разницы масс: 12.5%, прошло 1 с");
+  const std::string at2 = redrawn("Поиск наименьшей разницы масс: 12.5%, прошло 2 с");
+  const std::vector<std::pair<double, std::string>> expected = {
+      {500, at0}, {750, at0}, {1000, at1}, {1250, at1}, {1500, at1}, {1750, at1}, {2000, at2}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(TerminalLine, AStageOverAtOnceIsNotFlashed) {
+  // The run's first half second is long past: a stage that starts now is
+  // still kept quiet for a fifth of a second.
+  line.start();
+  line.update(ProgressStage::kCounting, 1);
+  clock.moveTo(1000);
+  ASSERT_EQ(screen.takeWrites().size(), 1u);
+  line.finish();
+  ASSERT_EQ(screen.takeWrites(), std::vector<std::string>{erased(35)});
+  const struct {
+    const char* name;
+    double lastsMs;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"over in 150 ms: never drawn", 150, {}},
+      {"lasting 250 ms: drawn, then erased",
+       250,
+       {redrawn("Запись решений: 50.0%, прошло 1 с"), erased(33)}},
+  };
+  double startMs = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.start();
+    line.update(ProgressStage::kWritingSolutions, 0.5);
+    clock.moveTo(startMs + 100);
+    clock.moveTo(startMs + c.lastsMs);
+    line.finish();
+    EXPECT_EQ(screen.takeWrites(), c.expected);
+    startMs += c.lastsMs;
+  }
+}
+
+TEST_F(TerminalLine, FinishErasesTheLineAndNothingIsDrawnAfter) {
+  line.start();
+  line.update(ProgressStage::kLeastDifference, 0.123);
+  clock.moveTo(500);
+  line.update(ProgressStage::kCounting, 0.5);
+  clock.moveTo(750);
+  EXPECT_EQ(screen.takeWrites(),
+            (std::vector<std::string>{redrawn("Поиск наименьшей разницы масс: 12.3%, прошло 0 с"),
+                                      redrawn("Подсчёт решений: 50.0%, прошло 0 с", 14)}));
+  line.finish();
+  // Blanks over the longest line shown, the cursor back where it began.
+  EXPECT_EQ(screen.takeWrites(), std::vector<std::string>{"\r" + std::string(48, ' ') + "\r"});
+  EXPECT_FALSE(clock.threadWaits());
+  line.update(ProgressStage::kCounting, 0.75);
+  clock.moveWithoutThread(5000);
+  EXPECT_TRUE(screen.takeWrites().empty());
+  // A second finish has nothing left to erase.
+  line.finish();
+  EXPECT_TRUE(screen.takeWrites().empty());
+}
+
+TEST_F(TerminalLine, UpdatesWhileNotStartedAreIgnored) {
+  line.update(ProgressStage::kCounting, 0.75);
+  line.start();
+  clock.moveTo(500);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Поиск наименьшей разницы масс: 0.0%, прошло 0 с")});
+  line.update(ProgressStage::kCounting, 0.5);
+  line.finish();
+  line.update(ProgressStage::kCounting, 0.75);
+  screen.takeWrites();
+  line.start();
+  clock.moveTo(750);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Подсчёт решений: 50.0%, прошло 0 с")});
+}
+
+TEST_F(TerminalLine, AnInterruptIsHandedTheBlanksOfWhatIsShown) {
+  line.start();
+  line.update(ProgressStage::kLeastDifference, 0.123);
+  clock.moveTo(500);
+  EXPECT_EQ(screen.erasure(), erased(48));
+  line.update(ProgressStage::kCounting, 0.5);
+  clock.moveTo(750);
+  EXPECT_EQ(screen.erasure(), erased(48));  // the longer line's blanks still
+  line.finish();
+  EXPECT_EQ(screen.erasure(), "");
+}
+
+TEST_F(TerminalLine, OnceAnInterruptHasClosedTheLineNothingDrawsIt) {
+  line.start();
+  line.update(ProgressStage::kCounting, 0.5);
+  clock.moveTo(500);
+  ASSERT_EQ(screen.takeWrites().size(), 1u);
+  screen.close();
+  clock.moveTo(750);
+  clock.moveTo(1000);
+  line.finish();
+  EXPECT_TRUE(screen.takeWrites().empty());
+}
+
+TEST_F(TerminalLine, ANarrowerTerminalCutsTheLineAndBlanksNeverPassItsLastColumn) {
+  const struct {
+    const char* name;
+    ProgressStage stage;
+    double fraction;
+    int width;
+    std::string expected;
+  } redraws[] = {
+      {"the first line, whole", ProgressStage::kLeastDifference, 0.123, 80,
+       redrawn("Поиск наименьшей разницы масс: 12.3%, прошло 0 с")},
+      {"a shorter one, blanks over the rest", ProgressStage::kCounting, 0.5, 80,
+       redrawn("Подсчёт решений: 50.0%, прошло 0 с", 14)},
+      {"40 columns: blanks up to the 39th", ProgressStage::kCounting, 0.5, 40,
+       redrawn("Подсчёт решений: 50.0%, прошло 1 с", 5)},
+      {"20 columns: cut to 19, no blanks", ProgressStage::kCounting, 0.5, 20,
+       redrawn("Подсчёт решений: 50")},
+      {"width not known: whole, blanks over the longest", ProgressStage::kCounting, 0.5, 0,
+       redrawn("Подсчёт решений: 50.0%, прошло 1 с", 14)},
+  };
+  line.start();
+  double ms = 500;
+  for (const auto& r : redraws) {
+    SCOPED_TRACE(r.name);
+    line.update(r.stage, r.fraction);
+    screen.resize(r.width);
+    clock.moveTo(ms);
+    EXPECT_EQ(screen.takeWrites(), std::vector<std::string>{r.expected});
+    ms += 250;
+  }
+}
+
+TEST_F(TerminalLine, TimeLeftOnceKnownWorkHasGoneOnLongEnough) {
+  struct Redraw {
+    double ms, fraction;
+    const char* expected;
+  };
+  const struct {
+    const char* name;
+    std::uint64_t listingBytes;
+    std::vector<Redraw> redraws;
+  } cases[] = {
+      {"a listing of 1 GB: the run's share, the time left from a second on",
+       std::uint64_t{1} << 30,
+       {{500, 0, "Запись решений: 0.0%, прошло 0 с"},
+        {1000, 0.14, "Запись решений: 10.0%, прошло 1 с"},
+        {1500, 0.28, "Запись решений: 20.0%, прошло 1 с, осталось 4.0 с"},
+        {2000, 0.42, "Запись решений: 30.0%, прошло 2 с, осталось 3.5 с"}}},
+      {"a listing under 16 MB: the stage's own share, never a time left",
+       std::uint64_t{1} << 20,
+       {{500, 0, "Запись решений: 0.0%, прошло 0 с"},
+        {1000, 0.14, "Запись решений: 14.0%, прошло 1 с"},
+        {1500, 0.28, "Запись решений: 28.0%, прошло 1 с"},
+        {2000, 0.42, "Запись решений: 42.0%, прошло 2 с"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClock runClock;
+    TestScreen runScreen;
+    TerminalProgress run(runClock, runScreen);
+    run.expectWork(c.listingBytes);
+    run.start();
+    for (const Redraw& r : c.redraws) {
+      run.update(ProgressStage::kWritingSolutions, r.fraction);
+      runClock.moveTo(r.ms);
+      EXPECT_EQ(runScreen.takeWrites(), std::vector<std::string>{redrawn(r.expected)}) << r.ms;
+    }
+  }
+}
+
+TEST_F(TerminalLine, RemovalIsEstimatedFromTheWritingsRateAndNeverShownOver) {
+  line.expectWork(std::uint64_t{1} << 30);
+  line.start();
+  line.update(ProgressStage::kWritingSolutions, 0);
+  clock.moveTo(500);
+  line.update(ProgressStage::kWritingSolutions, 0.7);
+  clock.moveTo(1500);  // half the run in a second
+  line.finish();
+  ASSERT_EQ(screen.takeWrites().size(), 3u);
+  line.start();
+  line.update(ProgressStage::kRemovingScratch, 0);
+  // A quarter second from its start at half the run a second: 0.125 of the
+  // run, of the removal's 0.4 / 1.4.
+  clock.moveTo(1750);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Удаление рабочего файла: 83.9%, прошло 1 с")});
+  clock.moveTo(2500);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Удаление рабочего файла: 99.7%, прошло 2 с")});
+}
+
+TEST(ProgressSilent, WritesNothing) {
+  // Standard error is a file while it is captured: the run gets the silent line.
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<Progress> progress = makeRunProgress();
+  const bool silent = dynamic_cast<SilentProgress*>(progress.get()) != nullptr;
+  progress->expectWork(std::uint64_t{1} << 30);
+  progress->start();
+  progress->update(ProgressStage::kWritingSolutions, 0.5);
+  progress->finish();
+  progress.reset();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(silent);
 }
 
 }  // namespace

@@ -132,7 +132,6 @@ inline constexpr auto kPetabytes = CP866(" ПБ");
 inline constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");
 inline constexpr auto kCounting = CP866("Подсчёт решений: ");
 inline constexpr auto kWritingSolutions = CP866("Запись решений: ");
-inline constexpr auto kWritingResult = CP866("Запись файла результата: ");
 inline constexpr auto kRemovingScratch = CP866("Удаление рабочего файла: ");
 inline constexpr auto kElapsedBefore = CP866("%, прошло ");
 inline constexpr auto kElapsedAfter = CP866(" с");

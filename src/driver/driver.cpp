@@ -82,8 +82,9 @@ bool typedWithExtension(const std::string& baseName) {
 
 // The missing-file message leaves the console mid-line; a message that
 // follows it starts on a line of its own, on standard error only.
-int failRun(const RunOptions& options, const Status& status, bool afterMissingMessage = false) {
-  hideProgress();
+int failRun(const RunOptions& options, Progress& progress, const Status& status,
+            bool afterMissingMessage = false) {
+  progress.finish();
   if (afterMissingMessage) writeConsoleText(ConsoleStream::kError, "\n");
   printMessage(MessageKind::kError, status);
   if (options.dialogue) waitForKey(texts::kKeyHint);
@@ -97,9 +98,11 @@ int runProgram(std::istream& input, const RunOptions& options) {
   // refused before it has asked or touched anything. A folder that cannot be
   // locked at all is run in as before.
   watchInterrupts();
+  // The run's one line, for every stage that reports and erased before any message.
+  const std::unique_ptr<Progress> progress = makeRunProgress();
   FolderLock folder;
   if (folder.take() == FolderLock::Result::kBusy) {
-    return failRun(options, failure(texts::kFolderBusy));
+    return failRun(options, *progress, failure(texts::kFolderBusy));
   }
   std::string baseName = options.baseName;
   if (options.dialogue) {
@@ -107,7 +110,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
     // Without a name there is nothing to read, and ".txt" is no one's file.
     if (!(input >> baseName)) {
       writeConsoleText(ConsoleStream::kOutput, "\n");
-      return failRun(options, failure(texts::kNoBaseName));
+      return failRun(options, *progress, failure(texts::kNoBaseName));
     }
     baseName = nameFromTypedBytes(baseName);
   }
@@ -130,17 +133,18 @@ int runProgram(std::istream& input, const RunOptions& options) {
   const bool afterMissing = read.problem == LoadsProblem::kMissing;
   if (afterMissing) {
     Status generated = generateLoads(loadsPath);
-    if (!generated.ok) return failRun(options, generated, true);
+    if (!generated.ok) return failRun(options, *progress, generated, true);
     read = readLoads(loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
-      return failRun(options, failureAboutFile(loadsPath, texts::kCannotOpenLoads), true);
+      return failRun(options, *progress, failureAboutFile(loadsPath, texts::kCannotOpenLoads),
+                     true);
     }
     if (read.problem != LoadsProblem::kNone) {
-      return failRun(options, loadsProblemMessage(loadsPath, read), true);
+      return failRun(options, *progress, loadsProblemMessage(loadsPath, read), true);
     }
   }
   if (read.problem != LoadsProblem::kNone)
-    return failRun(options, loadsProblemMessage(loadsPath, read));
+    return failRun(options, *progress, loadsProblemMessage(loadsPath, read));
   if (read.stoppedAt > 0) printMessage(MessageKind::kWarning, cutMessage(loadsPath, read));
   if (read.leftOver > 0) {
     printMessage(MessageKind::kWarning,
@@ -153,34 +157,33 @@ int runProgram(std::istream& input, const RunOptions& options) {
   std::vector<FixedMass> w;
   Status converted = toFixedMasses(table, w);
   if (!converted.ok)
-    return failRun(options, failureAboutFile(loadsPath, "").append(converted), afterMissing);
+    return failRun(options, *progress, failureAboutFile(loadsPath, "").append(converted),
+                   afterMissing);
 
   // The files come first: a result that could never be written is refused
   // before the search spends its time, and before any block is written.
   RunOutput output;
   Status opened = output.open(resultPath);
-  if (!opened.ok) return failRun(options, opened, afterMissing);
+  if (!opened.ok) return failRun(options, *progress, opened, afterMissing);
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
   const FreeSpace space = freeSpaceForRun(resultPath);
-  LineProgress progress;
-  SearchPlan plan = planSearch(w.data(), table.n, options.search, countingBound(space), progress);
+  SearchPlan plan = planSearch(w.data(), table.n, options.search, countingBound(space), *progress);
   const ListingSize& size = plan.search->listingSize();
   if (size.known) {
     const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
     if (!size.complete || !listingFits(space, bytes)) {
-      progress.finish();
       output.abandon();
-      return failRun(options, noSpaceMessage(size, bytes, space), afterMissing);
+      return failRun(options, *progress, noSpaceMessage(size, bytes, space), afterMissing);
     }
-    progress.expectWork(size.bytes);
+    progress->expectWork(size.bytes);
   }
-  const SearchOutcome searched = searchPartitions(plan, output.listing(), progress);
+  const SearchOutcome searched = searchPartitions(plan, output.listing(), *progress);
   Status status =
       writeReport(output, w.data(), table.n, viewedText(searched.counts.viewed, table.n),
                   powerOfTwoText(table.n), searched.counts.solutions, searched.seconds);
-  if (status.ok) status = output.place(progress);
-  if (!status.ok) return failRun(options, status, afterMissing);
+  if (status.ok) status = output.place(*progress);
+  if (!status.ok) return failRun(options, *progress, status, afterMissing);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
@@ -188,7 +191,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   if (!options.dialogue) writeConsoleText(ConsoleStream::kOutput, "\n");
   // The result is there, but whoever read the output missed some of it.
   if (consoleWriteFailed(ConsoleStream::kOutput)) {
-    return failRun(options, failure(texts::kOutputFailed));
+    return failRun(options, *progress, failure(texts::kOutputFailed));
   }
   if (options.dialogue) waitForKey(texts::kKeyHint);
   return 0;
