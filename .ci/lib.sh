@@ -71,6 +71,10 @@ ci_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
 }
 
+# The tests whose code starts threads, as a ctest pattern: the thread
+# sanitizer's stage runs these.
+ci_threaded_tests='^(Listing|ListingSink|MeetInTheMiddleTest|SumSearchTest|SubsetTable|PartnerWalks|Progress[A-Za-z]*|RedrawnLine|OutputOfARun|OutputOverFaults|ManyLoads)\.'
+
 # Every ctest call: a bound per test far above the slowest (some 40 s under
 # the sanitizers), so a hung test fails the run instead of stalling it.
 ci_test_timeout=600
