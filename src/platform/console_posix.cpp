@@ -61,7 +61,7 @@ bool localeIsUtf8() {
 
 bool showsUtf8(ConsoleStream stream) { return consoleIsTerminal(stream) && localeIsUtf8(); }
 
-bool gWriteFailed[2] = {false, false};
+std::atomic<bool> gWriteFailed[2] = {false, false};
 
 void noteWrite(ConsoleStream stream, bool written) {
   if (!written) gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1] = true;
@@ -75,8 +75,12 @@ void writeBytes(ConsoleStream stream, std::string_view bytes) {
   std::FILE* file = fileOf(stream);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   noteWrite(stream, std::fflush(file) == 0 && written);
-  if (consoleIsTerminal(stream))
-    gColumn.store(columnAfter(gColumn.load(), bytes, showsUtf8(stream)));
+  if (!consoleIsTerminal(stream)) return;
+  // The progress line's thread writes too: the column moves in one atomic step.
+  const bool utf8 = showsUtf8(stream);
+  int column = gColumn.load();
+  while (!gColumn.compare_exchange_weak(column, columnAfter(column, bytes, utf8))) {
+  }
 }
 
 // A reader that has gone (`| head`) must not end the run before its result

@@ -77,7 +77,7 @@ bool isConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-bool gWriteFailed[2] = {false, false};
+std::atomic<bool> gWriteFailed[2] = {false, false};
 
 void noteWrite(ConsoleStream stream, bool written) {
   if (!written) gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1] = true;
