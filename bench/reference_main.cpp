@@ -1,4 +1,4 @@
-// The program as it was before the fast search: the whole run with the
+// The program as it was before the quicker searches: the whole run with the
 // straightforward enumeration, kept only to be timed against.
 
 #include <iostream>

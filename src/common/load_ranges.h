@@ -1,5 +1,5 @@
-// How the fast search sees the loads: three ranges of consecutive loads, the
-// outer loads 1..p, the first half p+1..p+q and the second half p+q+1..n.
+// How the meet in the middle sees the loads: three ranges of consecutive
+// loads, the outer loads 1..p, the first half p+1..p+q and the second half p+q+1..n.
 // A subset is one mask per range; bit count-1-i of a range's mask is the range's
 // load i, so load 1 is the most significant bit of the outer mask. Each half
 // holds at most kMaxHalfLoads loads; the outer loads exist only so that the
@@ -10,8 +10,9 @@
 
 namespace loadsplit {
 
-// The most loads in each half: 2^22 subsets per half keep the tables near
-// 250 MB at worst, and up to 44 loads need no outer loads.
+// The most loads in each half: 2^22 subsets keep a half's keys at 32 MB (the
+// second half's columns of sizes add 20 MB at most), and up to 44 loads need
+// no outer loads.
 inline constexpr int kMaxHalfLoads = 22;
 
 // The loads first..first+count-1.

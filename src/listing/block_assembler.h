@@ -1,5 +1,5 @@
-// The fast searches' block assembler: a run's solution blocks copied
-// together from pieces formatted once per run, already in their on-disk form
+// The listing's block assembler: a run's solution blocks copied together
+// from pieces formatted once per run, already in their on-disk form
 // (CR LF), with the very bytes listing_text.h formats. Pieces may be passed
 // through a byte map once, so that the blocks assembled from them are the
 // mapped blocks.

@@ -81,7 +81,7 @@ TEST_F(OutputOfARun, BlocksAndReportGoToBothFilesByteForByte) {
   const struct {
     const char* name;
     SearchMethod method;
-  } cases[] = {{"the fast search", SearchMethod::kQuickest},
+  } cases[] = {{"the quickest search", SearchMethod::kQuickest},
                {"the plain enumeration", SearchMethod::kEnumeration}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-// The fast search, by meeting in the middle: the same blocks in the same
-// order and the same counts as the enumeration for any masses, in time that
+// The meet in the middle: the same blocks in the same order and the same
+// counts as the enumeration for any masses, in time that
 // grows with about 2^(n/2) plus the output. It works in stages: list the two
 // halves, find the least deviation, count the listing (so its size is known
 // before its first byte), then write it. Memory stays bounded for any n up to

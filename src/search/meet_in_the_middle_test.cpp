@@ -1,4 +1,4 @@
-// The fast search is held to the enumeration it replaces: on random instances
+// The meet in the middle is held to the enumeration it replaces: on random instances
 // of every kind that shapes the output (ties, zero masses, duplicates, mixed
 // signs, zero and negative totals, odd totals) both write the same scratch
 // bytes and the same counts.
@@ -29,10 +29,10 @@ using MeetInTheMiddleTest = TempDirTest;
 struct Outcome {
   SearchCounts counts;
   std::string scratch;
-  ListingSize predicted;  // the fast search's count before writing
+  ListingSize predicted;  // its count before writing
 };
 
-// Runs the fast search over w[1..n] into a fresh scratch file and reads it back.
+// Runs the meet in the middle over w[1..n] into a fresh scratch file and reads it back.
 Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   Outcome outcome;
   FileWriter scratch;

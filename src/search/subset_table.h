@@ -1,8 +1,8 @@
-// The subset tables of the fast search and the walks over them. A table lists
-// every subset of one half of the loads, sorted by sum, then size, then mask
-// descending, so that the subsets of one sum and one size form a slice in the
-// order of examination. Walks find the least deviation, the first-half subsets
-// whose partners hit a target sum, and a slice's subsets of one size.
+// The subset tables of the meet in the middle and their building. A table
+// lists every subset of one half of the loads, sorted by sum, then size, then
+// mask descending, so that the subsets of one sum and one size form a slice
+// in the order of examination. The walks that pair two tables are in
+// partner_walks.h.
 #pragma once
 
 #include <cstddef>
