@@ -195,13 +195,9 @@ void countPartners(const SubsetTable& first, const SubsetTable& second, std::uin
     walkPart(first, second, outer, targets, part, parts, [&](std::size_t i, const Slice slices[2]) {
       for (int t = 0; t < targets.count; ++t) {
         const std::size_t at = slices[t].at, stop = slices[t].stop;
-        std::uint64_t subsets = stop - at;
-        // The empty subset, the smallest of its slice, is never examined.
-        std::size_t firstNonEmpty = at;
-        if (subsets > 0 && outerMask == 0 && maskAt(first, i) == 0 && second.emptyAt == at) {
-          --subsets;
-          ++firstNonEmpty;
-        }
+        if (at == stop) continue;
+        const std::size_t firstNonEmpty = firstExamined(second, outerMask, maskAt(first, i), at);
+        const std::uint64_t subsets = stop - firstNonEmpty;
         if (subsets == 0) continue;
         mine.subsets[t] += subsets;
         mine.loads[t] += subsets * static_cast<std::uint64_t>(outerSize + sizeAt(first, i)) +
@@ -259,8 +255,7 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
                      const int t = k % targets.count;
                      const OuterSubset& outer = outers[k / targets.count];
                      GatheredPartners& here = own[k / targets.count];
-                     // The empty subset, the smallest of its slice, is never examined.
-                     if (outer.mask == 0 && firstMask == 0 && second.emptyAt == at) ++at;
+                     at = firstExamined(second, outer.mask, firstMask, at);
                      if (at == stop) continue;
                      const std::uint64_t subsets = stop - at;
                      here.subsets[t] += subsets;

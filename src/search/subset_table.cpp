@@ -16,27 +16,21 @@ namespace {
 // A table's keys: of 22 loads of at most 2^31 in magnitude
 // the sums span under 2^36, which leaves the 27 low bits to size and mask.
 static_assert(kMaxHalfLoads <= 22, "a key holds the sum, size and mask of at most 22 loads");
-struct KeyLayout {
-  int sizeShift = 0;  // the size stands above the count bits of the mask
-  int sumShift = 5;   // the sum above the five bits of the size
-  std::int64_t leastSum = 0;
-  std::uint64_t maskBits = 0;
-};
-
-KeyLayout keyLayout(const FixedMass* w, const LoadRange& range) {
-  KeyLayout layout;
-  layout.sizeShift = range.count;
-  layout.sumShift = range.count + 5;
+// Sets the fields of `table` that tell how its keys are laid out for the
+// range's loads: the mask at the bottom, the size above it, the sum on top.
+void setKeyLayout(const FixedMass* w, const LoadRange& range, SubsetTable& table) {
+  table.sizeShift = range.count;
+  table.sumShift = range.count + 5;
+  table.leastSum = 0;
   for (int i = 0; i < range.count; ++i)
-    layout.leastSum += std::min<FixedMass>(w[range.first + i], 0);
-  layout.maskBits = (std::uint64_t{1} << range.count) - 1;
-  return layout;
+    table.leastSum += std::min<FixedMass>(w[range.first + i], 0);
+  table.maskBits = (std::uint64_t{1} << range.count) - 1;
 }
 
 // What adding load i of the range does to a key without it: the sum grows by
 // its mass, the size by one, and its bit leaves the complement of the mask.
 // Added as unsigned numbers, a negative mass wraps back into range.
-std::uint64_t loadDelta(const FixedMass* w, const LoadRange& range, const KeyLayout& layout,
+std::uint64_t loadDelta(const FixedMass* w, const LoadRange& range, const SubsetTable& layout,
                         int i) {
   const std::uint64_t mass =
       static_cast<std::uint64_t>(static_cast<std::int64_t>(w[range.first + i]));
@@ -49,8 +43,8 @@ std::uint64_t loadDelta(const FixedMass* w, const LoadRange& range, const KeyLay
 // its shifted copy sorted, so each load costs one merge rather than a sort.
 // The merge ranges from the back, in place: the place it writes lies beyond
 // everything still to be read.
-void mergeLoadByLoad(const FixedMass* w, const LoadRange& range, const KeyLayout& layout, int loads,
-                     std::uint64_t* key) {
+void mergeLoadByLoad(const FixedMass* w, const LoadRange& range, const SubsetTable& layout,
+                     int loads, std::uint64_t* key) {
   key[0] = (static_cast<std::uint64_t>(-layout.leastSum) << layout.sumShift) | layout.maskBits;
   for (int i = 0; i < loads; ++i) {
     const std::uint64_t delta = loadDelta(w, range, layout, i);
@@ -146,7 +140,7 @@ void mergeShiftedCopies(const std::uint64_t* base, std::size_t length,
 // key[0 .. 2^loads). From kParallelListingLoads on, the list of all but the last
 // two is listed the same way and merged as four shifted copies on `parts`
 // threads, so that only a list of at most 16 loads is built on one thread.
-void listKeys(const FixedMass* w, const LoadRange& range, const KeyLayout& layout, int loads,
+void listKeys(const FixedMass* w, const LoadRange& range, const SubsetTable& layout, int loads,
               int parts, std::uint64_t* key) {
   if (loads < kParallelListingLoads) {
     mergeLoadByLoad(w, range, layout, loads, key);
@@ -171,11 +165,8 @@ void listKeys(const FixedMass* w, const LoadRange& range, const KeyLayout& layou
 void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   const int count = range.count;
   const std::size_t total = std::size_t{1} << count;
-  const KeyLayout layout = keyLayout(w, range);
-  out.sizeShift = layout.sizeShift;
-  out.sumShift = layout.sumShift;
-  out.leastSum = layout.leastSum;
-  out.maskBits = layout.maskBits;
+  setKeyLayout(w, range, out);
+  const SubsetTable& layout = out;
   out.key.resize(total);
   std::uint64_t* key = out.key.data();
   const int parts = count >= kParallelListingLoads ? workerCount() : 1;

@@ -136,4 +136,13 @@ inline std::size_t sliceEnd(const std::uint64_t* keys, std::size_t size, int sum
       keys);
 }
 
+// The first subset of the slice of `second` that starts at `at` (not empty)
+// and pairs with an outer subset of mask `outerMask` and a first-half subset
+// of mask `firstMask` into one that is examined: the empty subset, the
+// smallest of its slice, never is.
+inline std::size_t firstExamined(const SubsetTable& second, std::uint64_t outerMask,
+                                 std::uint32_t firstMask, std::size_t at) {
+  return outerMask == 0 && firstMask == 0 && second.emptyAt == at ? at + 1 : at;
+}
+
 }  // namespace loadsplit
