@@ -45,6 +45,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -53,10 +54,12 @@
 
 #include "common/common.h"
 #include "input/loads_file.h"
+#include "load_families.h"
 #include "run_program.h"
 
 using namespace loadsplit;
 using namespace loadsplit::testing;
+using namespace loadsplit::bench;
 
 namespace {
 
@@ -162,168 +165,6 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
 }
-
-std::string generatedLoads(int count, std::uint32_t seed) {
-  RandomState random{seed};
-  std::string text;
-  appendDecimal(text, count);
-  text += '\n';
-  for (int i = 0; i < count; ++i) {
-    appendFixed(text, nextRandom(random) * 899.0 / 32767.0 + 1.0, 1, 3);
-    text += '\n';
-  }
-  return text;
-}
-
-// ---- The families: each gives the text of a loads file, drawn from the seed.
-
-// A whole number of grams from `low` to `high`, each as likely; drawn from the
-// generator's 32-bit words alone, so every library gives the same loads.
-std::int64_t drawGrams(std::mt19937& random, std::int64_t low, std::int64_t high) {
-  const std::uint64_t span = static_cast<std::uint64_t>(high - low) + 1;
-  const std::uint64_t words = std::uint64_t{1} << 32;
-  const std::uint64_t limit = words - words % span;  // below it every value is equally often
-  for (;;) {
-    const std::uint64_t word = random();
-    if (word < limit) return low + static_cast<std::int64_t>(word % span);
-  }
-}
-
-std::vector<std::int64_t> drawDistinctGrams(std::mt19937& random, int count, std::int64_t low,
-                                            std::int64_t high) {
-  std::vector<std::int64_t> grams;
-  std::set<std::int64_t> seen;
-  while (static_cast<int>(grams.size()) < count) {
-    const std::int64_t value = drawGrams(random, low, high);
-    if (seen.insert(value).second) grams.push_back(value);
-  }
-  return grams;
-}
-
-// The loads file of these masses, in whole grams: the count, then one mass a
-// line in kilograms with three decimals.
-std::string loadsText(const std::vector<std::int64_t>& grams) {
-  std::string text = std::to_string(grams.size()) + "\n";
-  for (const std::int64_t mass : grams) {
-    const std::uint64_t size = static_cast<std::uint64_t>(mass < 0 ? -mass : mass);
-    char line[40];
-    std::snprintf(line, sizeof line, "%s%llu.%03llu\n", mass < 0 ? "-" : "",
-                  static_cast<unsigned long long>(size / 1000),
-                  static_cast<unsigned long long>(size % 1000));
-    text += line;
-  }
-  return text;
-}
-
-// `n` light loads of 0.001 to 5.000 kg, of which the loads named in `heavy`
-// (1-based) are replaced by the heavy masses given with them: the sums near
-// the half cannot be formed, so no early bound proves the least difference.
-std::string heavyAmongLight(std::uint32_t seed, int n,
-                            std::vector<std::pair<int, std::int64_t>> heavy) {
-  std::mt19937 random(seed);
-  std::vector<std::int64_t> grams(static_cast<std::size_t>(n));
-  for (std::int64_t& mass : grams) mass = drawGrams(random, 1, 5000);
-  for (const auto& [load, mass] : heavy) grams[static_cast<std::size_t>(load - 1)] = mass;
-  return loadsText(grams);
-}
-
-std::string heavy1of60(std::uint32_t seed) { return heavyAmongLight(seed, 60, {{1, 900000}}); }
-std::string heavy1of100(std::uint32_t seed) { return heavyAmongLight(seed, 100, {{1, 900000}}); }
-// The two heavy loads balance each other to within 1 kg, so every set of light
-// loads that makes up the rest of the half (about 94 of their 189 kg) is a
-// perfect division: some 10^19 of them, a listing the program refuses.
-std::string heavy2of80(std::uint32_t seed) {
-  return heavyAmongLight(seed, 80, {{1, 900000}, {40, 899000}});
-}
-std::string heavy3of100(std::uint32_t seed) {
-  return heavyAmongLight(seed, 100, {{1, 900000}, {50, 899000}, {100, 898000}});
-}
-
-// 59 distinct masses of 1.000 to 900.000 kg and their sum: the only perfect
-// division is the last load against all the others.
-std::string uniqueOf60(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::int64_t> grams = drawDistinctGrams(random, 59, 1000, 900000);
-  std::int64_t sum = 0;
-  for (const std::int64_t mass : grams) sum += mass;
-  grams.push_back(sum);
-  return loadsText(grams);
-}
-
-// 900.001 kg and 99 multiples of 3 kg (3, 6 or 9 kg): every sum of the light
-// loads is a multiple of 3 kg, so the half is never reached exactly.
-std::string divisorOf100(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::int64_t> grams = {900001};
-  while (grams.size() < 100) grams.push_back(3000 * drawGrams(random, 1, 3));
-  return loadsText(grams);
-}
-
-// 900 kg and 79 negative loads of -5.000 to -0.001 kg.
-std::string negativeOf80(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::int64_t> grams = {900000};
-  while (grams.size() < 80) grams.push_back(drawGrams(random, -5000, -1));
-  return loadsText(grams);
-}
-
-// 900 kg, 98 loads of -9.000 to -0.001 kg, and a last negative load that
-// brings the total to exactly zero (the others are drawn anew until it lies
-// within a mass the program reads).
-std::string zeroOf100(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  for (;;) {
-    std::vector<std::int64_t> grams = {900000};
-    while (grams.size() < 99) grams.push_back(drawGrams(random, -9000, -1));
-    std::int64_t sum = 0;
-    for (const std::int64_t mass : grams) sum += mass;
-    if (-sum < 0 && -sum >= -214000000) {
-      grams.push_back(-sum);
-      return loadsText(grams);
-    }
-  }
-}
-
-// 1, 2, ..., 100 kg: more perfect divisions than any disk holds.
-std::string consecutiveOf100(std::uint32_t) {
-  std::vector<std::int64_t> grams;
-  for (std::int64_t kg = 1; kg <= 100; ++kg) grams.push_back(kg * 1000);
-  return loadsText(grams);
-}
-
-// 100 loads of 7 kg: every half of them is a perfect division.
-std::string equalOf100(std::uint32_t) { return loadsText(std::vector<std::int64_t>(100, 7000)); }
-
-// `n` distinct masses of 10000.000 to 200000.000 kg: few divisions come near
-// the half, and none is known to be best until the halves have been walked.
-std::string distinctLarge(std::uint32_t seed, int n) {
-  std::mt19937 random(seed);
-  return loadsText(drawDistinctGrams(random, n, 10000000, 200000000));
-}
-std::string distinctOf46(std::uint32_t seed) { return distinctLarge(seed, 46); }
-std::string distinctOf50(std::uint32_t seed) { return distinctLarge(seed, 50); }
-
-struct Family {
-  const char* name;
-  int loads;
-  bool refused;  // the program refuses it: its listing fits no disk
-  std::string (*text)(std::uint32_t seed);
-};
-
-constexpr Family kFamilies[] = {
-    {"heavy1-60", 60, false, heavy1of60},
-    {"heavy1-100", 100, false, heavy1of100},
-    {"heavy2-80", 80, true, heavy2of80},
-    {"heavy3-100", 100, false, heavy3of100},
-    {"unique-60", 60, false, uniqueOf60},
-    {"divisor-100", 100, false, divisorOf100},
-    {"negative-80", 80, false, negativeOf80},
-    {"zero-100", 100, false, zeroOf100},
-    {"consecutive-100", 100, true, consecutiveOf100},
-    {"equal-100", 100, true, equalOf100},
-    {"distinct-46", 46, false, distinctOf46},
-    {"distinct-50", 50, false, distinctOf50},
-};
 
 std::vector<std::string> splitList(const char* text) {
   std::vector<std::string> items;
@@ -444,11 +285,12 @@ int main(int argc, char** argv) {
       familiesGiven = true;
       for (const std::string& name : splitList(argv[i + 1])) {
         const Family* found = nullptr;
-        for (const Family& family : kFamilies)
+        for (const Family& family : std::span(kFamilies, kFamilyCount))
           if (name == family.name) found = &family;
         if (found == nullptr) {
           std::fprintf(stderr, "unknown family %s; the families are:", name.c_str());
-          for (const Family& family : kFamilies) std::fprintf(stderr, " %s", family.name);
+          for (const Family& family : std::span(kFamilies, kFamilyCount))
+            std::fprintf(stderr, " %s", family.name);
           std::fprintf(stderr, "\n");
           return 2;
         }
