@@ -129,4 +129,12 @@ std::string whereTheyDiffer(const std::string& expected, const std::string& actu
   return text.str();
 }
 
+std::vector<FixedMass> rangeLoads(int first, int count, std::mt19937& random, FixedMass least,
+                                  FixedMass most) {
+  std::uniform_int_distribution<FixedMass> mass(least / 10, most / 10);
+  std::vector<FixedMass> w(static_cast<std::size_t>(first + count), 0);
+  for (int i = 1; i < first + count; ++i) w[static_cast<std::size_t>(i)] = mass(random) * 10;
+  return w;
+}
+
 }  // namespace loadsplit

@@ -51,6 +51,14 @@ std::vector<EdgeLoads> edgeCaseLoads();
 // w[0..n], w[0] = 0, of the given kind.
 std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random);
 
+// The largest FixedMass.
+inline constexpr FixedMass kMost = 2147483640;
+
+// w[0..first+count-1]: loads before a range and the range's masses, drawn
+// from least to most in steps of 10.
+std::vector<FixedMass> rangeLoads(int first, int count, std::mt19937& random, FixedMass least,
+                                  FixedMass most);
+
 // "loads: w1 w2 ...".
 std::string describeLoads(const std::vector<FixedMass>& w);
 

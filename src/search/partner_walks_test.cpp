@@ -15,20 +15,10 @@
 #include <tuple>
 #include <vector>
 
+#include "search_cases.h"
 namespace loadsplit {
 
 namespace {
-
-// w[0..first+count-1]: loads before the range, then the range's masses.
-std::vector<FixedMass> rangeLoads(int first, int count, std::mt19937& random, FixedMass least,
-                                  FixedMass most) {
-  std::uniform_int_distribution<FixedMass> mass(least / 10, most / 10);
-  std::vector<FixedMass> w(static_cast<std::size_t>(first + count), 0);
-  for (int i = 1; i < first + count; ++i) w[static_cast<std::size_t>(i)] = mass(random) * 10;
-  return w;
-}
-
-constexpr FixedMass kMost = 2147483640;  // the largest FixedMass
 
 // Halves of 16 loads, walked in two parts: the first half's masses are
 // coarse and the second's fine (steps of least..most times 10000 and 10), so

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "search_cases.h"
 namespace loadsplit {
 
 namespace {
@@ -41,17 +42,6 @@ std::vector<Entry> sortedSubsets(const std::vector<FixedMass>& w, const LoadRang
   });
   return entries;
 }
-
-// w[0..first+count-1]: loads before the range, then the range's masses.
-std::vector<FixedMass> rangeLoads(int first, int count, std::mt19937& random, FixedMass least,
-                                  FixedMass most) {
-  std::uniform_int_distribution<FixedMass> mass(least / 10, most / 10);
-  std::vector<FixedMass> w(static_cast<std::size_t>(first + count), 0);
-  for (int i = 1; i < first + count; ++i) w[static_cast<std::size_t>(i)] = mass(random) * 10;
-  return w;
-}
-
-constexpr FixedMass kMost = 2147483640;  // the largest FixedMass
 
 TEST(SubsetTable, ListsEverySubsetInTableOrder) {
   const struct {
