@@ -211,7 +211,7 @@ TEST_F(Fault, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
 }
 
 TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
-  checkLoadsFileSurvives({{"a killed run", slowLoads(60), "", 1000, 128 + SIGTERM}});
+  checkLoadsFileSurvives({{"a killed run", heavyLoads(60), "", 1000, 128 + SIGTERM}});
 }
 
 TEST_F(PosixFault, ResultNameThatIsALinkIsReplacedNotWrittenThrough) {
@@ -275,7 +275,7 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
   // until it is interrupted, five seconds later (room for a sanitizer build
   // on a busy machine), and ends as an interrupted run does, leaving nothing
   // behind.
-  const std::string longLoads = slowLoads(60);
+  const std::string longLoads = heavyLoads(60);
   writeFile("long.txt", longLoads);
   constexpr int kSecondAfterMs = 1000;
   constexpr int kInterruptAfterMs = 6000;
@@ -307,7 +307,7 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
-  const std::string big = slowLoads(60);
+  const std::string big = heavyLoads(60);
   const std::string small = "3\n1\n2\n4\n";
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int signal : signals) {
