@@ -115,20 +115,6 @@ bool readTerminal(int master, int waitMs, std::string& received) {
   }
 }
 
-// Whether `folder` holds a non-empty file whose name starts with `prefix`.
-bool holdsFileStartingWith(const std::string& folder, const std::string& prefix) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    std::error_code sizeError;
-    if (name.rfind(prefix, 0) == 0 && entry.is_regular_file(sizeError) &&
-        entry.file_size(sizeError) > 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 RunOutcome runProgram(const std::string& folder, const std::string& input,
@@ -277,7 +263,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   if (child > 0) {
     // Caught at a moment of the run itself, or at a time.
     const bool byMoment = holding || static_cast<bool>(options.terminalShows);
-    bool signalled = byMoment || (options.signalAfterMs <= 0 && options.signalOnFile.empty());
+    bool signalled = byMoment || options.signalAfterMs <= 0;
     const auto sendSignals = [&] {
       kill(child, options.signal);
       for (const RunOptions::LaterSignal& later : options.laterSignals) {
@@ -298,10 +284,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
       if (ended < 0 && errno != EINTR) break;
       const auto elapsedMs =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      const bool due = options.signalOnFile.empty()
-                           ? elapsedMs >= options.signalAfterMs
-                           : holdsFileStartingWith(folder, options.signalOnFile);
-      if (!signalled && due) {
+      if (!signalled && elapsedMs >= options.signalAfterMs) {
         sendSignals();
         signalled = true;
       }

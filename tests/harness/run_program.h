@@ -41,10 +41,6 @@ struct RunOptions {
     int afterMicroseconds;
   };
   std::vector<LaterSignal> laterSignals;
-  // Not empty: send `signal` instead as soon as a file whose name starts
-  // with this appears in the folder and holds a byte (looked for every few
-  // milliseconds).
-  std::string signalOnFile;
   // A stage to catch the run at, whatever its speed: with `file` set, the
   // held program runs, and its `write`-th write (1 for the first) to the
   // files whose names start with `file` waits until it is released. The
@@ -62,7 +58,7 @@ struct RunOptions {
   // terminalShows, as far as these are set), in this order: `whenCaught` is
   // called, `signal` sent (when not 0, and `laterSignals` after it),
   // `keysOnTerminal` typed, and the hold released when `release`. Without
-  // holdAt and terminalShows, signalAfterMs, signalOnFile and keysAfterMs
+  // holdAt and terminalShows, signalAfterMs and keysAfterMs
   // time these instead. Either way the run stays within timeBoundMs.
   std::function<void()> whenCaught;
   bool release = false;
