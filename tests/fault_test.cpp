@@ -446,7 +446,9 @@ TEST_F(PosixFault, ClosedStandardDescriptorsAreNeverTakenByAFile) {
 
 TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporaryResult) {
   // Some hundred megabytes, written in about a fifth of a second here: each
-  // run is signalled at a random moment of it.
+  // run is signalled at a moment held at a write of either file, which it
+  // cannot outrun, and then at random moments, which may also fall where
+  // no write is (the result put in place) or after the run.
   std::string loads = "22\n";
   for (int i = 0; i < 22; ++i) loads += "1\n";
   writeFile("e.txt", loads);
@@ -476,26 +478,38 @@ TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporary
       // A terminal closed under a shell: the hang-up, then the shell's own two.
       {"SIGHUP, SIGCONT, SIGTERM", SIGHUP, {{SIGCONT, 50}, {SIGTERM, 50}}},
   };
+  const RunOptions::Hold holds[] = {
+      {"outdos", 1}, {"outdos", 20}, {".loadsplit-", 1}, {".loadsplit-", 20}};
   std::mt19937 random(20261223);
-  int interrupted = 0;
   for (const auto& c : cases) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 9; ++attempt) {
+      const bool held = attempt < 4;
       const int afterMs = 1 + static_cast<int>(random() % static_cast<unsigned>(runMs / 2 + 1));
-      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(afterMs) + " ms");
+      SCOPED_TRACE(
+          std::string(c.name) + " " +
+          (held ? "at write " + std::to_string(holds[attempt].write) + " of " + holds[attempt].file
+                : "after " + std::to_string(afterMs) + " ms"));
       clearFolder();
       writeFile("e.txt", loads);
       writeFile("eallold.txt", "earlier\r\n");
       RunOptions options;
       options.signal = c.first;
-      options.signalAfterMs = afterMs;
+      if (held) {
+        options.holdAt = holds[attempt];
+      } else {
+        options.signalAfterMs = afterMs;
+      }
       options.laterSignals = c.later;
       const RunOutcome outcome = run("e", options);
+      EXPECT_EQ(outcome.caught, held);
       // Ended by one of the signals, or done before they came.
       std::set<int> endings{0, 128 + c.first};
       for (const auto& later : c.later) endings.insert(128 + later.signal);
       endings.erase(128 + SIGCONT);
       EXPECT_TRUE(endings.count(outcome.status) == 1) << "status " << outcome.status;
-      interrupted += outcome.status != 0;
+      if (held) {
+        EXPECT_NE(outcome.status, 0);
+      }
       EXPECT_EQ(fileNames(), (std::set<std::string>{"e.txt", "eallold.txt"}));
       // The result is the earlier one or the whole new one, never a part:
       // an interrupt that comes while it is put in place waits for it.
@@ -509,8 +523,6 @@ TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporary
       }
     }
   }
-  // A test whose signals all came too late would prove nothing.
-  EXPECT_GE(interrupted, 3);
 }
 
 TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {
@@ -714,10 +726,17 @@ TEST_F(Fault, CtrlCTypedDuringTheKeyWaitIsTheKey) {
   options.terminalStandardError = true;
   options.controllingTerminal = true;
   options.keysOnTerminal = "\x03";
-  options.keysAfterMs = 2000;  // the run is done and waits for its key by then
+  options.terminalShows = [](const std::string& received) {  // the run waits for its key
+    return received.find(toCp866("(нажмите любую клавишу)")) != std::string::npos;
+  };
   options.timeBoundMs = 30000;
   RunOutcome outcome = runProgram(dir(), "d\n", options);
   EXPECT_FALSE(outcome.timedOut);
+  // Under Wine the program takes the POSIX terminal for no console: its key
+  // wait ends at once, with no hint, before the key is typed.
+  if (!programIsForWindows()) {
+    EXPECT_TRUE(outcome.caught);
+  }
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(fileExists("dallold.txt"));
 }
