@@ -300,7 +300,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
         }
         if (holding && options.release) std::ofstream(holdFolder + "/release").put('\n');
       }
-      if (!byMoment && !typed && master >= 0 && elapsedMs >= options.keysAfterMs) {
+      if (!byMoment && !typed && master >= 0) {
         typed = write(master, options.keysOnTerminal.data(), options.keysOnTerminal.size()) ==
                 static_cast<ssize_t>(options.keysOnTerminal.size());
       }

@@ -58,8 +58,9 @@ struct RunOptions {
   // terminalShows, as far as these are set), in this order: `whenCaught` is
   // called, `signal` sent (when not 0, and `laterSignals` after it),
   // `keysOnTerminal` typed, and the hold released when `release`. Without
-  // holdAt and terminalShows, signalAfterMs and keysAfterMs
-  // time these instead. Either way the run stays within timeBoundMs.
+  // holdAt and terminalShows, signalAfterMs times the signal instead, and
+  // the keys are typed at the start. Either way the run stays within
+  // timeBoundMs.
   std::function<void()> whenCaught;
   bool release = false;
   // Standard output: empty for the captured file; kClosedPipe for a pipe
@@ -79,10 +80,9 @@ struct RunOptions {
   // not the terminal's foreground group, as a job started with "&" from a
   // shell. A job stopped by its terminal ends the run with status 125.
   bool backgroundOnTerminal = false;
-  // With terminalStandardError: typed on that terminal this many
-  // milliseconds after the start (a key for the key wait).
+  // With terminalStandardError: typed on that terminal once the run is
+  // caught (a key for the key wait).
   std::string keysOnTerminal;
-  int keysAfterMs = 0;
   // As root, run as kUnprivilegedId, for whom permissions hold; the folder
   // must then be open to that user. Otherwise the program runs as we do.
   bool unprivileged = false;
