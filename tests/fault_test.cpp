@@ -1,7 +1,7 @@
 // The program against failing files and interrupted runs, end to end: files
 // that cannot be created, read or written, leftovers of an earlier run, and
-// runs killed during the search. Each test checks the message, the exit
-// status and every file left behind.
+// runs killed while they work, caught there by a write held for the test.
+// Each test checks the message, the exit status and every file left behind.
 //
 // The suites say what a test needs of the program's platform: Fault runs
 // anywhere, the Windows program under Wine included; PosixFault needs

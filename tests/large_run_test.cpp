@@ -25,9 +25,9 @@ TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
     const char* name;
     std::string loads;
   } cases[] = {
-      // Sums too wide for any table, and optimal divisions by the ten million:
-      // the whole search and count run within the bound, and then a listing
-      // of tens of gigabytes begins.
+      // Sums too wide for any table, and tens of millions of optimal
+      // divisions: the whole search and count run within the bound, and then
+      // a listing of tens of gigabytes begins.
       {"60 heavy loads", heavyLoads(60)},
       {"100 heavy loads", heavyLoads(100)},
   };
