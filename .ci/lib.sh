@@ -82,11 +82,9 @@ ci_test_timeout=600
 # Tests that may skip themselves where CI runs (as root, Wine present). Any
 # other skip fails the run: a test that cannot do its check here checks
 # nothing anywhere CI vouches for.
-ci_allowed_skips=(
-  # Looks at the progress line only when the search took 1.5 s or more; a
-  # machine fast enough to finish sooner leaves nothing to look at.
-  LargeRun.LongRunOnATerminalShowsProgressInPlaceAndErasesIt
-)
+# None today: a test that catches a run at a stage holds it there, whatever
+# the speed of the machine.
+ci_allowed_skips=()
 
 # Prints the skipped tests of a JUnit file from ctest --output-junit (a test
 # whose output matched its SKIP_REGULAR_EXPRESSION, which gtest_discover_tests
@@ -151,17 +149,20 @@ ci_source_date_epoch() {
   export SOURCE_DATE_EPOCH
 }
 
-# ci_windows_program <source-dir> <windows-build-dir>: configures the Windows
-# build there unless it is already a MinGW build, and builds loadsplit.exe.
-# package.sh (the zip) and windows.sh (the tests under Wine) share the folder,
-# so the program is configured and compiled once; windows.sh adds the tests.
+# ci_windows_program <source-dir> <windows-build-dir> [target]...: configures
+# the Windows build there unless it is already a MinGW build, and builds
+# loadsplit.exe, and the targets named with it (windows.sh: loadsplit_held,
+# the program the end-to-end tests hold at a write). package.sh (the zip) and
+# windows.sh (the tests under Wine) share the folder, so the program is
+# configured and compiled once; windows.sh adds the tests.
 ci_windows_program() {
   local source=$1 build=$2
+  shift 2
   if ! grep -qs '^CMAKE_TOOLCHAIN_FILE:.*mingw-i686\.cmake$' "$build/CMakeCache.txt"; then
     cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DLOADSPLIT_WERROR=ON
   fi
-  cmake --build "$build" -j"$(nproc)" --target loadsplit
+  cmake --build "$build" -j"$(nproc)" --target loadsplit "$@"
   ci_check_windows_program "$build/loadsplit.exe"
 }
 

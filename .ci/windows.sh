@@ -36,8 +36,11 @@ ci_install $(ci_missing_for_windows)
 ci_source_date_epoch "$PWD"
 
 echo "== Windows build (MinGW-w64, static, 32-bit)"
-ci_windows_program "$PWD" "$windows_build"
+# loadsplit_held.exe: the program with a file system that holds a chosen
+# write, through which the tests catch a run at a stage.
+ci_windows_program "$PWD" "$windows_build" loadsplit_held
 exe=$windows_build/loadsplit.exe
+held=$windows_build/loadsplit_held.exe
 
 echo "== end-to-end tests against loadsplit.exe under Wine"
 export WINEPREFIX=$windows_build/wineprefix
@@ -59,7 +62,8 @@ timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 # A test that meets an honest difference of the platform (an interrupted run
 # ends with STATUS_CONTROL_C_EXIT, whose low byte 58 Wine reports, not by a
 # signal) consults LOADSPLIT_PLATFORM.
-LOADSPLIT_EXE="$exe" LOADSPLIT_RUNNER=wine LOADSPLIT_PLATFORM=windows timeout 900 \
+LOADSPLIT_EXE="$exe" LOADSPLIT_HELD_EXE="$held" LOADSPLIT_RUNNER=wine LOADSPLIT_PLATFORM=windows \
+  timeout 900 \
   "$linux_build/loadsplit_tests" --gtest_filter="$suites" \
   --gtest_output=xml:"$windows_build/wine-end-to-end.xml" </dev/null
 # The harness makes its terminals as POSIX pseudo-terminals, which a program

@@ -26,12 +26,6 @@ namespace {
 // A listing no disk holds: 30 equal loads have C(30, 15) optimal first parts.
 constexpr int kEqualLoads = 30;
 
-std::string equalLoads(int count) {
-  std::string text = std::to_string(count) + "\n";
-  for (int i = 0; i < count; ++i) text += "1.000\n";
-  return text;
-}
-
 class DiskGuard : public ProgramTest {
  protected:
   void TearDown() override {

@@ -1,7 +1,7 @@
 // The program against failing files and interrupted runs, end to end: files
 // that cannot be created, read or written, leftovers of an earlier run, and
-// runs killed during the search. Each test checks the message, the exit
-// status and every file left behind.
+// runs killed while they work, caught there by a write held for the test.
+// Each test checks the message, the exit status and every file left behind.
 //
 // The suites say what a test needs of the program's platform: Fault runs
 // anywhere, the Windows program under Wine included; PosixFault needs
@@ -26,7 +26,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "encodings.h"
@@ -71,7 +70,7 @@ class Fault : public ProgramTest {
     const char* name;
     std::string loads;
     const char* standsInTheWay;  // a folder made where the program writes, or ""
-    int signalAfterMs;           // > 0: SIGTERM after so long
+    bool killedWriting;          // SIGTERM at the listing's first write
     int status;
   };
 
@@ -86,9 +85,13 @@ class Fault : public ProgramTest {
       fs::last_write_time("w.txt", old);
       if (*c.standsInTheWay) fs::create_directory(c.standsInTheWay);
       RunOptions options;
-      options.signalAfterMs = c.signalAfterMs;
-      options.signal = SIGTERM;
-      EXPECT_EQ(run("w", options).status, c.status);
+      if (c.killedWriting) {
+        options.holdAt = {"outdos", 1};
+        options.signal = SIGTERM;
+      }
+      const RunOutcome outcome = run("w", options);
+      EXPECT_EQ(outcome.status, c.status);
+      EXPECT_EQ(outcome.caught, c.killedWriting);
       EXPECT_EQ(readFile("w.txt"), c.loads);
       EXPECT_TRUE(fs::last_write_time("w.txt") == old);
     }
@@ -187,13 +190,13 @@ TEST_F(Fault, LoadsPathThatIsAFolderIsReportedNotReplaced) {
 
 TEST_F(Fault, LoadsFileIsNeverRewritten) {
   checkLoadsFileSurvives({
-      {"a whole run", kLoads, "", 0, 0},
-      {"a run cut short by a zero mass", "3\n1\n0\n2\n", "", 0, 0},
-      {"a count that is no number", "x\n1\n", "", 0, 1},
-      {"no usable load", "1\n0\n", "", 0, 1},
-      {"a mass too large", "1\n1e9\n", "", 0, 1},
-      {"a scratch file that cannot be created", kLoads, "outdos", 0, 1},
-      {"a result that cannot be written", kLoads, "wallold.txt", 0, 1},
+      {"a whole run", kLoads, "", false, 0},
+      {"a run cut short by a zero mass", "3\n1\n0\n2\n", "", false, 0},
+      {"a count that is no number", "x\n1\n", "", false, 1},
+      {"no usable load", "1\n0\n", "", false, 1},
+      {"a mass too large", "1\n1e9\n", "", false, 1},
+      {"a scratch file that cannot be created", kLoads, "outdos", false, 1},
+      {"a result that cannot be written", kLoads, "wallold.txt", false, 1},
   });
 }
 
@@ -211,7 +214,7 @@ TEST_F(Fault, GeneratedLoadsFileIsLeftAloneByLaterRuns) {
 }
 
 TEST_F(PosixFault, LoadsFileIsNeverRewrittenByAKilledRun) {
-  checkLoadsFileSurvives({{"a killed run", slowLoads(60), "", 1000, 128 + SIGTERM}});
+  checkLoadsFileSurvives({{"a killed run", equalLoads(22), "", true, 128 + SIGTERM}});
 }
 
 TEST_F(PosixFault, ResultNameThatIsALinkIsReplacedNotWrittenThrough) {
@@ -269,34 +272,25 @@ TEST_F(PosixFault, LinkNamedLikeTheScratchFileIsReplacedNotWrittenThrough) {
 }
 
 TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
-  // The first run searches for far longer than the test lasts, and a second
-  // after its start it is deep in its search (the killed runs below count on
-  // that too). The second run comes then and is refused; the first goes on
-  // until it is interrupted, five seconds later (room for a sanitizer build
-  // on a busy machine), and ends as an interrupted run does, leaving nothing
-  // behind.
-  const std::string longLoads = slowLoads(60);
+  // The first run is held at its listing's first write, deep in its work.
+  // The second run comes then and is refused; the first goes on until it is
+  // interrupted after that, and ends as an interrupted run does, leaving
+  // nothing behind.
+  const std::string longLoads = equalLoads(22);
   writeFile("long.txt", longLoads);
-  constexpr int kSecondAfterMs = 1000;
-  constexpr int kInterruptAfterMs = 6000;
-  RunOutcome first;
-  std::thread firstRun([&] {
-    RunOptions interrupted;
-    interrupted.signalAfterMs = kInterruptAfterMs;
-    interrupted.signal = SIGINT;
-    first = run("long", interrupted);
-  });
-  const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSecondAfterMs));
-  RunOutcome second = run("other");  // missing: a run let in would generate it
-  const auto secondEnded = std::chrono::steady_clock::now() - start;
-  firstRun.join();
+  RunOutcome second;
+  RunOptions interrupted;
+  interrupted.holdAt = {"outdos", 1};
+  interrupted.whenCaught = [&] {
+    second = run("other");  // missing: a run let in would generate it
+  };
+  interrupted.signal = SIGINT;
+  const RunOutcome first = run("long", interrupted);
 
+  EXPECT_TRUE(first.caught);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err, folderBusy());
-  EXPECT_LT(secondEnded, std::chrono::milliseconds(kInterruptAfterMs - 500))
-      << "the second run ended too late to tell whether the first went on";
   // Still going when interrupted. Windows has no signals: Ctrl+C ends a
   // console program with STATUS_CONTROL_C_EXIT, of which the status keeps the
   // low byte.
@@ -307,7 +301,10 @@ TEST_F(Fault, SecondRunInTheSameFolderIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks) {
-  const std::string big = slowLoads(60);
+  // Killed once the search is over, at the listing's first write: a search
+  // alone takes a moment too short to catch on a fast machine, and the
+  // scratch file and the temporary result that exist by then must go as well.
+  const std::string big = equalLoads(22);
   const std::string small = "3\n1\n2\n4\n";
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int signal : signals) {
@@ -315,15 +312,16 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
     const std::string clean = cleanResult(small);
     writeFile("big.txt", big);
     RunOptions options;
-    options.signalAfterMs = 1000;
+    options.holdAt = {"outdos", 1};
     options.signal = signal;
     RunOutcome killed = run("big", options);
+    EXPECT_TRUE(killed.caught);
     EXPECT_EQ(killed.status, 128 + signal);
     EXPECT_EQ(killed.out, prompt());
     EXPECT_EQ(killed.err, "");
     FolderState after = folderState();
     EXPECT_EQ(after["big.txt"], big);
-    // Killed before the listing: nothing written yet.
+    // Killed before the listing's first byte: all it made is gone.
     EXPECT_EQ(after.size(), 1u);
 
     writeFile("small.txt", small);
@@ -339,7 +337,8 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
 }
 
 TEST_F(PosixFault, InterruptedWritingLeavesNoPartialFileAndTheEarlierResult) {
-  // 705432 blocks, some hundred megabytes: long enough to be caught writing.
+  // 705432 blocks, some hundred megabytes, held at the second write of the
+  // file: the first has given it bytes.
   std::string loads = "22\n";
   for (int i = 0; i < 22; ++i) loads += "1\n";
   const struct {
@@ -363,8 +362,9 @@ TEST_F(PosixFault, InterruptedWritingLeavesNoPartialFileAndTheEarlierResult) {
       writeFile("eallold.txt", "earlier\r\n");
       RunOptions options;
       options.signal = signal.number;
-      options.signalOnFile = moment.file;
+      options.holdAt = {moment.file, 2};
       RunOutcome outcome = run("e", options);
+      EXPECT_TRUE(outcome.caught);
       EXPECT_EQ(outcome.status, 128 + signal.number);
       EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
                 prompt() + (moment.searched ? summary(705432, "4194304", "4194304") : ""));
@@ -446,7 +446,9 @@ TEST_F(PosixFault, ClosedStandardDescriptorsAreNeverTakenByAFile) {
 
 TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporaryResult) {
   // Some hundred megabytes, written in about a fifth of a second here: each
-  // run is signalled at a random moment of it.
+  // run is signalled at a moment held at a write of either file, which it
+  // cannot outrun, and then at random moments, which may also fall where
+  // no write is (the result put in place) or after the run.
   std::string loads = "22\n";
   for (int i = 0; i < 22; ++i) loads += "1\n";
   writeFile("e.txt", loads);
@@ -476,26 +478,38 @@ TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporary
       // A terminal closed under a shell: the hang-up, then the shell's own two.
       {"SIGHUP, SIGCONT, SIGTERM", SIGHUP, {{SIGCONT, 50}, {SIGTERM, 50}}},
   };
+  const RunOptions::Hold holds[] = {
+      {"outdos", 1}, {"outdos", 20}, {".loadsplit-", 1}, {".loadsplit-", 20}};
   std::mt19937 random(20261223);
-  int interrupted = 0;
   for (const auto& c : cases) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 9; ++attempt) {
+      const bool held = attempt < 4;
       const int afterMs = 1 + static_cast<int>(random() % static_cast<unsigned>(runMs / 2 + 1));
-      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(afterMs) + " ms");
+      SCOPED_TRACE(
+          std::string(c.name) + " " +
+          (held ? "at write " + std::to_string(holds[attempt].write) + " of " + holds[attempt].file
+                : "after " + std::to_string(afterMs) + " ms"));
       clearFolder();
       writeFile("e.txt", loads);
       writeFile("eallold.txt", "earlier\r\n");
       RunOptions options;
       options.signal = c.first;
-      options.signalAfterMs = afterMs;
+      if (held) {
+        options.holdAt = holds[attempt];
+      } else {
+        options.signalAfterMs = afterMs;
+      }
       options.laterSignals = c.later;
       const RunOutcome outcome = run("e", options);
+      EXPECT_EQ(outcome.caught, held);
       // Ended by one of the signals, or done before they came.
       std::set<int> endings{0, 128 + c.first};
       for (const auto& later : c.later) endings.insert(128 + later.signal);
       endings.erase(128 + SIGCONT);
       EXPECT_TRUE(endings.count(outcome.status) == 1) << "status " << outcome.status;
-      interrupted += outcome.status != 0;
+      if (held) {
+        EXPECT_NE(outcome.status, 0);
+      }
       EXPECT_EQ(fileNames(), (std::set<std::string>{"e.txt", "eallold.txt"}));
       // The result is the earlier one or the whole new one, never a part:
       // an interrupt that comes while it is put in place waits for it.
@@ -509,8 +523,6 @@ TEST_F(PosixFault, SignalsCloseTogetherLeaveNeitherTheScratchFileNorTheTemporary
       }
     }
   }
-  // A test whose signals all came too late would prove nothing.
-  EXPECT_GE(interrupted, 3);
 }
 
 TEST_F(PosixFault, LoadsPathThatIsNoRegularFileIsRefusedAtOnce) {
@@ -714,10 +726,17 @@ TEST_F(Fault, CtrlCTypedDuringTheKeyWaitIsTheKey) {
   options.terminalStandardError = true;
   options.controllingTerminal = true;
   options.keysOnTerminal = "\x03";
-  options.keysAfterMs = 2000;  // the run is done and waits for its key by then
+  options.terminalShows = [](const std::string& received) {  // the run waits for its key
+    return received.find(toCp866("(нажмите любую клавишу)")) != std::string::npos;
+  };
   options.timeBoundMs = 30000;
   RunOutcome outcome = runProgram(dir(), "d\n", options);
   EXPECT_FALSE(outcome.timedOut);
+  // Under Wine the program takes the POSIX terminal for no console: its key
+  // wait ends at once, with no hint, before the key is typed.
+  if (!programIsForWindows()) {
+    EXPECT_TRUE(outcome.caught);
+  }
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(fileExists("dallold.txt"));
 }
@@ -748,9 +767,12 @@ TEST_F(PosixFault, InterruptedKeyWaitLeavesTheTerminalAsItWas) {
     options.terminalStandardError = true;
     options.controllingTerminal = true;
     options.signal = signal;
-    options.signalAfterMs = 500;  // the run is done and waits for its key by then
+    options.terminalShows = [](const std::string& received) {  // the run waits for its key
+      return received.find(toCp866("(нажмите любую клавишу)")) != std::string::npos;
+    };
     RunOutcome outcome = runProgram(dir(), "d\n", options);
     EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.caught);
     EXPECT_EQ(outcome.status, 128 + signal);
     EXPECT_TRUE(outcome.terminalInLineMode) << "echo or line mode left off";
     EXPECT_TRUE(fileExists("dallold.txt"));
@@ -837,15 +859,16 @@ TEST_F(PosixFault, KilledRunsLeftoversAreRemovedByTheNextRun) {
     writeFile("eallold.txt", "earlier\r\n");
     RunOptions options;
     options.signal = SIGKILL;
-    options.signalOnFile = moment.file;
+    options.holdAt = {moment.file, 2};  // the first write has given it bytes
     RunOutcome killed = run("e", options);
+    EXPECT_TRUE(killed.caught);
     EXPECT_EQ(killed.status, 128 + SIGKILL);
     std::set<std::string> names = fileNames();
     EXPECT_EQ(names.count("outdos"), 1u);
     const auto temporary = std::find_if(names.begin(), names.end(), [](const std::string& name) {
       return name.rfind(".loadsplit-", 0) == 0;
     });
-    EXPECT_NE(temporary, names.end()) << "the kill came too late to prove anything";
+    EXPECT_NE(temporary, names.end());
 
     writeFile("small.txt", small);
     RunOutcome next = run("small");

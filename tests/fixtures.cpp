@@ -114,7 +114,7 @@ std::string oneHeavyLoad(int count) {
   return text;
 }
 
-std::string slowLoads(int count) {
+std::string heavyLoads(int count) {
   std::mt19937 random(46);
   std::uniform_int_distribution<int> grams(10000000, 214000000);
   std::set<long long> drawn;
@@ -124,6 +124,12 @@ std::string slowLoads(int count) {
     if (drawn.insert(mass).second) masses.push_back(mass);
   }
   return loadsOf(masses);
+}
+
+std::string equalLoads(int count) {
+  std::string text = std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) text += "1.000\n";
+  return text;
 }
 
 }  // namespace loadsplit::testing

@@ -96,7 +96,11 @@ std::string oneHeavyLoad(int count);
 
 // `count` distinct masses of whole grams from 10000.000 to 214000.000 kg, the
 // same every time: their sums spread over far more values than any table of
-// sums could hold, so that from 60 loads on a run takes long.
-std::string slowLoads(int count);
+// sums could hold.
+std::string heavyLoads(int count);
+
+// `count` loads of 1.000 kg: from 20 on, a listing of hundreds of megabytes
+// and more, whose writing a run is held in.
+std::string equalLoads(int count);
 
 }  // namespace loadsplit::testing

@@ -25,24 +25,36 @@ TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
     const char* name;
     std::string loads;
   } cases[] = {
-      // Sums too wide for any table, and optimal divisions by the billion:
-      // the search and the count go on long after the interrupt.
-      {"60 slow loads", slowLoads(60)},
-      {"100 slow loads", slowLoads(100)},
+      // Sums too wide for any table, and tens of millions of optimal
+      // divisions: the whole search and count run within the bound, and then
+      // a listing of tens of gigabytes begins.
+      {"60 heavy loads", heavyLoads(60)},
+      {"100 heavy loads", heavyLoads(100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    clearFolder();
     writeFile(dir() + "/big.txt", c.loads);
+    // Interrupted at the listing's first write, after all of the search;
+    // where the disk lacks room for the listing, the run is refused before
+    // it and ends by itself, having searched as much.
     RunOptions interrupted;
-    interrupted.signalAfterMs = 1500;
+    interrupted.holdAt = {"outdos", 1};
     interrupted.signal = SIGINT;
+    interrupted.timeBoundMs = 240000;  // a search of seconds, under Wine on a busy machine
     RunOutcome outcome = run("big\n", interrupted);
-    // Windows has no signals: Ctrl+C ends a console program with
-    // STATUS_CONTROL_C_EXIT, of which an exit status keeps the low byte.
-    EXPECT_EQ(outcome.status, programIsForWindows() ? 0x3A : 128 + SIGINT);
     EXPECT_EQ(outcome.out, prompt());
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_FALSE(fileExists(dir() + "/bigallold.txt"));
+    if (outcome.caught) {
+      // Windows has no signals: Ctrl+C ends a console program with
+      // STATUS_CONTROL_C_EXIT, of which an exit status keeps the low byte.
+      EXPECT_EQ(outcome.status, programIsForWindows() ? 0x3A : 128 + SIGINT);
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err.rfind(toCp866("Ошибка: решения не поместятся на диске: "), 0), 0u)
+          << outcome.err;
+    }
+    EXPECT_EQ(folderState(), (FolderState{{"big.txt", c.loads}}));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory counts too
     // Under Wine the emulator's own memory counts as well.
     EXPECT_LT(outcome.peakKilobytes, (programIsForWindows() ? 512 : 256) * 1024);
@@ -64,19 +76,22 @@ TEST_F(LargeRun, LongRunOnATerminalShowsProgressInPlaceAndErasesIt) {
   if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
     GTEST_SKIP() << "the terminal is a POSIX one";
   }
-  writeFile(dir() + "/big.txt", oneHeavyLoad(50));
+  // The line waits for half a second of the run; however soon the search is
+  // done, the run is held at the listing's first write until the terminal
+  // shows the line, and then goes on to its end. The listing is long enough
+  // (some 90 MB) that its first write comes while its stage is shown.
+  writeFile(dir() + "/big.txt", equalLoads(20));
   RunOptions onATerminal;
   onATerminal.terminalStandardError = true;
+  onATerminal.holdAt = {"outdos", 1};
+  onATerminal.terminalShows = [](const std::string& received) {
+    return received.find(toCp866("%, прошло ")) != std::string::npos;
+  };
+  onATerminal.release = true;
   const RunOutcome terminalRun = run("big\n", onATerminal);
+  EXPECT_TRUE(terminalRun.caught);
   EXPECT_EQ(terminalRun.status, 0);
-  EXPECT_NE(terminalRun.out.find(toCp866("Найдено 2 решений.")), std::string::npos);
-  // The line waits for half a second of the run; a machine fast enough to
-  // finish the search in little more leaves nothing to check.
-  const std::string timeLabel = consoleTimeLabel();
-  const std::size_t timeAt = terminalRun.out.find(timeLabel);
-  ASSERT_NE(timeAt, std::string::npos);
-  const double seconds = std::atof(terminalRun.out.c_str() + timeAt + timeLabel.size());
-  if (seconds < 1.5) GTEST_SKIP() << "the search took only " << seconds << " s";
+  EXPECT_NE(terminalRun.out.find(toCp866("Найдено 184756 решений.")), std::string::npos);
 
   // "\r" and a line, as often as it is refreshed; then "\r", blanks over the
   // widest line, "\r".
@@ -122,12 +137,18 @@ TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {
   if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
     GTEST_SKIP() << "the terminal is a POSIX one";
   }
-  writeFile(dir() + "/big.txt", slowLoads(60));  // far longer than the interrupt
+  // Held at the listing's first write until the line shows (after half a
+  // second of the run), then interrupted.
+  writeFile(dir() + "/big.txt", equalLoads(22));
   RunOptions options;
   options.terminalStandardError = true;
+  options.holdAt = {"outdos", 1};
+  options.terminalShows = [](const std::string& received) {
+    return received.find(toCp866("%, прошло ")) != std::string::npos;
+  };
   options.signal = SIGINT;
-  options.signalAfterMs = 2500;  // the line shows after a second
   const RunOutcome outcome = run("big\n", options);
+  EXPECT_TRUE(outcome.caught);
   EXPECT_EQ(outcome.status, 128 + SIGINT);
   SCOPED_TRACE("standard error: " + outcome.err);
   // The last thing the terminal got: "\r", blanks over the line, "\r".
@@ -138,17 +159,19 @@ TEST_F(LargeRun, InterruptedRunOnATerminalErasesItsProgressLine) {
   const std::string blanks = outcome.err.substr(lastLine + 1, outcome.err.size() - lastLine - 2);
   EXPECT_FALSE(blanks.empty());
   EXPECT_EQ(blanks, std::string(blanks.size(), ' '));
-  // Before them, the line of the stage the run was in when interrupted,
-  // before any listing: looking for the least difference or counting.
+  // Before them, the line of the stage the run was in when interrupted: the
+  // listing's, at whose first write the run was held, or a search's, when
+  // the redraw came before the stage changed.
   ASSERT_GT(lastLine, 0u);
   const std::size_t shownAt = outcome.err.rfind('\r', lastLine - 1);
   ASSERT_NE(shownAt, std::string::npos);
   const std::string shown = outcome.err.substr(shownAt + 1, lastLine - shownAt - 1);
   EXPECT_TRUE(shown.rfind(toCp866("Поиск наименьшей разницы масс: "), 0) == 0 ||
-              shown.rfind(toCp866("Подсчёт решений: "), 0) == 0);
+              shown.rfind(toCp866("Подсчёт решений: "), 0) == 0 ||
+              shown.rfind(toCp866("Запись решений: "), 0) == 0);
   EXPECT_NE(shown.find('%'), std::string::npos);
   EXPECT_GE(blanks.size(), shown.size());
-  EXPECT_FALSE(fileExists(dir() + "/outdos"));
+  EXPECT_EQ(folderState(), (FolderState{{"big.txt", equalLoads(22)}}));
 }
 
 }  // namespace

@@ -36,6 +36,20 @@ std::vector<std::string> redrawnLines(const std::string& err) {
   return lines;
 }
 
+// Whether two lines in a row are of the same stage and share and yet differ:
+// the clock alone has moved the line on.
+bool clockMovedTheLine(const std::vector<std::string>& lines) {
+  const std::string elapsed = toCp866("%, прошло ");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& a = lines[i];
+    const std::string& b = lines[i + 1];
+    const std::size_t shareEnd = a.find(elapsed);
+    if (shareEnd == std::string::npos || a.compare(0, shareEnd, b, 0, shareEnd) != 0) continue;
+    if (a != b) return true;
+  }
+  return false;
+}
+
 TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
   if (throughARunner()) GTEST_SKIP() << "the terminal is a POSIX one";
   const std::string hint = toCp866("(нажмите любую клавишу)");
@@ -59,16 +73,19 @@ TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
     RunOptions options;
     options.terminalStandardError = true;
     options.controllingTerminal = true;
+    // The key, or the signal, comes once the wait has shown its hint.
+    options.terminalShows = [&](const std::string& received) {
+      return received.find(hint) != std::string::npos;
+    };
     if (c.signal != 0) {
       options.signal = c.signal;
-      options.signalAfterMs = 1500;
     } else {
       options.keysOnTerminal = "x";
-      options.keysAfterMs = 1500;
     }
     options.timeBoundMs = 20000;
     const RunOutcome outcome = run(c.input, options);
     EXPECT_FALSE(outcome.timedOut);
+    EXPECT_TRUE(outcome.caught);
     EXPECT_EQ(outcome.status, c.signal != 0 ? 128 + c.signal : c.input.empty() ? 1 : 0);
     EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
     // Standard output is a file here, so the terminal's line holds nothing
@@ -83,41 +100,36 @@ TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
 
 TEST_F(OnATerminal, ProgressLineIsRedrawnWhileTheSearchWritesNothing) {
   if (throughARunner()) GTEST_SKIP() << "the terminal is a POSIX one";
-  // A search (the least difference, then the count) that takes far longer
-  // than the run is given: it writes no byte, and its share moves seldom.
-  writeFile(dir() + "/big.txt", slowLoads(60));
+  // The run is held at the first write of its listing, so no byte moves and
+  // the share stands still however fast the search was: the redraws that
+  // follow are the clock's alone. The search's stages come first; the held
+  // write is the listing's, so the line shows its stage last. The run is
+  // interrupted once the clock has moved the line on.
+  const std::string loads = equalLoads(22);
+  writeFile(dir() + "/big.txt", loads);
   RunOptions options;
   options.terminalStandardError = true;
+  options.holdAt = {"outdos", 1};
+  options.terminalShows = [](const std::string& received) {
+    return clockMovedTheLine(redrawnLines(received));
+  };
   options.signal = SIGINT;
-  options.signalAfterMs = 3200;
   const RunOutcome outcome = run("big\n", options);
+  EXPECT_TRUE(outcome.caught);
   EXPECT_EQ(outcome.status, 128 + SIGINT);
   SCOPED_TRACE("standard error: " + outcome.err);
-  EXPECT_EQ(readFile(dir() + "/big.txt"), slowLoads(60));
+  EXPECT_EQ(readFile(dir() + "/big.txt"), loads);
   const std::vector<std::string> lines = redrawnLines(outcome.err);
-  // Shown from half a second on, four times a second: about ten redraws;
-  // a loaded machine may lose a few of them, never most.
-  ASSERT_GE(lines.size(), 6u);
-  const std::string elapsed = toCp866("%, прошло ");
+  ASSERT_GE(lines.size(), 2u);
   const std::string stages[] = {toCp866("Поиск наименьшей разницы масс: "),
-                                toCp866("Подсчёт решений: ")};
+                                toCp866("Подсчёт решений: "), toCp866("Запись решений: ")};
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i));
-    EXPECT_TRUE(lines[i].rfind(stages[0], 0) == 0 || lines[i].rfind(stages[1], 0) == 0);
+    EXPECT_TRUE(lines[i].rfind(stages[0], 0) == 0 || lines[i].rfind(stages[1], 0) == 0 ||
+                lines[i].rfind(stages[2], 0) == 0);
   }
-  // Within one stage, the clock alone has moved the line on: the same stage
-  // and share, another elapsed time.
-  bool clockMoved = false;
-  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-    const std::string& a = lines[i];
-    const std::string& b = lines[i + 1];
-    const std::size_t shareEnd = a.find(elapsed);
-    if (shareEnd == std::string::npos || a.compare(0, shareEnd, b, 0, shareEnd) != 0) continue;
-    if (a != b) clockMoved = true;
-  }
-  EXPECT_TRUE(clockMoved);
+  EXPECT_TRUE(clockMovedTheLine(lines));
   // The interrupt erased the line last, and nothing was drawn after it.
-  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::string(lines.back().size(), ' '));
   EXPECT_EQ(outcome.err.back(), '\r');
 }

@@ -46,6 +46,12 @@ std::string programUnderTest() {
   return exe && *exe ? exe : LOADSPLIT_BINARY;
 }
 
+// The program with the file system that holds a chosen write.
+std::string heldProgram() {
+  const char* exe = std::getenv("LOADSPLIT_HELD_EXE");
+  return exe && *exe ? exe : LOADSPLIT_HELD_BINARY;
+}
+
 const char* runner() {
   const char* runner = std::getenv("LOADSPLIT_RUNNER");
   return runner && *runner ? runner : nullptr;
@@ -109,20 +115,6 @@ bool readTerminal(int master, int waitMs, std::string& received) {
   }
 }
 
-// Whether `folder` holds a non-empty file whose name starts with `prefix`.
-bool holdsFileStartingWith(const std::string& folder, const std::string& prefix) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    std::error_code sizeError;
-    if (name.rfind(prefix, 0) == 0 && entry.is_regular_file(sizeError) &&
-        entry.file_size(sizeError) > 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 RunOutcome runProgram(const std::string& folder, const std::string& input,
@@ -155,11 +147,34 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   }
 
+  // The hold's markers: in a folder of the io folder, named to the program
+  // relative to the run's folder, which a Windows program under Wine takes
+  // as it is.
+  const bool holding = !options.holdAt.file.empty();
+  const std::string holdFolder = io + "/hold";
+  const std::string heldMarker = holdFolder + "/held";
+  auto changes = options.environment;
+  if (holding) {
+    std::error_code error;
+    const std::string markers =
+        std::filesystem::create_directory(holdFolder, error)
+            ? std::filesystem::relative(holdFolder, folder, error).generic_string()
+            : std::string();
+    if (markers.empty() || chmod(holdFolder.c_str(), 0777) != 0) {
+      std::filesystem::remove_all(io, error);
+      return outcome;
+    }
+    changes.emplace_back("LOADSPLIT_HOLD", markers + "|" + options.holdAt.file + "|" +
+                                               std::to_string(options.holdAt.write));
+  }
+
   std::vector<std::string> args;
   if (runner()) args.push_back(runner());
   const bool dropping = options.unprivileged && geteuid() == 0;
   if (!options.program.empty()) {
     args.push_back(options.program);
+  } else if (holding) {
+    args.push_back(heldProgram());
   } else {
     args.push_back(dropping ? unprivilegedProgramPath() : programUnderTest());
   }
@@ -168,7 +183,6 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  auto changes = options.environment;
   if (options.terminalStandardError)
     changes.insert(changes.begin(), std::pair<std::string, std::string>("LC_ALL", "C.CP866"));
   std::vector<std::string> environment = environmentWith(changes);
@@ -247,31 +261,46 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   if (closedPipe[1] >= 0) close(closedPipe[1]);
 
   if (child > 0) {
-    bool signalled = options.signalAfterMs <= 0 && options.signalOnFile.empty();
+    // Caught at a moment of the run itself, or at a time.
+    const bool byMoment = holding || static_cast<bool>(options.terminalShows);
+    bool signalled = byMoment || options.signalAfterMs <= 0;
+    const auto sendSignals = [&] {
+      kill(child, options.signal);
+      for (const RunOptions::LaterSignal& later : options.laterSignals) {
+        std::this_thread::sleep_for(std::chrono::microseconds(later.afterMicroseconds));
+        kill(child, later.signal);
+      }
+    };
     // Short waits first, so that the time of a quick run is measured closely.
     auto wait = std::chrono::microseconds(50);
     int raw = 0;
     rusage usage{};
     bool terminalOpen = master >= 0;
     bool typed = options.keysOnTerminal.empty();
+    std::error_code fileError;
     for (;;) {
       pid_t ended = wait4(child, &raw, WNOHANG, &usage);
       if (ended == child) break;
       if (ended < 0 && errno != EINTR) break;
       const auto elapsedMs =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      const bool due = options.signalOnFile.empty()
-                           ? elapsedMs >= options.signalAfterMs
-                           : holdsFileStartingWith(folder, options.signalOnFile);
-      if (!signalled && due) {
-        kill(child, options.signal);
-        for (const RunOptions::LaterSignal& later : options.laterSignals) {
-          std::this_thread::sleep_for(std::chrono::microseconds(later.afterMicroseconds));
-          kill(child, later.signal);
-        }
+      if (!signalled && elapsedMs >= options.signalAfterMs) {
+        sendSignals();
         signalled = true;
       }
-      if (!typed && master >= 0 && elapsedMs >= options.keysAfterMs) {
+      if (byMoment && !outcome.caught &&
+          (!holding || std::filesystem::exists(heldMarker, fileError)) &&
+          (!options.terminalShows || options.terminalShows(outcome.err))) {
+        outcome.caught = true;
+        if (options.whenCaught) options.whenCaught();
+        if (options.signal != 0) sendSignals();
+        if (!typed && master >= 0) {
+          typed = write(master, options.keysOnTerminal.data(), options.keysOnTerminal.size()) ==
+                  static_cast<ssize_t>(options.keysOnTerminal.size());
+        }
+        if (holding && options.release) std::ofstream(holdFolder + "/release").put('\n');
+      }
+      if (!byMoment && !typed && master >= 0) {
         typed = write(master, options.keysOnTerminal.data(), options.keysOnTerminal.size()) ==
                 static_cast<ssize_t>(options.keysOnTerminal.size());
       }
@@ -292,6 +321,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
       wait = std::min<std::chrono::microseconds>(wait * 2, std::chrono::milliseconds(2));
     }
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.held = holding && std::filesystem::exists(heldMarker, fileError);
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     outcome.out = slurp(outPath);

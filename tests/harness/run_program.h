@@ -6,8 +6,12 @@
 //
 // The program is LOADSPLIT_BINARY, or the environment's LOADSPLIT_EXE; when
 // LOADSPLIT_RUNNER is set (e.g. "wine"), it is started through that runner.
+// A run held at a write (RunOptions::holdAt) is one of the held program,
+// LOADSPLIT_HELD_BINARY or the environment's LOADSPLIT_HELD_EXE, which is the
+// program with a file system that waits at that write until it is released.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,10 +41,28 @@ struct RunOptions {
     int afterMicroseconds;
   };
   std::vector<LaterSignal> laterSignals;
-  // Not empty: send `signal` instead as soon as a file whose name starts
-  // with this appears in the folder and holds a byte (looked for every few
-  // milliseconds), so that a run is caught in the middle of writing it.
-  std::string signalOnFile;
+  // A stage to catch the run at, whatever its speed: with `file` set, the
+  // held program runs, and its `write`-th write (1 for the first) to the
+  // files whose names start with `file` waits until it is released. The
+  // markers of the hold lie outside the run's folder.
+  struct Hold {
+    std::string file;
+    int write = 1;
+  };
+  Hold holdAt;
+  // With terminalStandardError: the run is caught only once what the
+  // terminal has received so far satisfies this (and, with holdAt, once it
+  // is held as well).
+  std::function<bool(const std::string& received)> terminalShows;
+  // Once the run is caught (held at holdAt and the terminal satisfying
+  // terminalShows, as far as these are set), in this order: `whenCaught` is
+  // called, `signal` sent (when not 0, and `laterSignals` after it),
+  // `keysOnTerminal` typed, and the hold released when `release`. Without
+  // holdAt and terminalShows, signalAfterMs times the signal instead, and
+  // the keys are typed at the start. Either way the run stays within
+  // timeBoundMs.
+  std::function<void()> whenCaught;
+  bool release = false;
   // Standard output: empty for the captured file; kClosedPipe for a pipe
   // nobody reads (its reader closed before the start); otherwise a path to
   // write it to, such as /dev/full. Only the captured file fills `out`.
@@ -58,10 +80,9 @@ struct RunOptions {
   // not the terminal's foreground group, as a job started with "&" from a
   // shell. A job stopped by its terminal ends the run with status 125.
   bool backgroundOnTerminal = false;
-  // With terminalStandardError: typed on that terminal this many
-  // milliseconds after the start (a key for the key wait).
+  // With terminalStandardError: typed on that terminal once the run is
+  // caught (a key for the key wait).
   std::string keysOnTerminal;
-  int keysAfterMs = 0;
   // As root, run as kUnprivilegedId, for whom permissions hold; the folder
   // must then be open to that user. Otherwise the program runs as we do.
   bool unprivileged = false;
@@ -91,6 +112,10 @@ struct RunOutcome {
   // With controllingTerminal: whether the terminal echoes and reads whole
   // lines again once the run has ended, as a shell needs it.
   bool terminalInLineMode = false;
+  // With holdAt: whether the run reached the write it was to be held at.
+  bool held = false;
+  // Whether the run was caught (see RunOptions::whenCaught) before it ended.
+  bool caught = false;
 };
 
 // Runs the program in `folder` with `input` on standard input.

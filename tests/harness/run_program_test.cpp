@@ -1,6 +1,7 @@
 // The harness itself, driving the shell instead of the program: what every
 // end-to-end test relies on it for, that streams arrive whole, that no run
-// outlasts its bound, that signals and the terminal reach the program.
+// outlasts its bound, that signals and the terminal reach the program; and
+// the held program, which waits at its write until it is released.
 
 #include "run_program.h"
 
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "temp_dir.h"
@@ -104,14 +106,54 @@ TEST_F(Harness, TerminalAndEnvironmentReachTheProgram) {
   EXPECT_EQ(terminal.out, "out-file\n");
 }
 
-TEST_F(Harness, SignalWaitsForTheFileToHoldAByte) {
+TEST_F(Harness, TerminalTextCatchesTheRun) {
   RunOptions options;
+  options.terminalStandardError = true;
+  options.terminalShows = [](const std::string& received) {
+    return received.find("ready") != std::string::npos;
+  };
   options.signal = SIGTERM;
-  options.signalOnFile = "mark";
-  RunOutcome outcome = shell(": > marker; sleep 1; echo x > marker2; sleep 30\n", options);
+  RunOutcome outcome =
+      shell("printf 'not yet ' >&2; sleep 1; printf 'ready' >&2; exec sleep 30\n", options);
+  EXPECT_TRUE(outcome.caught);
   EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.err, "not yet ready");
   EXPECT_GE(outcome.seconds, 0.9);
   EXPECT_LT(outcome.seconds, 10.0);
+}
+
+// The held program, with loads whose listing is one write: held there, the
+// run has made its scratch file and put no result in place; released, it
+// ends as a run that was never held.
+TEST_F(Harness, HeldRunWaitsAtItsWriteUntilReleased) {
+  writeFile("t.txt", "2\n1\n1\n");
+  RunOptions options;
+  options.holdAt = {"outdos", 1};
+  bool scratchMade = false, resultMade = true;
+  options.whenCaught = [&] {
+    scratchMade = fileExists("outdos");
+    resultMade = fileExists("tallold.txt");
+  };
+  options.release = true;
+  options.timeBoundMs = 20000;
+  RunOutcome outcome = runProgram(dir(), "t\n", options);
+  EXPECT_TRUE(outcome.held);
+  EXPECT_TRUE(outcome.caught);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(scratchMade);
+  EXPECT_FALSE(resultMade);
+  EXPECT_TRUE(fileExists("tallold.txt"));
+  EXPECT_FALSE(fileExists("outdos"));
+
+  // A write that never comes holds nothing, and the run passes through.
+  std::filesystem::remove("tallold.txt");
+  options.holdAt = {"nothing-of-the-run", 1};
+  options.whenCaught = nullptr;
+  outcome = runProgram(dir(), "t\n", options);
+  EXPECT_FALSE(outcome.held);
+  EXPECT_FALSE(outcome.caught);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(fileExists("tallold.txt"));
 }
 
 TEST_F(Harness, StandardOutputCanFailAsAUsersWould) {

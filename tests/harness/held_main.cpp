@@ -1,0 +1,130 @@
+// The held program: the program itself, with a file system that can hold one
+// chosen write until a test lets it go, so that a test catches a run at a
+// stage (writing the listing, the temporary result) whatever the speed of
+// the machine or of the search. Test-only; the program never holds.
+//
+// LOADSPLIT_HOLD="<marker folder>|<file-name prefix>|<which write>" chooses
+// the write: the n-th (1 for the first) of all writes to files whose names
+// start with the prefix. Before it the program creates "held" in the marker
+// folder and waits until "release" appears there; everything else passes
+// through to the system's file system. Without the variable nothing is held.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "driver/driver.h"
+#include "platform/file_system.h"
+#include "platform/standard_descriptors.h"
+
+namespace loadsplit {
+
+namespace {
+
+// Whether a file of that name can be opened, as the test makes it.
+bool fileAppeared(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+class HoldingFileSystem final : public FileSystem {
+ public:
+  // Reads the hold from LOADSPLIT_HOLD; a variable that is missing or
+  // malformed holds nothing.
+  HoldingFileSystem() {
+    const char* hold = std::getenv("LOADSPLIT_HOLD");
+    if (hold == nullptr) return;
+    const std::string text = hold;
+    const std::size_t first = text.find('|');
+    const std::size_t second = first == std::string::npos ? first : text.find('|', first + 1);
+    if (second == std::string::npos) return;
+    markers_ = text.substr(0, first);
+    prefix_ = text.substr(first + 1, second - first - 1);
+    holdAt_ = std::atoi(text.c_str() + second + 1);
+  }
+
+  OpenResult openToRead(const std::string& path, ReadMode mode, std::intptr_t& handle,
+                        FileError& error) override {
+    return system().openToRead(path, mode, handle, error);
+  }
+  bool readSome(std::intptr_t handle, char* out, std::size_t capacity, std::size_t& got,
+                FileError& error) override {
+    return system().readSome(handle, out, capacity, got, error);
+  }
+  std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) override {
+    const std::intptr_t handle = system().openToWrite(path, mode, error);
+    if (handle != -1 && holdAt_ > 0 && baseName(path).rfind(prefix_, 0) == 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      watched_.insert(handle);
+    }
+    return handle;
+  }
+  std::size_t writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
+                        FileError& error) override {
+    if (isTheHeldWrite(handle)) waitForRelease();
+    return system().writeSome(handle, bytes, size, error);
+  }
+  bool close(std::intptr_t handle, FileError& error) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      watched_.erase(handle);
+    }
+    return system().close(handle, error);
+  }
+  bool rename(const std::string& from, const std::string& to, FileError& error) override {
+    return system().rename(from, to, error);
+  }
+  bool remove(const std::string& path, FileError& error) override {
+    return system().remove(path, error);
+  }
+
+ private:
+  static FileSystem& system() { return systemFileSystem(); }
+
+  static std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+
+  // Counts the writes to the watched files; true for the chosen one alone.
+  bool isTheHeldWrite(std::intptr_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (watched_.count(handle) == 0) return false;
+    return ++writes_ == holdAt_;
+  }
+
+  // Tells the test the run is held, then polls for its release: a file
+  // that appears is seen the same way on every system, Wine included.
+  void waitForRelease() const {
+    if (std::FILE* held = std::fopen((markers_ + "/held").c_str(), "wb")) std::fclose(held);
+    const std::string release = markers_ + "/release";
+    while (!fileAppeared(release)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  std::string markers_;
+  std::string prefix_;
+  int holdAt_ = 0;
+  std::mutex mutex_;
+  std::set<std::intptr_t> watched_;
+  int writes_ = 0;
+};
+
+}  // namespace
+
+}  // namespace loadsplit
+
+int main(int argc, char** argv) {
+  // Before the first file is opened, which would otherwise take a closed 0, 1 or 2.
+  loadsplit::openClosedStandardDescriptors();
+  // Automatic, so that it outlives the run even when the run ends by exit().
+  loadsplit::HoldingFileSystem holding;
+  const loadsplit::FileSystemReplaced replaced(holding);
+  return loadsplit::runCommandLine(argc, argv, std::cin);
+}
