@@ -17,6 +17,7 @@
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "listing/listing_files.h"
+#include "platform/system_file_system.h"
 #include "report/run_output.h"
 #include "report/run_report.h"
 #include "search/enumeration.h"
@@ -38,6 +39,9 @@ namespace {
 constexpr int kMaxSearchedLoads = 12;
 
 constexpr char kLoadsPath[] = "fuzz.txt";
+
+// The system's own file system: the checks run over the real files.
+SystemFileSystem files;
 constexpr char kResultPath[] = "fuzzallold.txt";
 
 std::string readBytes(const char* path) {
@@ -152,7 +156,7 @@ struct Reference {
 Reference enumerate(const std::vector<FixedMass>& w, int n) {
   constexpr char kPath[] = "reference";
   Reference reference;
-  FileWriter scratch;
+  FileWriter scratch(files);
   CHECK(scratch.open(kPath, WriteMode::kCreate));
   reference.counts = enumeratePartitions(w.data(), n, listingTo(scratch));
   CHECK(scratch.close());
@@ -167,7 +171,7 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   const Reference reference = enumerate(w, n);
   CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
 
-  RunOutput output;
+  RunOutput output(files);
   CHECK(output.open(kResultPath).ok);
   SearchPlan plan;
   planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
@@ -221,7 +225,7 @@ void checkLoadsFileContent(std::string_view bytes) {
   }
 
   LoadTable table;
-  const LoadsReadResult read = readLoads(kLoadsPath, table);
+  const LoadsReadResult read = readLoads(files, kLoadsPath, table);
   checkRead(bytes, read, table);
   // Reading never changes the loads file.
   CHECK(readBytes(kLoadsPath) == bytes);

@@ -42,7 +42,7 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     SearchPlan plan;
     planSearch(c.w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
     const std::uint64_t asked = bytesOfRun(listingSize(plan), c.w.data(), n);
-    RunOutput output;
+    RunOutput output(files);
     ASSERT_TRUE(output.open("rallold.txt").ok);
     SearchOutcome outcome;
     searchPartitions(plan, output.listing(), outcome);

@@ -69,13 +69,13 @@ constexpr std::string_view kLoadsExtension = ".txt";
 
 // "data.txt" typed for the file data.txt: when no data.txt.txt exists, the
 // user meant the file, not a new one of random loads.
-bool typedWithExtension(const std::string& baseName) {
+bool typedWithExtension(FileSystem& files, const std::string& baseName) {
   const std::size_t length = kLoadsExtension.size();
   if (baseName.size() <= length ||
       baseName.compare(baseName.size() - length, length, kLoadsExtension) != 0) {
     return false;
   }
-  FileReader probe;
+  FileReader probe(files);
   return probe.openRegular(baseName + ".txt") == OpenResult::kMissing &&
          probe.openRegular(baseName) != OpenResult::kMissing;
 }
@@ -92,12 +92,12 @@ int failRun(const RunOptions& options, const Status& status, bool afterMissingMe
 
 }  // namespace
 
-int runProgram(std::istream& input, const RunOptions& options) {
+int runProgram(FileSystem& files, std::istream& input, const RunOptions& options) {
   // Two runs in one folder would write one scratch file; the second is
   // refused before it has asked or touched anything. A folder that cannot be
   // locked at all is run in as before.
   watchInterrupts();
-  FolderLock folder;
+  FolderLock folder(files);
   if (folder.take() == FolderLock::Result::kBusy) {
     return failRun(options, failure(texts::kFolderBusy));
   }
@@ -111,7 +111,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
     }
     baseName = nameFromTypedBytes(baseName);
   }
-  if (typedWithExtension(baseName)) {
+  if (typedWithExtension(files, baseName)) {
     const std::string typed = baseName + ".txt";
     baseName.resize(baseName.size() - kLoadsExtension.size());
     printMessage(MessageKind::kWarning, failure(texts::kTypedExtensionBefore)
@@ -126,12 +126,12 @@ int runProgram(std::istream& input, const RunOptions& options) {
   const std::string resultPath = baseName + "allold.txt";
 
   LoadTable table;
-  LoadsReadResult read = readLoads(loadsPath, table);
+  LoadsReadResult read = readLoads(files, loadsPath, table);
   const bool afterMissing = read.problem == LoadsProblem::kMissing;
   if (afterMissing) {
-    Status generated = generateLoads(loadsPath);
+    Status generated = generateLoads(files, loadsPath);
     if (!generated.ok) return failRun(options, generated, true);
-    read = readLoads(loadsPath, table);
+    read = readLoads(files, loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
       return failRun(options, failureAboutFile(loadsPath, texts::kCannotOpenLoads), true);
     }
@@ -157,12 +157,12 @@ int runProgram(std::istream& input, const RunOptions& options) {
 
   // The files come first: a result that could never be written is refused
   // before the search spends its time, and before any block is written.
-  RunOutput output;
+  RunOutput output(files);
   Status opened = output.open(resultPath);
   if (!opened.ok) return failRun(options, opened, afterMissing);
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
-  const FreeSpace space = freeSpaceForRun(resultPath);
+  const FreeSpace space = freeSpaceForRun(files, resultPath);
   SearchPlan plan;
   planSearch(w.data(), table.n, options.search, countingBound(space), plan);
   const ListingSize& size = listingSize(plan);
@@ -196,7 +196,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   return 0;
 }
 
-int runCommandLine(int argc, const char* const* argv, std::istream& input) {
+int runCommandLine(FileSystem& files, int argc, const char* const* argv, std::istream& input) {
   // The arguments as names the file calls take (UTF-8 on Windows), argv[0] kept.
   const std::vector<std::string> arguments = programArguments(argc, argv);
   std::vector<const char*> names = {argc > 0 && argv[0] != nullptr ? argv[0] : "loadsplit"};
@@ -220,7 +220,7 @@ int runCommandLine(int argc, const char* const* argv, std::istream& input) {
     case CommandMode::kDialogue:
       break;
   }
-  return runProgram(input, options);
+  return runProgram(files, input, options);
 }
 
 }  // namespace loadsplit

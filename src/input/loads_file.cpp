@@ -231,15 +231,15 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
 
 }  // namespace
 
-LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
+LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table) {
   LoadsReadResult result;
   // The reader's buffers are large; a run has one table and one reader.
-  auto reader = std::make_unique<TextReader>();
+  auto reader = std::make_unique<TextReader>(files);
   const OpenResult opened = reader->openRegular(path);
   if (opened == OpenResult::kMissing) {
     // Nothing could be created there: told before a file is promised.
-    result.missingFolder = missingFolderOf(path);
-    if (!result.missingFolder.empty() || isLinkToNothing(path)) {
+    result.missingFolder = missingFolderOf(files, path);
+    if (!result.missingFolder.empty() || isLinkToNothing(files, path)) {
       result.problem = LoadsProblem::kUnreadable;
       result.error = result.missingFolder.empty() ? FileError::kDanglingLink : FileError::kMissing;
       return result;
@@ -270,7 +270,7 @@ int nextRandom(RandomState& random) {
   return static_cast<int>((random.state >> 16) & 0x7FFF);
 }
 
-Status generateLoads(std::string_view path, std::uint32_t seed) {
+Status generateLoads(FileSystem& files, std::string_view path, std::uint32_t seed) {
   RandomState random{seed};
   std::string text;
   appendDecimal(text, kGeneratedLoads);
@@ -284,19 +284,19 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     return failureAboutFile(path, texts::kCannotCreateLoads).because(error);
   };
   // Only a name that is free: the file is the program's own to remove again.
-  FileWriter file;
+  FileWriter file(files);
   if (!file.open(path, WriteMode::kCreateNew)) return cannotCreate(file.error());
   file.write(onDisk(text));
   if (!file.close()) {
     // A file begun and not finished would be read next time as a bad one.
-    removeFile(path);
+    removeFile(files, path);
     return cannotCreate(file.error());
   }
   return success();
 }
 
-Status generateLoads(std::string_view path) {
-  return generateLoads(path, static_cast<std::uint32_t>(std::time(nullptr)));
+Status generateLoads(FileSystem& files, std::string_view path) {
+  return generateLoads(files, path, static_cast<std::uint32_t>(std::time(nullptr)));
 }
 
 }  // namespace loadsplit

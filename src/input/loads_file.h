@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/common.h"
+#include "platform/file_system.h"
 
 namespace loadsplit {
 
@@ -47,7 +48,7 @@ inline constexpr std::size_t kLongestMassWord = std::size_t{1} << 16;
 // holding more is not read on.
 inline constexpr std::uint64_t kLeftOverCounted = 1000;
 
-// Reads the loads file at `path` into `table` and returns how many loads are
+// Reads the loads file at `path`, through `files`, into `table` and returns how many loads are
 // usable. Reading stops at the first mass that is missing, not a number (or out
 // of a double's range, or longer than kLongestMassWord) or zero; n is then the
 // number of loads before it. Only a regular file is read, and only as far as
@@ -58,7 +59,7 @@ inline constexpr std::uint64_t kLeftOverCounted = 1000;
 // A name that no file could be created under is no missing file but
 // kUnreadable: a folder on its path that does not exist (named in
 // missingFolder, with kMissing), or a link to nothing (kDanglingLink).
-LoadsReadResult readLoads(std::string_view path, LoadTable& table);
+LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table);
 
 // The generator's pseudo-random numbers: state = state * 214013 + 2531011
 // (mod 2^32), each draw giving bits 16..30 of the new state (0..32767).
@@ -67,13 +68,13 @@ struct RandomState {
 };
 int nextRandom(RandomState& random);
 
-// Creates the file at `path`, which must not exist yet, with the count 30
+// Creates the file at `path` through `files`; it must not exist yet, with the count 30
 // and 30 masses, one per line, from the generator seeded with `seed`. Fails,
 // with the reason, when the file cannot be created or written whole; a file
 // begun is then removed.
-Status generateLoads(std::string_view path, std::uint32_t seed);
+Status generateLoads(FileSystem& files, std::string_view path, std::uint32_t seed);
 
 // As above, seeded with the calendar time in whole seconds.
-Status generateLoads(std::string_view path);
+Status generateLoads(FileSystem& files, std::string_view path);
 
 }  // namespace loadsplit

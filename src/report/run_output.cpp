@@ -33,10 +33,11 @@ Status RunOutput::open(std::string_view resultPath) {
   // A result that could never take its name is refused before a byte of the
   // run is written, not after the whole listing.
   FileError nameError = FileError::kNone;
-  if (!nameCanTakeFile(resultPath_, nameError)) return resultRefused(resultPath_, nameError);
+  if (!nameCanTakeFile(files_, resultPath_, nameError))
+    return resultRefused(resultPath_, nameError);
   // A killed run leaves its temporary result, as large as a result; the next
   // run beside it clears it away before it counts the free space.
-  removeTemporariesOfEndedRuns(resultPath_);
+  removeTemporariesOfEndedRuns(files_, resultPath_);
   {
     // Created and registered in one step, so an interrupt finds it either way.
     const InterruptsHeldOff held;
@@ -53,7 +54,7 @@ Status RunOutput::open(std::string_view resultPath) {
   if (!resultMade) {
     const FileError error = result_.error();
     scratch_.close();
-    removeFile(kScratchFileName);
+    removeFile(files_, kScratchFileName);
     keepOnInterrupt(kScratchFileName);
     return resultRefused(resultPath_, error);
   }
@@ -68,7 +69,7 @@ void RunOutput::writeText(std::string_view text) { writeListingText(listing_, te
 
 void RunOutput::removeResult() {
   result_.close();
-  removeFile(temporary_);
+  removeFile(files_, temporary_);
   keepOnInterrupt(temporary_);
   claim_.release();
 }
@@ -92,9 +93,12 @@ Status RunOutput::place() {
   if (!result_.failed()) {
     // The run's commit point: an interrupt waits until the result is in place.
     const InterruptsHeldOff held;
-    // A result kept private stays so when it is written anew.
-    carryPermissions(resultPath_, temporary_);
-    placed = renameFile(temporary_, resultPath_, error);
+    // A result kept private stays so when it is written anew. A file system
+    // that keeps no permission bits refuses them; the result is placed all
+    // the same, with the bits it was made with.
+    FileError refused = FileError::kNone;
+    carryPermissions(files_, resultPath_, temporary_, refused);
+    placed = renameFile(files_, temporary_, resultPath_, error);
     if (placed) keepOnInterrupt(temporary_);
   }
   if (placed) {
@@ -104,7 +108,8 @@ Status RunOutput::place() {
     startProgress(progress);
     updateProgress(progress, ProgressStage::kRemovingScratch, 0);
     FileError removal = FileError::kNone;
-    const bool removed = removeFile(kScratchFileName, removal) || removal == FileError::kMissing;
+    const bool removed =
+        removeFile(files_, kScratchFileName, removal) || removal == FileError::kMissing;
     keepOnInterrupt(kScratchFileName);
     finishProgress(progress);
     // The run has its result; a scratch file of gigabytes left behind is
@@ -116,7 +121,7 @@ Status RunOutput::place() {
   // The scratch file alone is no result, and on a disk that filled up it
   // holds the space: it goes with the temporary result.
   removeResult();
-  removeFile(kScratchFileName);
+  removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return resultFailure(resultPath_, error);
 }
@@ -126,7 +131,7 @@ void RunOutput::abandon() {
   pending_ = false;
   listing_ = ListingFiles();
   scratch_.close();
-  removeFile(kScratchFileName);
+  removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   removeResult();
 }

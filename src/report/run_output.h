@@ -17,7 +17,9 @@ namespace loadsplit {
 
 class RunOutput {
  public:
-  RunOutput() = default;
+  // The files are made and removed through `files`, which outlives the output.
+  explicit RunOutput(FileSystem& files)
+      : files_(files), scratch_(files), result_(files), claim_(files) {}
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
   // Gives up an output that was not placed.
@@ -54,6 +56,7 @@ class RunOutput {
  private:
   void removeResult();
 
+  FileSystem& files_;
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
   FileWriter result_;

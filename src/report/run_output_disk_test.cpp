@@ -68,7 +68,7 @@ TEST_F(RunOutputOnDisk, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
   mountSmallDisk();
   if (IsSkipped()) return;
   std::filesystem::current_path("disk");
-  RunOutput output;
+  RunOutput output(files);
   ASSERT_TRUE(output.open("rallold.txt").ok);
   // 20 equal loads: 184756 blocks, some 90 MB.
   SearchOutcome outcome;
@@ -91,7 +91,7 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
   mountSmallDisk();
   if (IsSkipped()) return;
   writeFile("disk/rallold.txt", "earlier\r\n");
-  RunOutput output;
+  RunOutput output(files);
   ASSERT_TRUE(output.open("disk/rallold.txt").ok);
   // 16 equal loads: 12870 blocks, some 5 MB in each file.
   SearchOutcome outcome;
@@ -116,7 +116,7 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
 // that takes the scratch file's name during the run is not written through.
 TEST_F(RunOutputOnDisk, LinkPutInTheScratchFilesPlaceIsNotWrittenThrough) {
   writeFile("mine", "mine\r\n");
-  RunOutput output;
+  RunOutput output(files);
   ASSERT_TRUE(output.open("rallold.txt").ok);
   output.writeText("block\n");
   std::filesystem::remove("outdos");

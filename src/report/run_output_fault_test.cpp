@@ -175,8 +175,7 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
     Status status;
     FailsAt failedAt = FailsAt::kNothing;
     {
-      const FileSystemReplaced replaced(faulty);
-      RunOutput output;
+      RunOutput output(faulty);
       status = output.open("rallold.txt");
       if (!status.ok) {
         failedAt = FailsAt::kOpen;
@@ -219,17 +218,15 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
 // scratch file go to their end, and the whole scratch file stays.
 TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidden) {
   writeFile("rallold.txt", kEarlier);
-  RunOutput output;
+  FaultyFileSystem faulty({});
+  RunOutput output(faulty);
   ASSERT_TRUE(output.open("rallold.txt").ok);
   output.writeText(toCp866(listingLine(0)));
   ASSERT_TRUE(output.finishWriting().ok);
-  FaultyFileSystem faulty({{.name = "outdos", .removeError = FileError::kNoPermission}});
+  faulty.replaceRules({{.name = "outdos", .removeError = FileError::kNoPermission}});
   Status placed;
   ::testing::internal::CaptureStderr();
-  {
-    const FileSystemReplaced replaced(faulty);
-    placed = output.place();
-  }
+  placed = output.place();
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(placed.ok) << "the result is in place";
   std::string result = toCp1251(listingLine(0));
@@ -240,6 +237,44 @@ TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidd
       << said;
   EXPECT_NE(said.find(toCp866("нет прав доступа")), std::string::npos) << said;
   std::filesystem::remove("outdos");
+}
+
+// An earlier result kept from being written gives its bits to the new one;
+// a file system that keeps no bits (a FAT stick) refuses them, and the
+// result is placed all the same, with the bits it was made with.
+TEST_F(OutputOverFaults, ResultWhoseBitsAreRefusedIsPlacedAllTheSame) {
+  const struct {
+    const char* name;
+    FileFaults faults;
+    bool writable;  // the new result
+  } cases[] = {
+      {"the bits are carried", {.name = "other"}, false},
+      {"the file system refuses them",
+       {.name = kTemporary, .permissionsError = FileError::kNoPermission},
+       true},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("rallold.txt", kEarlier);
+    fs::permissions("rallold.txt", fs::perms::owner_read);
+    FaultyFileSystem faulty({c.faults});
+    Status status;
+    {
+      RunOutput output(faulty);
+      ASSERT_TRUE(output.open("rallold.txt").ok);
+      output.writeText(toCp866(listingLine(0)));
+      ASSERT_TRUE(output.finishWriting().ok);
+      status = output.place();
+    }
+    EXPECT_TRUE(status.ok) << messageOf(status);
+    EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
+    EXPECT_NE(readFile("rallold.txt"), kEarlier);
+    const fs::perms bits = fs::status("rallold.txt").permissions();
+    EXPECT_EQ((bits & fs::perms::owner_write) != fs::perms::none, c.writable);
+    fs::permissions("rallold.txt", fs::perms::owner_all);
+    fs::remove("rallold.txt");
+  }
 }
 
 TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
@@ -266,8 +301,7 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
     Status status;
     SearchOutcome outcome;
     {
-      const FileSystemReplaced replaced(faulty);
-      RunOutput output;
+      RunOutput output(faulty);
       ASSERT_TRUE(output.open("rallold.txt").ok);
       searchPartitions(plan, output.listing(), outcome);
       status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),

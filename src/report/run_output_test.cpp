@@ -85,7 +85,7 @@ TEST_F(OutputOfARun, BlocksAndReportGoToBothFilesByteForByte) {
                {"the plain enumeration", SearchMethod::kEnumeration}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOutput output;
+    RunOutput output(files);
     ASSERT_TRUE(output.open("rallold.txt").ok);
     SearchPlan plan;
     planSearch(w, 4, c.method, ~std::uint64_t{0}, plan);
@@ -118,7 +118,7 @@ TEST_F(OutputOfARun, ResultThatCannotBeMadeIsRefusedLeavingNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOutput output;
+    RunOutput output(files);
     const Status status = output.open(c.path);
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(messageOf(status),
@@ -131,7 +131,7 @@ TEST_F(OutputOfARun, ResultThatCannotBeMadeIsRefusedLeavingNothing) {
 
 TEST_F(OutputOfARun, ReplacesAnEarlierResultWhole) {
   writeFile("rallold.txt", std::string(100000, 'e'));
-  RunOutput output;
+  RunOutput output(files);
   ASSERT_TRUE(output.open("rallold.txt").ok);
   output.writeText("new\n");
   ASSERT_TRUE(output.finishWriting().ok);
@@ -144,7 +144,7 @@ TEST_F(OutputOfARun, ReplacesAnEarlierResultWhole) {
 TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
   writeFile("rallold.txt", "earlier\r\n");
   {
-    RunOutput output;
+    RunOutput output(files);
     ASSERT_TRUE(output.open("rallold.txt").ok);
     output.writeText("new\n");
     EXPECT_EQ(entriesHere(), 3);
@@ -156,7 +156,7 @@ TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
 // A folder that takes the result's name during the run: the rename fails,
 // and neither the scratch file nor the temporary result stays.
 TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
-  RunOutput output;
+  RunOutput output(files);
   ASSERT_TRUE(output.open("rallold.txt").ok);
   std::filesystem::create_directory("rallold.txt");
   output.writeText("x\n");

@@ -24,6 +24,9 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 using MeetInTheMiddle = TempDirTest;
 
 struct Outcome {
@@ -35,7 +38,7 @@ struct Outcome {
 // Runs the fast search over w[1..n] into a fresh scratch file and reads it back.
 Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   Outcome outcome;
-  FileWriter scratch;
+  FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
   FastSearch search;
@@ -154,7 +157,7 @@ TEST_F(MeetInTheMiddle, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
     const int n = static_cast<int>(w.size()) - 1;
     FastSearch search;
     prepareFastSearch(w.data(), n, splitIntoRanges(n), ~std::uint64_t{0}, search);
-    FileWriter scratch, result;
+    FileWriter scratch(files), result(files);
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
     const SearchCounts counts =

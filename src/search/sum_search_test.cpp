@@ -22,6 +22,9 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 using SumSearchTest = TempDirTest;
 
 struct Shape {
@@ -44,7 +47,7 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape
   }
   ASSERT_TRUE(prepareSumSearch(w.data(), n, search));
   const ListingSize predicted = search.size;
-  FileWriter scratch;
+  FileWriter scratch(files);
   ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const SearchCounts counts = writeSumSearch(search, listingTo(scratch));
   ASSERT_TRUE(scratch.close());
