@@ -126,9 +126,9 @@ void checkConversion(const LoadTable& table, const Status& converted,
                      const std::vector<FixedMass>& w) {
   // Every mass below this fits in a FixedMass; only one at or above it may be refused.
   constexpr double kFits = 214748.364;
-  if (!converted.ok) {
-    CHECK(!converted.parts.empty());
-    const std::string& load = converted.parts.back().bytes;
+  if (!converted.ok()) {
+    CHECK(!converted.parts().empty());
+    const std::string& load = converted.parts().back().bytes;
     int i = std::atoi(load.c_str());
     CHECK(i >= 1 && i <= table.n && std::to_string(i) == load);
     CHECK(std::fabs(table.m[i]) >= kFits);
@@ -172,7 +172,7 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
 
   RunOutput output(files);
-  CHECK(output.open(kResultPath).ok);
+  CHECK(output.open(kResultPath).ok());
   SearchPlan plan;
   planSearch(w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
   const ListingSize size = listingSize(plan);
@@ -181,8 +181,8 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   searchPartitions(plan, output.listing(), searched);
   CHECK(writeReport(output, w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
                     searched.counts.solutions, searched.seconds)
-            .ok);
-  CHECK(output.place().ok);
+            .ok());
+  CHECK(output.place().ok());
   CHECK(!std::filesystem::exists(kScratchFileName));
   // Nor is the temporary result left beside the result.
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -234,7 +234,7 @@ void checkLoadsFileContent(std::string_view bytes) {
   std::vector<FixedMass> w;
   const Status converted = toFixedMasses(table, w);
   checkConversion(table, converted, w);
-  if (converted.ok && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
+  if (converted.ok() && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
 }
 
 }  // namespace loadsplit

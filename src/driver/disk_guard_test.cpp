@@ -43,12 +43,12 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     planSearch(c.w.data(), n, SearchMethod::kFast, ~std::uint64_t{0}, plan);
     const std::uint64_t asked = bytesOfRun(listingSize(plan), c.w.data(), n);
     RunOutput output(files);
-    ASSERT_TRUE(output.open("rallold.txt").ok);
+    ASSERT_TRUE(output.open("rallold.txt").ok());
     SearchOutcome outcome;
     searchPartitions(plan, output.listing(), outcome);
     ASSERT_TRUE(writeReport(output, c.w.data(), n, viewedText(outcome.counts.viewed, n),
                             powerOfTwoText(n), outcome.counts.solutions, outcome.seconds)
-                    .ok);
+                    .ok());
     EXPECT_EQ(asked, readFile(std::string(kScratchFileName)).size());
     output.abandon();
   }

@@ -20,51 +20,6 @@ namespace loadsplit {
 
 namespace {
 
-// The message for a loads file that cannot be used, or an empty status.
-Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
-  switch (read.problem) {
-    case LoadsProblem::kNone:
-    case LoadsProblem::kMissing:
-      return success();
-    case LoadsProblem::kUnreadable:
-      if (!read.missingFolder.empty()) {
-        return failureAboutFile(path, texts::kCannotOpenLoads)
-            .text(texts::kMissingFolderBefore)
-            .raw(read.missingFolder)
-            .text("\".");
-      }
-      return failureAboutFile(path, texts::kCannotOpenLoads).because(read.error);
-    case LoadsProblem::kEmpty:
-      return failureAboutFile(path, texts::kEmptyLoads);
-    case LoadsProblem::kBadCount:
-      return failureAboutFile(path, texts::kBadCount);
-    case LoadsProblem::kNegativeCount:
-      return failureAboutFile(path, texts::kNegativeCount);
-    case LoadsProblem::kCountTooLarge:
-      return failureAboutFile(path, texts::kCountTooLarge);
-    case LoadsProblem::kNoUsableLoad:
-      return failureAboutFile(path, texts::kNoUsableLoad);
-  }
-  return success();
-}
-
-// The loads end before the count's: which load, the text there, how many are
-// used, and for "12,5" that the decimal point is a point.
-Status cutMessage(std::string_view path, const LoadsReadResult& read) {
-  Status message = failureAboutFile(path, texts::kStoppedAtLoad).number(read.stoppedAt);
-  if (!read.stoppedText.empty()) {
-    message.text(texts::kQuoteOpen).raw(read.stoppedText).text(texts::kQuoteClose);
-  }
-  message.text(texts::kStoppedReason).number(read.n).text(texts::kStoppedOf).number(read.declared);
-  if (read.commaAfter != 0 && read.commaAfter + 1 == read.stoppedAt) {
-    message.text(texts::kCommaBefore)
-        .number(read.commaAfter)
-        .text(texts::kCommaTaken)
-        .raw(read.commaText);
-  }
-  return message;
-}
-
 constexpr std::string_view kLoadsExtension = ".txt";
 
 // "data.txt" typed for the file data.txt: when no data.txt.txt exists, the
@@ -85,7 +40,7 @@ bool typedWithExtension(FileSystem& files, const std::string& baseName) {
 int failRun(const RunOptions& options, const Status& status, bool afterMissingMessage = false) {
   hideProgress();
   if (afterMissingMessage) writeConsoleText(ConsoleStream::kError, "\n");
-  printMessage(MessageKind::kError, status);
+  printError(status);
   if (options.dialogue) waitForKey(texts::kKeyHint);
   return 1;
 }
@@ -114,13 +69,13 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (typedWithExtension(files, baseName)) {
     const std::string typed = baseName + ".txt";
     baseName.resize(baseName.size() - kLoadsExtension.size());
-    printMessage(MessageKind::kWarning, failure(texts::kTypedExtensionBefore)
-                                            .raw(typed)
-                                            .text(texts::kTypedExtensionLoads)
-                                            .raw(baseName + ".txt")
-                                            .text(texts::kTypedExtensionResult)
-                                            .raw(baseName + "allold.txt")
-                                            .text("\"."));
+    printWarning(Warning(texts::kTypedExtensionBefore)
+                     .raw(typed)
+                     .text(texts::kTypedExtensionLoads)
+                     .raw(baseName + ".txt")
+                     .text(texts::kTypedExtensionResult)
+                     .raw(baseName + "allold.txt")
+                     .text("\"."));
   }
   const std::string loadsPath = baseName + ".txt";
   const std::string resultPath = baseName + "allold.txt";
@@ -129,37 +84,29 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   LoadsReadResult read = readLoads(files, loadsPath, table);
   const bool afterMissing = read.problem == LoadsProblem::kMissing;
   if (afterMissing) {
+    printNotice(missingLoadsNotice(loadsPath));
     Status generated = generateLoads(files, loadsPath);
-    if (!generated.ok) return failRun(options, generated, true);
+    if (!generated.ok()) return failRun(options, generated, true);
     read = readLoads(files, loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
+      printNotice(missingLoadsNotice(loadsPath));
       return failRun(options, failureAboutFile(loadsPath, texts::kCannotOpenLoads), true);
     }
-    if (read.problem != LoadsProblem::kNone) {
-      return failRun(options, loadsProblemMessage(loadsPath, read), true);
-    }
+    if (!read.status.ok()) return failRun(options, read.status, true);
   }
-  if (read.problem != LoadsProblem::kNone)
-    return failRun(options, loadsProblemMessage(loadsPath, read));
-  if (read.stoppedAt > 0) printMessage(MessageKind::kWarning, cutMessage(loadsPath, read));
-  if (read.leftOver > 0) {
-    printMessage(MessageKind::kWarning,
-                 failureAboutFile(loadsPath, texts::kLeftOverBefore)
-                     .text(read.leftOverAtLeast ? std::string_view(texts::kLeftOverAtLeast) : "")
-                     .number(read.leftOver)
-                     .text("."));
-  }
+  if (!read.status.ok()) return failRun(options, read.status);
+  for (const Warning& warning : read.warnings) printWarning(warning);
 
   std::vector<FixedMass> w;
   Status converted = toFixedMasses(table, w);
-  if (!converted.ok)
+  if (!converted.ok())
     return failRun(options, failureAboutFile(loadsPath, "").append(converted), afterMissing);
 
   // The files come first: a result that could never be written is refused
   // before the search spends its time, and before any block is written.
   RunOutput output(files);
   Status opened = output.open(resultPath);
-  if (!opened.ok) return failRun(options, opened, afterMissing);
+  if (!opened.ok()) return failRun(options, opened, afterMissing);
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
   const FreeSpace space = freeSpaceForRun(files, resultPath);
@@ -178,11 +125,17 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (size.known) expectProgressWork(size.bytes, true);
   SearchOutcome searched;
   searchPartitions(plan, output.listing(), searched);
-  Status status =
-      writeReport(output, w.data(), table.n, viewedText(searched.counts.viewed, table.n),
-                  powerOfTwoText(table.n), searched.counts.solutions, searched.seconds);
-  if (status.ok) status = output.place();
-  if (!status.ok) return failRun(options, status, afterMissing);
+  const std::string viewed = viewedText(searched.counts.viewed, table.n);
+  Status status = writeReport(output, w.data(), table.n, viewed, powerOfTwoText(table.n),
+                              searched.counts.solutions, searched.seconds);
+  if (!status.ok()) return failRun(options, status, afterMissing);
+  std::string summary;
+  appendSummary(summary, viewed, powerOfTwoText(table.n), searched.counts.solutions,
+                searched.seconds);
+  writeConsoleText(ConsoleStream::kOutput, summary);
+  status = output.place();
+  if (!status.ok()) return failRun(options, status, afterMissing);
+  for (const Warning& warning : output.warnings()) printWarning(warning);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
@@ -211,7 +164,7 @@ int runCommandLine(FileSystem& files, int argc, const char* const* argv, std::is
       writeConsoleText(ConsoleStream::kOutput, versionText());
       return 0;
     case CommandMode::kUsageError:
-      printMessage(MessageKind::kError, usageErrorMessage(commandLine));
+      printError(usageErrorMessage(commandLine));
       return kUsageExitStatus;
     case CommandMode::kRun:
       options.dialogue = false;

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/folder.h"
 #include "platform/text_file.h"
 
@@ -229,9 +228,69 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   return result;
 }
 
-}  // namespace
+// The message for a loads file that cannot be used, or success.
+Status problemMessage(std::string_view path, const LoadsReadResult& read) {
+  switch (read.problem) {
+    case LoadsProblem::kNone:
+    case LoadsProblem::kMissing:
+      return success();
+    case LoadsProblem::kUnreadable:
+      if (!read.missingFolder.empty()) {
+        return failureAboutFile(path, texts::kCannotOpenLoads)
+            .text(texts::kMissingFolderBefore)
+            .raw(read.missingFolder)
+            .text("\".");
+      }
+      return failureAboutFile(path, texts::kCannotOpenLoads).because(read.error);
+    case LoadsProblem::kEmpty:
+      return failureAboutFile(path, texts::kEmptyLoads);
+    case LoadsProblem::kBadCount:
+      return failureAboutFile(path, texts::kBadCount);
+    case LoadsProblem::kNegativeCount:
+      return failureAboutFile(path, texts::kNegativeCount);
+    case LoadsProblem::kCountTooLarge:
+      return failureAboutFile(path, texts::kCountTooLarge);
+    case LoadsProblem::kNoUsableLoad:
+      return failureAboutFile(path, texts::kNoUsableLoad);
+  }
+  return success();
+}
 
-LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table) {
+// The loads end before the count's: which load, the text there, how many are
+// used, and for "12,5" that the decimal point is a point.
+Warning cutMessage(std::string_view path, const LoadsReadResult& read) {
+  Warning message = warningAboutFile(path, texts::kStoppedAtLoad);
+  message.number(read.stoppedAt);
+  if (!read.stoppedText.empty()) {
+    message.text(texts::kQuoteOpen).raw(read.stoppedText).text(texts::kQuoteClose);
+  }
+  message.text(texts::kStoppedReason).number(read.n).text(texts::kStoppedOf).number(read.declared);
+  if (read.commaAfter != 0 && read.commaAfter + 1 == read.stoppedAt) {
+    message.text(texts::kCommaBefore)
+        .number(read.commaAfter)
+        .text(texts::kCommaTaken)
+        .raw(read.commaText);
+  }
+  return message;
+}
+
+// The read's messages, made from what it found.
+LoadsReadResult withMessages(std::string_view path, LoadsReadResult read) {
+  read.status = problemMessage(path, read);
+  if (read.problem != LoadsProblem::kNone) return read;
+  if (read.stoppedAt > 0) read.warnings.push_back(cutMessage(path, read));
+  if (read.leftOver > 0) {
+    Warning leftOver = warningAboutFile(path, texts::kLeftOverBefore);
+    leftOver.text(read.leftOverAtLeast ? std::string_view(texts::kLeftOverAtLeast) : "")
+        .number(static_cast<std::int64_t>(read.leftOver))
+        .text(".");
+    read.warnings.push_back(std::move(leftOver));
+  }
+  return read;
+}
+
+// What readLoads finds, before its messages are made.
+LoadsReadResult readWithoutMessages(FileSystem& files, std::string_view path, LoadTable& table) {
   LoadsReadResult result;
   // The reader's buffers are large; a run has one table and one reader.
   auto reader = std::make_unique<TextReader>(files);
@@ -244,9 +303,6 @@ LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& t
       result.error = result.missingFolder.empty() ? FileError::kDanglingLink : FileError::kMissing;
       return result;
     }
-    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileBefore);
-    writeConsoleRaw(ConsoleStream::kOutput, path);
-    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileAfter);
     result.problem = LoadsProblem::kMissing;
     return result;
   }
@@ -263,6 +319,16 @@ LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& t
     result.error = reader->error();
   }
   return result;
+}
+
+}  // namespace
+
+LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table) {
+  return withMessages(path, readWithoutMessages(files, path, table));
+}
+
+Notice missingLoadsNotice(std::string_view path) {
+  return Notice(texts::kNoFileBefore).raw(path).text(texts::kNoFileAfter);
 }
 
 int nextRandom(RandomState& random) {

@@ -23,7 +23,7 @@ using LoadsFileOverFaults = TempDirTest;
 
 std::string messageOf(const Status& status) {
   std::string message;
-  for (const MessagePart& part : status.parts) message += part.bytes;
+  for (const MessagePart& part : status.parts()) message += part.bytes;
   return message;
 }
 
@@ -117,7 +117,7 @@ TEST_F(LoadsFileOverFaults, GeneratedFileThatCannotBeWrittenWholeIsToldAndRemove
     SCOPED_TRACE(c.name);
     FaultyFileSystem faulty({c.faults});
     const Status status = generateLoads(faulty, "new.txt", 1);
-    EXPECT_FALSE(status.ok);
+    EXPECT_FALSE(status.ok());
     EXPECT_EQ(messageOf(status), toCp866("файл \"new.txt\": не удалось создать файл грузов. "
                                          "Причина: " +
                                          c.reasonUtf8 + "."));

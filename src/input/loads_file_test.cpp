@@ -197,14 +197,23 @@ TEST_F(LoadsFile, BoundsWhatALongWordAndALongTailCost) {
   }
 }
 
-TEST_F(LoadsFile, MissingFileIsReportedOnStandardOutput) {
+// The reader prints nothing: the notice is the driver's to show, with the
+// name as the bytes it is.
+TEST_F(LoadsFile, MissingFileIsReportedWithItsNoticeAndNothingPrinted) {
   LoadTable table;
   ::testing::internal::CaptureStdout();
   LoadsReadResult result = readLoads(files, "none.txt", table);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(result.problem, LoadsProblem::kMissing);
   EXPECT_EQ(result.n, 0);
-  EXPECT_EQ(out, std::string(texts::kNoFileBefore) + "none.txt" + std::string(texts::kNoFileAfter));
+  EXPECT_TRUE(result.status.ok()) << "a missing file is made, not refused";
+  EXPECT_EQ(out, "");
+  const Notice notice = missingLoadsNotice("none.txt");
+  ASSERT_EQ(notice.parts().size(), 3u);
+  EXPECT_EQ(notice.parts()[0].bytes, std::string(texts::kNoFileBefore));
+  EXPECT_EQ(notice.parts()[1].bytes, "none.txt");
+  EXPECT_TRUE(notice.parts()[1].raw);
+  EXPECT_EQ(notice.parts()[2].bytes, std::string(texts::kNoFileAfter));
 }
 
 TEST(Random, FollowsTheLinearCongruentialSequence) {
@@ -220,7 +229,7 @@ TEST(Random, FollowsTheLinearCongruentialSequence) {
 }
 
 TEST_F(LoadsFile, GeneratesThirtyMassesFromTheSeed) {
-  ASSERT_TRUE(generateLoads(files, "new.txt", 7).ok);
+  ASSERT_TRUE(generateLoads(files, "new.txt", 7).ok());
   std::string bytes = readFile("new.txt");
   const std::string head = "30\r\n2.674\r\n478.992\r\n418.441\r\n";
   EXPECT_EQ(bytes.substr(0, head.size()), head);
@@ -233,7 +242,7 @@ TEST_F(LoadsFile, GeneratesThirtyMassesFromTheSeed) {
 
 TEST_F(LoadsFile, GeneratorReportsAFileItCannotCreate) {
   Status status = generateLoads(files, "no/such/folder.txt", 1);
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
 }
 
 }  // namespace

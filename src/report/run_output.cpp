@@ -114,8 +114,7 @@ Status RunOutput::place() {
     finishProgress(progress);
     // The run has its result; a scratch file of gigabytes left behind is
     // still worth a word.
-    if (!removed)
-      printMessage(MessageKind::kWarning, failure(texts::kScratchNotRemoved).because(removal));
+    if (!removed) warnings_.push_back(Warning(texts::kScratchNotRemoved).because(removal));
     return success();
   }
   // The scratch file alone is no result, and on a disk that filled up it

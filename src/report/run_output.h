@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/common.h"
 #include "listing/listing_files.h"
@@ -53,6 +54,10 @@ class RunOutput {
   // Removes both files; nothing is written any more.
   void abandon();
 
+  // What the user is to be told though nothing failed: after place(), a
+  // scratch file that could not be removed.
+  const std::vector<Warning>& warnings() const { return warnings_; }
+
  private:
   void removeResult();
 
@@ -64,6 +69,7 @@ class RunOutput {
   std::string resultPath_;
   std::string temporary_;
   ListingFiles listing_;
+  std::vector<Warning> warnings_;
 };
 
 }  // namespace loadsplit

@@ -39,7 +39,7 @@ std::vector<std::string> entriesHere() {
 
 std::string messageOf(const Status& status) {
   std::string message;
-  for (const MessagePart& part : status.parts) message += part.bytes;
+  for (const MessagePart& part : status.parts()) message += part.bytes;
   return message;
 }
 
@@ -172,21 +172,21 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
     writeFile("rallold.txt", kEarlier);
     if (c.failsAt == FailsAt::kOpen) writeFile("outdos", "leftover");
     FaultyFileSystem faulty({c.faults});
-    Status status;
+    Status status = success();
     FailsAt failedAt = FailsAt::kNothing;
     {
       RunOutput output(faulty);
       status = output.open("rallold.txt");
-      if (!status.ok) {
+      if (!status.ok()) {
         failedAt = FailsAt::kOpen;
       } else {
         for (const std::string& line : lines) output.writeText(line);
         status = output.finishWriting();
-        if (!status.ok) {
+        if (!status.ok()) {
           failedAt = FailsAt::kFinishWriting;
         } else {
           status = output.place();
-          if (!status.ok) failedAt = FailsAt::kPlace;
+          if (!status.ok()) failedAt = FailsAt::kPlace;
         }
       }
     }
@@ -220,15 +220,17 @@ TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidd
   writeFile("rallold.txt", kEarlier);
   FaultyFileSystem faulty({});
   RunOutput output(faulty);
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   output.writeText(toCp866(listingLine(0)));
-  ASSERT_TRUE(output.finishWriting().ok);
+  ASSERT_TRUE(output.finishWriting().ok());
   faulty.replaceRules({{.name = "outdos", .removeError = FileError::kNoPermission}});
-  Status placed;
   ::testing::internal::CaptureStderr();
-  placed = output.place();
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(placed.ok) << "the result is in place";
+  const Status placed = output.place();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the driver tells it, not the output";
+  EXPECT_TRUE(placed.ok()) << "the result is in place";
+  ASSERT_EQ(output.warnings().size(), 1u);
+  std::string said;
+  for (const MessagePart& part : output.warnings()[0].parts()) said += part.bytes;
   std::string result = toCp1251(listingLine(0));
   result.replace(result.size() - 1, 1, "\r\n");  // the line end on disk
   EXPECT_EQ(readFile("rallold.txt"), result);
@@ -259,15 +261,15 @@ TEST_F(OutputOverFaults, ResultWhoseBitsAreRefusedIsPlacedAllTheSame) {
     writeFile("rallold.txt", kEarlier);
     fs::permissions("rallold.txt", fs::perms::owner_read);
     FaultyFileSystem faulty({c.faults});
-    Status status;
+    Status status = success();
     {
       RunOutput output(faulty);
-      ASSERT_TRUE(output.open("rallold.txt").ok);
+      ASSERT_TRUE(output.open("rallold.txt").ok());
       output.writeText(toCp866(listingLine(0)));
-      ASSERT_TRUE(output.finishWriting().ok);
+      ASSERT_TRUE(output.finishWriting().ok());
       status = output.place();
     }
-    EXPECT_TRUE(status.ok) << messageOf(status);
+    EXPECT_TRUE(status.ok()) << messageOf(status);
     EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
     EXPECT_NE(readFile("rallold.txt"), kEarlier);
     const fs::perms bits = fs::status("rallold.txt").permissions();
@@ -298,15 +300,15 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
     SCOPED_TRACE(c.name);
     writeFile("rallold.txt", kEarlier);
     FaultyFileSystem faulty({{.name = c.file, .failWritesAt = 256 << 10}});
-    Status status;
+    Status status = success();
     SearchOutcome outcome;
     {
       RunOutput output(faulty);
-      ASSERT_TRUE(output.open("rallold.txt").ok);
+      ASSERT_TRUE(output.open("rallold.txt").ok());
       searchPartitions(plan, output.listing(), outcome);
       status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
                            powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
-      if (status.ok) status = output.place();
+      if (status.ok()) status = output.place();
     }
     EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
     EXPECT_EQ(readFile("rallold.txt"), kEarlier);

@@ -48,11 +48,11 @@ std::string expectedResult(const std::string& text) {
 void writeAndPlace(std::initializer_list<std::string_view> pieces, std::string& scratch,
                    std::string& result) {
   RunOutput output(files);
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   for (std::string_view piece : pieces) output.writeText(piece);
-  ASSERT_TRUE(output.finishWriting().ok);
+  ASSERT_TRUE(output.finishWriting().ok());
   scratch = readFile("outdos");
-  ASSERT_TRUE(output.place().ok);
+  ASSERT_TRUE(output.place().ok());
   result = readFile("rallold.txt");
 }
 
