@@ -1,6 +1,7 @@
 #include "faulty_file_system.h"
 
 #include <algorithm>
+#include <new>
 
 namespace loadsplit::testing {
 
@@ -72,6 +73,17 @@ std::intptr_t FaultyFileSystem::openToWrite(const std::string& path, WriteMode m
 std::size_t FaultyFileSystem::writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
                                         FileError& error) {
   std::size_t wanted = size;
+  bool noMemory = false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const OpenFile& file = open_[handle];
+    noMemory = file.faults != nullptr && file.written >= file.faults->failAllocationAt;
+  }
+  if (noMemory) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     OpenFile& file = open_[handle];

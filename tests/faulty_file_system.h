@@ -44,6 +44,10 @@ struct FileFaults {
   FileError renameError = FileError::kNone;       // renaming from or to the name fails so
   FileError removeError = FileError::kNone;       // removing the name fails so
   FileError permissionsError = FileError::kNone;  // giving it permission bits fails so
+  // A write once the file has taken this many bytes finds no memory: it
+  // fails as operator new fails, calling the new handler (std::bad_alloc
+  // when there is none), on the writer's own thread.
+  std::uint64_t failAllocationAt = kNever;
 };
 
 class FaultyFileSystem final : public FileSystem {

@@ -1,5 +1,8 @@
 #include "driver/driver.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,41 @@
 namespace loadsplit {
 
 namespace {
+
+// Set aside while a run lasts and given back when an allocation fails, so
+// that the clean-up and the message find the little memory they take.
+constexpr std::size_t kMemoryReserve = std::size_t{1} << 20;
+std::atomic<char*> memoryReserve{nullptr};
+
+// What a failed allocation does, on whatever thread it fails (a table of the
+// search, a thread of the listing), where a std::bad_alloc would end the
+// process with nothing removed: the run ends as an interrupted one does,
+// leaving neither the scratch file nor the temporary result and erasing the
+// progress line, then says why and exits with status 1.
+[[noreturn]] void endRunOutOfMemory() {
+  std::set_new_handler(nullptr);
+  delete[] memoryReserve.exchange(nullptr);
+  cleanUpStoppedRun();
+  printError(failure(texts::kOutOfMemory));
+  std::_Exit(1);
+}
+
+// endRunOutOfMemory in place for as long as this lives, the earlier handler after.
+class OutOfMemoryEndsRun {
+ public:
+  OutOfMemoryEndsRun() : previous_(std::set_new_handler(endRunOutOfMemory)) {
+    delete[] memoryReserve.exchange(new char[kMemoryReserve]);
+  }
+  OutOfMemoryEndsRun(const OutOfMemoryEndsRun&) = delete;
+  OutOfMemoryEndsRun& operator=(const OutOfMemoryEndsRun&) = delete;
+  ~OutOfMemoryEndsRun() {
+    std::set_new_handler(previous_);
+    delete[] memoryReserve.exchange(nullptr);
+  }
+
+ private:
+  std::new_handler previous_;
+};
 
 constexpr std::string_view kLoadsExtension = ".txt";
 
@@ -52,6 +90,7 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   // refused before it has asked or touched anything. A folder that cannot be
   // locked at all is run in as before.
   watchInterrupts();
+  const OutOfMemoryEndsRun outOfMemory;
   FolderLock folder(files);
   if (folder.take() == FolderLock::Result::kBusy) {
     return failRun(options, failure(texts::kFolderBusy));

@@ -1,7 +1,7 @@
 // Whole runs over a file system that tells what the test wants: a folder
 // another run holds, a disk of any free space, a free space that cannot be
-// told. No second process, no small disk and no root are needed, and the
-// guard's bound is met to the byte: a run that needs its two files' room
+// told, memory that runs out while the listing is written. No second process, no small disk and no
+// root are needed, and the guard's bound is met to the byte: a run that needs its two files' room
 // runs with exactly that much, and is refused with a byte less, leaving
 // nothing.
 
@@ -135,6 +135,34 @@ TEST_F(RunOverFaults, RunsWhereItsFilesFitOrTheSpaceIsUnknown) {
     EXPECT_EQ(entriesHere(), (std::vector<std::string>{"d.txt", "dallold.txt"}));
     EXPECT_EQ(std::filesystem::file_size("dallold.txt"), bytes);
     std::filesystem::remove("dallold.txt");
+  }
+}
+
+// An allocation that fails midway through the listing, on the listing's own
+// thread, ends the run as an interrupt does: the scratch file and the
+// temporary result are gone, the earlier result stays, the user is told why.
+TEST_F(RunOverFaults, RunOutOfMemoryLeavesNothingOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 24 equal loads: 2.7 million blocks, far more than the 64 kB written before the fault.
+  std::string loads = "24\r\n";
+  for (int i = 0; i < 24; ++i) loads += "1.000\r\n";
+  writeFile("d.txt", loads);
+  writeFile("dallold.txt", "earlier\r\n");
+  for (const char* file : {"outdos", ".tmp"}) {
+    SCOPED_TRACE(file);
+    FaultyFileSystem faulty({{.name = file, .failAllocationAt = 64 << 10}});
+    faulty.tellFreeSpace(std::uint64_t{1} << 50);
+    RunOptions options;
+    options.dialogue = false;
+    options.baseName = "d";
+    std::istringstream input;
+    EXPECT_EXIT(runProgram(faulty, input, options), ::testing::ExitedWithCode(1),
+                "^" +
+                    toCp866("Ошибка: не хватило памяти; выполнение прервано, рабочий файл "
+                            "\"outdos\" и недописанный результат удалены.") +
+                    "\n$");
+    EXPECT_EQ(entriesHere(), (std::vector<std::string>{"d.txt", "dallold.txt"}));
+    EXPECT_EQ(readFile("dallold.txt"), "earlier\r\n");
   }
 }
 
