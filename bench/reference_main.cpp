@@ -4,9 +4,11 @@
 #include <iostream>
 
 #include "driver/driver.h"
+#include "platform/system_file_system.h"
 
 int main() {
   loadsplit::RunOptions options;
   options.search = loadsplit::SearchMethod::kEnumeration;
-  return loadsplit::runProgram(std::cin, options);
+  loadsplit::SystemFileSystem files;
+  return loadsplit::runProgram(files, std::cin, options);
 }

@@ -17,6 +17,7 @@
 #include "driver/fixed_masses.h"
 #include "input/loads_file.h"
 #include "listing/listing_files.h"
+#include "platform/system_file_system.h"
 #include "report/run_output.h"
 #include "report/run_report.h"
 #include "search/enumeration.h"
@@ -38,6 +39,9 @@ namespace {
 constexpr int kMaxSearchedLoads = 12;
 
 constexpr char kLoadsPath[] = "fuzz.txt";
+
+// The system's own file system: the checks run over the real files.
+SystemFileSystem files;
 constexpr char kResultPath[] = "fuzzallold.txt";
 
 std::string readBytes(const char* path) {
@@ -122,9 +126,9 @@ void checkConversion(const LoadTable& table, const Status& converted,
                      const std::vector<FixedMass>& w) {
   // Every mass below this fits in a FixedMass; only one at or above it may be refused.
   constexpr double kFits = 214748.364;
-  if (!converted.ok) {
-    CHECK(!converted.parts.empty());
-    const std::string& load = converted.parts.back().bytes;
+  if (!converted.ok()) {
+    CHECK(!converted.parts().empty());
+    const std::string& load = converted.parts().back().bytes;
     int i = std::atoi(load.c_str());
     CHECK(i >= 1 && i <= table.n && std::to_string(i) == load);
     CHECK(std::fabs(table.m[i]) >= kFits);
@@ -152,7 +156,7 @@ struct Reference {
 Reference enumerate(const std::vector<FixedMass>& w, int n) {
   constexpr char kPath[] = "reference";
   Reference reference;
-  FileWriter scratch;
+  FileWriter scratch(files);
   CHECK(scratch.open(kPath, WriteMode::kCreate));
   {
     ListingSink sink(listingTo(scratch));
@@ -170,8 +174,8 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   const Reference reference = enumerate(w, n);
   CHECK(reference.counts.viewed == (std::uint64_t{1} << n));
 
-  RunOutput output;
-  CHECK(output.open(kResultPath).ok);
+  RunOutput output(files);
+  CHECK(output.open(kResultPath).ok());
   SearchPlan plan =
       planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
   const ListingSize size = plan.search->listingSize();
@@ -180,8 +184,8 @@ void checkSearchAndResult(const std::vector<FixedMass>& w, int n) {
   searched = searchPartitions(plan, output.listing(), noProgress());
   CHECK(writeReport(output, w.data(), n, viewedText(searched.counts.viewed, n), powerOfTwoText(n),
                     searched.counts.solutions, searched.seconds)
-            .ok);
-  CHECK(output.place(noProgress()).ok);
+            .ok());
+  CHECK(output.place(noProgress()).ok());
   CHECK(!std::filesystem::exists(kScratchFileName));
   // Nor is the temporary result left beside the result.
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -224,7 +228,7 @@ void checkLoadsFileContent(std::string_view bytes) {
   }
 
   LoadTable table;
-  const LoadsReadResult read = readLoads(kLoadsPath, table);
+  const LoadsReadResult read = readLoads(files, kLoadsPath, table);
   checkRead(bytes, read, table);
   // Reading never changes the loads file.
   CHECK(readBytes(kLoadsPath) == bytes);
@@ -233,7 +237,7 @@ void checkLoadsFileContent(std::string_view bytes) {
   std::vector<FixedMass> w;
   const Status converted = toFixedMasses(table, w);
   checkConversion(table, converted, w);
-  if (converted.ok && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
+  if (converted.ok() && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
 }
 
 }  // namespace loadsplit

@@ -1,11 +1,11 @@
 #include "faulty_file_system.h"
 
 #include <algorithm>
+#include <new>
 
 namespace loadsplit::testing {
 
-FaultyFileSystem::FaultyFileSystem(std::vector<FileFaults> rules)
-    : rules_(std::move(rules)), system_(systemFileSystem()) {}
+FaultyFileSystem::FaultyFileSystem(std::vector<FileFaults> rules) : rules_(std::move(rules)) {}
 
 const FileFaults* FaultyFileSystem::rulesFor(const std::string& path) const {
   for (const FileFaults& rule : rules_) {
@@ -73,6 +73,17 @@ std::intptr_t FaultyFileSystem::openToWrite(const std::string& path, WriteMode m
 std::size_t FaultyFileSystem::writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
                                         FileError& error) {
   std::size_t wanted = size;
+  bool noMemory = false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const OpenFile& file = open_[handle];
+    noMemory = file.faults != nullptr && file.written >= file.faults->failAllocationAt;
+  }
+  if (noMemory) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     OpenFile& file = open_[handle];
@@ -130,6 +141,105 @@ bool FaultyFileSystem::remove(const std::string& path, FileError& error) {
     return false;
   }
   return system_.remove(path, error);
+}
+
+bool FaultyFileSystem::fileInfo(const std::string& path, LinkMode links, FileInfo& info,
+                                FileError& error) {
+  return system_.fileInfo(path, links, info, error);
+}
+
+bool FaultyFileSystem::listFolder(const std::string& folder, std::vector<std::string>& names,
+                                  FileError& error) {
+  return system_.listFolder(folder, names, error);
+}
+
+bool FaultyFileSystem::setPermissions(const std::string& path, std::uint32_t bits,
+                                      FileError& error) {
+  const FileFaults* faults = rulesFor(path);
+  if (faults != nullptr && faults->permissionsError != FileError::kNone) {
+    error = faults->permissionsError;
+    return false;
+  }
+  return system_.setPermissions(path, bits, error);
+}
+
+bool FaultyFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (spaceAnswer_ == SpaceAnswer::kTold) {
+      space = toldSpace_;
+      return true;
+    }
+    if (spaceAnswer_ == SpaceAnswer::kRefused) {
+      error = FileError::kOther;
+      return false;
+    }
+  }
+  return system_.freeSpace(folder, space, error);
+}
+
+LockResult FaultyFileSystem::lockFolder(std::intptr_t& handle) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (lockAnswered_) return lockAnswer_;
+  }
+  return system_.lockFolder(handle);
+}
+
+bool FaultyFileSystem::claimFile(const std::string& path, std::intptr_t& handle) {
+  return system_.claimFile(path, handle);
+}
+
+void FaultyFileSystem::unlock(std::intptr_t handle) { system_.unlock(handle); }
+
+bool FaultyFileSystem::removeUnclaimed(const std::string& path, FileError& error) {
+  const FileFaults* faults = rulesFor(path);
+  if (faults != nullptr && faults->removeError != FileError::kNone) {
+    error = faults->removeError;
+    return false;
+  }
+  return system_.removeUnclaimed(path, error);
+}
+
+std::int64_t FaultyFileSystem::size(std::intptr_t handle) { return system_.size(handle); }
+
+std::int64_t FaultyFileSystem::position(std::intptr_t handle) { return system_.position(handle); }
+
+bool FaultyFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+  return system_.reserveSpace(handle, from, bytes);
+}
+
+void FaultyFileSystem::releaseSpace(std::intptr_t handle) { system_.releaseSpace(handle); }
+
+void FaultyFileSystem::startWriteOut(std::intptr_t handle, std::uint64_t from,
+                                     std::uint64_t bytes) {
+  system_.startWriteOut(handle, from, bytes);
+}
+
+void FaultyFileSystem::letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+  system_.letGoWritten(handle, from, bytes);
+}
+
+void FaultyFileSystem::replaceRules(std::vector<FileFaults> rules) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  rules_ = std::move(rules);
+}
+
+void FaultyFileSystem::tellFreeSpace(std::uint64_t available, std::uint64_t blockSize) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  spaceAnswer_ = SpaceAnswer::kTold;
+  toldSpace_ = DiskSpace{available, blockSize, 1};
+}
+
+void FaultyFileSystem::refuseFreeSpace() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  spaceAnswer_ = SpaceAnswer::kRefused;
+}
+
+void FaultyFileSystem::answerFolderLock(LockResult result) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  lockAnswered_ = true;
+  lockAnswer_ = result;
 }
 
 int FaultyFileSystem::readsWithBytes() const {

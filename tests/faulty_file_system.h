@@ -1,9 +1,12 @@
 // Test support: a file system that does what the system's own does, through
 // it, but fails by rule: no space once a file has taken so many bytes, short
-// writes and reads, a read that fails, a failing close, rename, removal or
-// opening. A rule applies to the
-// files whose name contains its `name`. Put in place with FileSystemReplaced;
-// safe to use from the writers' threads.
+// writes and reads, a read that fails, a failing close, rename, removal,
+// opening or change of permission bits. A rule applies to the files whose
+// name contains its `name`. Beside the rules, it can tell any free space and
+// refuse the folder's lock, so that neither a small disk nor a second
+// process (nor root's rights, which no permission stops) is needed. Passed
+// to the services in the system's place; safe to use from the writers'
+// threads.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/system_file_system.h"
 
 namespace loadsplit::testing {
 
@@ -36,10 +39,15 @@ struct FileFaults {
   std::uint64_t failReadsAt = kNever;
   FileError readError = FileError::kOther;
   std::size_t mostPerRead = 0;
-  FileError openReadError = FileError::kNone;  // opening to read fails so, as kFailed
-  FileError closeError = FileError::kNone;     // closing fails so, once the file is closed
-  FileError renameError = FileError::kNone;    // renaming from or to the name fails so
-  FileError removeError = FileError::kNone;    // removing the name fails so
+  FileError openReadError = FileError::kNone;     // opening to read fails so, as kFailed
+  FileError closeError = FileError::kNone;        // closing fails so, once the file is closed
+  FileError renameError = FileError::kNone;       // renaming from or to the name fails so
+  FileError removeError = FileError::kNone;       // removing the name fails so
+  FileError permissionsError = FileError::kNone;  // giving it permission bits fails so
+  // A write once the file has taken this many bytes finds no memory: it
+  // fails as operator new fails, calling the new handler (std::bad_alloc
+  // when there is none), on the writer's own thread.
+  std::uint64_t failAllocationAt = kNever;
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -58,6 +66,37 @@ class FaultyFileSystem final : public FileSystem {
   bool close(std::intptr_t handle, FileError& error) override;
   bool rename(const std::string& from, const std::string& to, FileError& error) override;
   bool remove(const std::string& path, FileError& error) override;
+  bool fileInfo(const std::string& path, LinkMode links, FileInfo& info, FileError& error) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& names,
+                  FileError& error) override;
+  bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) override;
+  bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) override;
+  LockResult lockFolder(std::intptr_t& handle) override;
+  bool claimFile(const std::string& path, std::intptr_t& handle) override;
+  void unlock(std::intptr_t handle) override;
+  bool removeUnclaimed(const std::string& path, FileError& error) override;
+  std::int64_t size(std::intptr_t handle) override;
+  std::int64_t position(std::intptr_t handle) override;
+  bool reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+  void releaseSpace(std::intptr_t handle) override;
+  void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+  void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+
+  // From now on fails by `rules` instead, for a test that lets one step of
+  // a run succeed and the next fail. Only while no file opened under the
+  // rules before is open.
+  void replaceRules(std::vector<FileFaults> rules);
+  // From now on every folder is on one file system with `available` bytes
+  // free in blocks of `blockSize`, whatever the disk holds.
+  void tellFreeSpace(std::uint64_t available, std::uint64_t blockSize = 1);
+  // From now on the free space cannot be told (the system's refusal).
+  void refuseFreeSpace();
+  // From now on taking the current folder gives `result` without asking the
+  // system (kBusy: as if another run held it).
+  void answerFolderLock(LockResult result);
+
+  // The system's own file system, which this one fails around.
+  FileSystem& system() { return system_; }
 
   // How many writes were short (took fewer bytes than they were given).
   int shortWrites() const;
@@ -71,8 +110,14 @@ class FaultyFileSystem final : public FileSystem {
   };
   const FileFaults* rulesFor(const std::string& path) const;
 
+  enum class SpaceAnswer { kSystem, kTold, kRefused };
+
   std::vector<FileFaults> rules_;
-  FileSystem& system_;
+  SystemFileSystem system_;
+  SpaceAnswer spaceAnswer_ = SpaceAnswer::kSystem;
+  DiskSpace toldSpace_;
+  bool lockAnswered_ = false;
+  LockResult lockAnswer_ = LockResult::kTaken;
   mutable std::mutex mutex_;
   std::map<std::intptr_t, OpenFile> open_;
   int shortWrites_ = 0;

@@ -106,7 +106,8 @@ std::string describeLoads(const std::vector<FixedMass>& w) {
 
 EnumeratedListing enumerateListing(const std::vector<FixedMass>& w) {
   EnumeratedListing listing;
-  FileWriter scratch;
+  SystemFileSystem files;
+  FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("enumerated", WriteMode::kCreate));
   {
     ListingSink sink(listingTo(scratch));

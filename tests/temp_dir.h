@@ -1,11 +1,14 @@
 // Test support: a fresh temporary folder per test, made the current directory
-// for the test's duration (the program keeps its scratch file there), plus
-// small helpers to write and read files byte for byte.
+// for the test's duration (the program keeps its scratch file there), with
+// the system's file system for the services a test makes, plus small
+// helpers to write and read files byte for byte.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/system_file_system.h"
 
 namespace loadsplit::testing {
 
@@ -16,6 +19,9 @@ class TempDirTest : public ::testing::Test {
 
   // The folder's absolute path, without a trailing slash.
   const std::string& dir() const { return dir_; }
+
+  // The system's own file system, for the services a test makes.
+  SystemFileSystem files;
 
  private:
   std::string dir_;

@@ -5,29 +5,6 @@
 
 namespace loadsplit {
 
-Status& Status::text(std::string_view cp866Text) {
-  if (!cp866Text.empty()) parts.push_back(MessagePart{std::string(cp866Text), false});
-  return *this;
-}
-
-Status& Status::raw(std::string_view bytes) {
-  parts.push_back(MessagePart{std::string(bytes), true});
-  return *this;
-}
-
-Status& Status::number(std::int64_t value) {
-  std::string digits;
-  appendDecimal(digits, value);
-  return text(digits);
-}
-
-Status& Status::append(const Status& other) {
-  parts.insert(parts.end(), other.parts.begin(), other.parts.end());
-  return *this;
-}
-
-namespace {
-
 std::string_view reasonText(FileError error) {
   switch (error) {
     case FileError::kNone:
@@ -60,36 +37,62 @@ std::string_view reasonText(FileError error) {
   return texts::kReasonOther;
 }
 
+namespace {
+
+// The parts of " Причина: <reason>." for `error`, none for kNone.
+template <typename Message>
+Message& tellReason(Message& message, FileError error) {
+  if (error == FileError::kNone) return message;
+  return message.text(texts::kReasonBefore).text(reasonText(error)).text(".");
+}
+
+void writeParts(ConsoleStream stream, const std::vector<MessagePart>& parts) {
+  for (const MessagePart& part : parts) {
+    if (part.raw) {
+      writeConsoleRaw(stream, part.bytes);
+    } else {
+      writeConsoleText(stream, part.bytes);
+    }
+  }
+}
+
+void printParts(std::string_view prefix, const std::vector<MessagePart>& parts) {
+  writeConsoleText(ConsoleStream::kError, prefix);
+  writeParts(ConsoleStream::kError, parts);
+  writeConsoleText(ConsoleStream::kError, "\n");
+}
+
 }  // namespace
 
 Status& Status::because(FileError error) {
-  if (error == FileError::kNone) return *this;
-  return text(texts::kReasonBefore).text(reasonText(error)).text(".");
+  if (error_ == FileError::kNone) error_ = error;
+  return tellReason(*this, error);
 }
 
 Status failure(std::string_view cp866Text) {
-  Status status;
-  status.ok = false;
+  Status status(false);
   status.text(cp866Text);
   return status;
 }
 
 Status failureAboutFile(std::string_view path, std::string_view cp866Text) {
-  return failure(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(cp866Text);
+  Status status = failure(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(cp866Text);
+  status.path_.assign(path);
+  return status;
 }
 
-void printMessage(MessageKind kind, const Status& message) {
-  writeConsoleText(ConsoleStream::kError, kind == MessageKind::kError
-                                              ? texts::kErrorPrefix.view()
-                                              : texts::kWarningPrefix.view());
-  for (const MessagePart& part : message.parts) {
-    if (part.raw) {
-      writeConsoleRaw(ConsoleStream::kError, part.bytes);
-    } else {
-      writeConsoleText(ConsoleStream::kError, part.bytes);
-    }
-  }
-  writeConsoleText(ConsoleStream::kError, "\n");
+Warning& Warning::because(FileError error) { return tellReason(*this, error); }
+
+Warning warningAboutFile(std::string_view path, std::string_view cp866Text) {
+  return Warning(texts::kFileQuoted).raw(path).text(texts::kQuoteEnd).text(cp866Text);
 }
+
+void printError(const Status& status) { printParts(texts::kErrorPrefix.view(), status.parts()); }
+
+void printWarning(const Warning& warning) {
+  printParts(texts::kWarningPrefix.view(), warning.parts());
+}
+
+void printNotice(const Notice& notice) { writeParts(ConsoleStream::kOutput, notice.parts()); }
 
 }  // namespace loadsplit

@@ -1,6 +1,10 @@
-// The outcome of an operation that can fail, and the message that tells the
-// user why. A message mixes CP866 texts of the program's own with raw bytes
-// (a path the user typed) that are shown unchanged; callers add context.
+// The outcome of an operation that can fail, and the messages that tell the
+// user why or warn them. A message mixes CP866 texts of the program's own
+// with raw bytes (a path the user typed) that are shown unchanged; callers
+// add context. A Status is made only by its factories (success, failure,
+// failureAboutFile) and carries, beside its text, the kind of file error and
+// the path it is about; a Warning is a message of a run that goes on. Only
+// the driver prints them.
 #pragma once
 
 #include <cstdint>
@@ -17,31 +21,105 @@ struct MessagePart {
   bool raw = false;  // true: bytes from outside, never recoded
 };
 
-struct Status {
-  bool ok = true;
-  std::vector<MessagePart> parts;
+// The words for a file error, CP866; empty for kNone.
+std::string_view reasonText(FileError error);
 
-  Status& text(std::string_view cp866Text);
-  Status& raw(std::string_view bytes);
-  Status& number(std::int64_t value);
+// The text of a message, added to part by part; `Self` is the message type,
+// which each addition returns.
+template <typename Self>
+class MessageText {
+ public:
+  // Adds the CP866 text; an empty one adds nothing.
+  Self& text(std::string_view cp866Text) {
+    if (!cp866Text.empty()) parts_.push_back(MessagePart{std::string(cp866Text), false});
+    return self();
+  }
+  // Adds bytes from outside, shown as they are.
+  Self& raw(std::string_view bytes) {
+    parts_.push_back(MessagePart{std::string(bytes), true});
+    return self();
+  }
+  // Adds `value` in decimal.
+  Self& number(std::int64_t value) { return text(std::to_string(value)); }
   // Adds the parts of another message, for context around it.
-  Status& append(const Status& other);
-  // Adds " Причина: <reason>." for a file error other than kNone.
-  Status& because(FileError error);
+  template <typename Other>
+  Self& append(const MessageText<Other>& other) {
+    parts_.insert(parts_.end(), other.parts().begin(), other.parts().end());
+    return self();
+  }
+  const std::vector<MessagePart>& parts() const { return parts_; }
+
+ protected:
+  MessageText() = default;
+  std::vector<MessagePart> parts_;
+
+ private:
+  Self& self() { return static_cast<Self&>(*this); }
 };
 
-inline Status success() { return Status{}; }
+class Status;
+Status success();
+Status failure(std::string_view cp866Text);
+Status failureAboutFile(std::string_view path, std::string_view cp866Text);
+
+class [[nodiscard]] Status : public MessageText<Status> {
+ public:
+  bool ok() const { return ok_; }
+  // The file error the message tells (see because()); kNone for none.
+  FileError error() const { return error_; }
+  // The file the message is about; empty when it names none.
+  const std::string& path() const { return path_; }
+  // Adds " Причина: <reason>." for a file error other than kNone, and takes
+  // it as the status's error when it has none yet.
+  Status& because(FileError error);
+
+ private:
+  friend Status success();
+  friend Status failure(std::string_view cp866Text);
+  friend Status failureAboutFile(std::string_view path, std::string_view cp866Text);
+  explicit Status(bool ok) : ok_(ok) {}
+
+  bool ok_;
+  FileError error_ = FileError::kNone;
+  std::string path_;
+};
+
+// The status of an operation that did what it was asked.
+inline Status success() { return Status(true); }
 // A failed status whose message starts with `cp866Text`.
 Status failure(std::string_view cp866Text = {});
-
 // A failed status about a file: 'файл "<path>": ' and then `cp866Text`, the
 // path shown as the bytes it is.
 Status failureAboutFile(std::string_view path, std::string_view cp866Text);
 
-enum class MessageKind { kError, kWarning };
+// What a run that goes on tells the user: a word about something it did
+// other than asked, or could not finish, that does not fail it.
+class Warning : public MessageText<Warning> {
+ public:
+  // A warning whose message starts with `cp866Text`.
+  explicit Warning(std::string_view cp866Text = {}) { text(cp866Text); }
+  // Adds " Причина: <reason>." for a file error other than kNone.
+  Warning& because(FileError error);
+};
 
-// Writes "Ошибка: " or "Предупреждение: ", the message and a line end to
-// standard error. The one way the program's own messages reach the user.
-void printMessage(MessageKind kind, const Status& message);
+// A warning about a file: 'файл "<path>": ' and then `cp866Text`.
+Warning warningAboutFile(std::string_view path, std::string_view cp866Text);
+
+// A word of the dialogue on standard output, neither error nor warning.
+class Notice : public MessageText<Notice> {
+ public:
+  explicit Notice(std::string_view cp866Text = {}) { text(cp866Text); }
+};
+
+// Writes "Ошибка: ", the failed status's message and a line end to standard
+// error. With printWarning, the one way the program's own messages reach
+// the user.
+void printError(const Status& status);
+
+// Writes "Предупреждение: ", the message and a line end to standard error.
+void printWarning(const Warning& warning);
+
+// Writes the notice to standard output as it is, without a line end.
+void printNotice(const Notice& notice);
 
 }  // namespace loadsplit

@@ -92,6 +92,9 @@ inline constexpr auto kFolderBusy = CP866(
     "дождитесь его окончания или запустите программу в другом каталоге.");
 inline constexpr auto kNoBaseName =
     CP866("ввод закончился раньше, чем было введено имя файла; ничего не сделано.");
+inline constexpr auto kOutOfMemory = CP866(
+    "не хватило памяти; выполнение прервано, рабочий файл \"outdos\" и недописанный результат "
+    "удалены.");
 inline constexpr auto kOutputFailed =
     CP866("не удалось вывести текст на стандартный вывод; файл результата записан.");
 

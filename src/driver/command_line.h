@@ -56,7 +56,7 @@ std::string usageText(const SystemConventions& conventions = systemConventions()
 // The --version text: "loadsplit <version>\n".
 std::string versionText();
 
-// The message for a usage error, for printMessage(MessageKind::kError, ...):
+// The message for a usage error, for printError:
 // the problem, the offending argument as raw bytes, and a line pointing to
 // --help. Its status is failed.
 Status usageErrorMessage(const CommandLine& commandLine);

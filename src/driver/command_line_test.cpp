@@ -29,11 +29,11 @@ std::string describe(const std::vector<std::string>& arguments) {
   return text;
 }
 
-// The bytes printMessage would write after "Ошибка: ", raw parts marked so
+// The bytes printError would write after "Ошибка: ", raw parts marked so
 // that a raw part recoded by mistake, or text passed off as raw, shows.
 std::string flatten(const Status& status) {
   std::string out;
-  for (const MessagePart& part : status.parts) {
+  for (const MessagePart& part : status.parts()) {
     out += part.raw ? "{" + part.bytes + "}" : part.bytes;
   }
   return out;
@@ -142,7 +142,7 @@ TEST(CommandLine, UsageErrorMessageNamesTheArgumentAndPointsToHelp) {
     const CommandLine commandLine = parse(c.arguments);
     ASSERT_EQ(commandLine.mode, CommandMode::kUsageError);
     const Status message = usageErrorMessage(commandLine);
-    EXPECT_FALSE(message.ok);
+    EXPECT_FALSE(message.ok());
     EXPECT_EQ(flatten(message), c.expected);
   }
 }

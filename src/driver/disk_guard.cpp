@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "platform/folder.h"
 #include "report/run_report.h"
 
 namespace loadsplit {
@@ -45,10 +44,14 @@ std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
   return size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
 }
 
-FreeSpace freeSpaceForRun(std::string_view resultPath) {
+FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath) {
   FreeSpace space;
   DiskSpace scratch, result;
-  if (!diskSpaceOf("", scratch) || !diskSpaceOf(folderOf(resultPath), result)) return space;
+  FileError error = FileError::kNone;
+  if (!files.freeSpace("", scratch, error) ||
+      !files.freeSpace(std::string(folderOf(resultPath)), result, error)) {
+    return space;
+  }
   space.known = true;
   space.shared = scratch.volume == result.volume;
   space.scratchFree = scratch.available;

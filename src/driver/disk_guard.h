@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/common.h"
+#include "platform/file_system.h"
 #include "search/search_counts.h"
 
 namespace loadsplit {
@@ -24,8 +25,9 @@ struct FreeSpace {
 // more.
 std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n);
 
-// Asks the file systems of the current folder and of the result's folder.
-FreeSpace freeSpaceForRun(std::string_view resultPath);
+// Asks `files` for the file systems of the current folder and of the
+// result's folder; not known when it cannot tell either.
+FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath);
 
 // The most bytes a listing can count to before it surely does not fit: the
 // counting may stop there. Unlimited when the free space is not known.

@@ -41,13 +41,13 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     const int n = static_cast<int>(c.w.size()) - 1;
     SearchPlan plan = planSearch(c.w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
     const std::uint64_t asked = bytesOfRun(plan.search->listingSize(), c.w.data(), n);
-    RunOutput output;
-    ASSERT_TRUE(output.open("rallold.txt").ok);
+    RunOutput output(files);
+    ASSERT_TRUE(output.open("rallold.txt").ok());
     SearchOutcome outcome;
     outcome = searchPartitions(plan, output.listing(), noProgress());
     ASSERT_TRUE(writeReport(output, c.w.data(), n, viewedText(outcome.counts.viewed, n),
                             powerOfTwoText(n), outcome.counts.solutions, outcome.seconds)
-                    .ok);
+                    .ok());
     EXPECT_EQ(asked, readFile(std::string(kScratchFileName)).size());
     output.abandon();
   }

@@ -1,5 +1,8 @@
 #include "driver/driver.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,62 +23,52 @@ namespace loadsplit {
 
 namespace {
 
-// The message for a loads file that cannot be used, or an empty status.
-Status loadsProblemMessage(std::string_view path, const LoadsReadResult& read) {
-  switch (read.problem) {
-    case LoadsProblem::kNone:
-    case LoadsProblem::kMissing:
-      return success();
-    case LoadsProblem::kUnreadable:
-      if (!read.missingFolder.empty()) {
-        return failureAboutFile(path, texts::kCannotOpenLoads)
-            .text(texts::kMissingFolderBefore)
-            .raw(read.missingFolder)
-            .text("\".");
-      }
-      return failureAboutFile(path, texts::kCannotOpenLoads).because(read.error);
-    case LoadsProblem::kEmpty:
-      return failureAboutFile(path, texts::kEmptyLoads);
-    case LoadsProblem::kBadCount:
-      return failureAboutFile(path, texts::kBadCount);
-    case LoadsProblem::kNegativeCount:
-      return failureAboutFile(path, texts::kNegativeCount);
-    case LoadsProblem::kCountTooLarge:
-      return failureAboutFile(path, texts::kCountTooLarge);
-    case LoadsProblem::kNoUsableLoad:
-      return failureAboutFile(path, texts::kNoUsableLoad);
-  }
-  return success();
+// Set aside while a run lasts and given back when an allocation fails, so
+// that the clean-up and the message find the little memory they take.
+constexpr std::size_t kMemoryReserve = std::size_t{1} << 20;
+std::atomic<char*> memoryReserve{nullptr};
+
+// What a failed allocation does, on whatever thread it fails (a table of the
+// search, a thread of the listing), where a std::bad_alloc would end the
+// process with nothing removed: the run ends as an interrupted one does,
+// leaving neither the scratch file nor the temporary result and erasing the
+// progress line, then says why and exits with status 1.
+[[noreturn]] void endRunOutOfMemory() {
+  std::set_new_handler(nullptr);
+  delete[] memoryReserve.exchange(nullptr);
+  cleanUpStoppedRun();
+  printError(failure(texts::kOutOfMemory));
+  std::_Exit(1);
 }
 
-// The loads end before the count's: which load, the text there, how many are
-// used, and for "12,5" that the decimal point is a point.
-Status cutMessage(std::string_view path, const LoadsReadResult& read) {
-  Status message = failureAboutFile(path, texts::kStoppedAtLoad).number(read.stoppedAt);
-  if (!read.stoppedText.empty()) {
-    message.text(texts::kQuoteOpen).raw(read.stoppedText).text(texts::kQuoteClose);
+// endRunOutOfMemory in place for as long as this lives, the earlier handler after.
+class OutOfMemoryEndsRun {
+ public:
+  OutOfMemoryEndsRun() : previous_(std::set_new_handler(endRunOutOfMemory)) {
+    delete[] memoryReserve.exchange(new char[kMemoryReserve]);
   }
-  message.text(texts::kStoppedReason).number(read.n).text(texts::kStoppedOf).number(read.declared);
-  if (read.commaAfter != 0 && read.commaAfter + 1 == read.stoppedAt) {
-    message.text(texts::kCommaBefore)
-        .number(read.commaAfter)
-        .text(texts::kCommaTaken)
-        .raw(read.commaText);
+  OutOfMemoryEndsRun(const OutOfMemoryEndsRun&) = delete;
+  OutOfMemoryEndsRun& operator=(const OutOfMemoryEndsRun&) = delete;
+  ~OutOfMemoryEndsRun() {
+    std::set_new_handler(previous_);
+    delete[] memoryReserve.exchange(nullptr);
   }
-  return message;
-}
+
+ private:
+  std::new_handler previous_;
+};
 
 constexpr std::string_view kLoadsExtension = ".txt";
 
 // "data.txt" typed for the file data.txt: when no data.txt.txt exists, the
 // user meant the file, not a new one of random loads.
-bool typedWithExtension(const std::string& baseName) {
+bool typedWithExtension(FileSystem& files, const std::string& baseName) {
   const std::size_t length = kLoadsExtension.size();
   if (baseName.size() <= length ||
       baseName.compare(baseName.size() - length, length, kLoadsExtension) != 0) {
     return false;
   }
-  FileReader probe;
+  FileReader probe(files);
   return probe.openRegular(baseName + ".txt") == OpenResult::kMissing &&
          probe.openRegular(baseName) != OpenResult::kMissing;
 }
@@ -86,21 +79,22 @@ int failRun(const RunOptions& options, Progress& progress, const Status& status,
             bool afterMissingMessage = false) {
   progress.finish();
   if (afterMissingMessage) writeConsoleText(ConsoleStream::kError, "\n");
-  printMessage(MessageKind::kError, status);
+  printError(status);
   if (options.dialogue) waitForKey(texts::kKeyHint);
   return 1;
 }
 
 }  // namespace
 
-int runProgram(std::istream& input, const RunOptions& options) {
+int runProgram(FileSystem& files, std::istream& input, const RunOptions& options) {
   // Two runs in one folder would write one scratch file; the second is
   // refused before it has asked or touched anything. A folder that cannot be
   // locked at all is run in as before.
   watchInterrupts();
+  const OutOfMemoryEndsRun outOfMemory;
   // The run's one line, for every stage that reports and erased before any message.
   const std::unique_ptr<Progress> progress = makeRunProgress();
-  FolderLock folder;
+  FolderLock folder(files);
   if (folder.take() == FolderLock::Result::kBusy) {
     return failRun(options, *progress, failure(texts::kFolderBusy));
   }
@@ -114,60 +108,52 @@ int runProgram(std::istream& input, const RunOptions& options) {
     }
     baseName = nameFromTypedBytes(baseName);
   }
-  if (typedWithExtension(baseName)) {
+  if (typedWithExtension(files, baseName)) {
     const std::string typed = baseName + ".txt";
     baseName.resize(baseName.size() - kLoadsExtension.size());
-    printMessage(MessageKind::kWarning, failure(texts::kTypedExtensionBefore)
-                                            .raw(typed)
-                                            .text(texts::kTypedExtensionLoads)
-                                            .raw(baseName + ".txt")
-                                            .text(texts::kTypedExtensionResult)
-                                            .raw(baseName + "allold.txt")
-                                            .text("\"."));
+    printWarning(Warning(texts::kTypedExtensionBefore)
+                     .raw(typed)
+                     .text(texts::kTypedExtensionLoads)
+                     .raw(baseName + ".txt")
+                     .text(texts::kTypedExtensionResult)
+                     .raw(baseName + "allold.txt")
+                     .text("\"."));
   }
   const std::string loadsPath = baseName + ".txt";
   const std::string resultPath = baseName + "allold.txt";
 
   LoadTable table;
-  LoadsReadResult read = readLoads(loadsPath, table);
+  LoadsReadResult read = readLoads(files, loadsPath, table);
   const bool afterMissing = read.problem == LoadsProblem::kMissing;
   if (afterMissing) {
-    Status generated = generateLoads(loadsPath);
-    if (!generated.ok) return failRun(options, *progress, generated, true);
-    read = readLoads(loadsPath, table);
+    printNotice(missingLoadsNotice(loadsPath));
+    Status generated = generateLoads(files, loadsPath);
+    if (!generated.ok()) return failRun(options, *progress, generated, true);
+    read = readLoads(files, loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
+      printNotice(missingLoadsNotice(loadsPath));
       return failRun(options, *progress, failureAboutFile(loadsPath, texts::kCannotOpenLoads),
                      true);
     }
-    if (read.problem != LoadsProblem::kNone) {
-      return failRun(options, *progress, loadsProblemMessage(loadsPath, read), true);
-    }
+    if (!read.status.ok()) return failRun(options, *progress, read.status, true);
   }
-  if (read.problem != LoadsProblem::kNone)
-    return failRun(options, *progress, loadsProblemMessage(loadsPath, read));
-  if (read.stoppedAt > 0) printMessage(MessageKind::kWarning, cutMessage(loadsPath, read));
-  if (read.leftOver > 0) {
-    printMessage(MessageKind::kWarning,
-                 failureAboutFile(loadsPath, texts::kLeftOverBefore)
-                     .text(read.leftOverAtLeast ? std::string_view(texts::kLeftOverAtLeast) : "")
-                     .number(read.leftOver)
-                     .text("."));
-  }
+  if (!read.status.ok()) return failRun(options, *progress, read.status);
+  for (const Warning& warning : read.warnings) printWarning(warning);
 
   std::vector<FixedMass> w;
   Status converted = toFixedMasses(table, w);
-  if (!converted.ok)
+  if (!converted.ok())
     return failRun(options, *progress, failureAboutFile(loadsPath, "").append(converted),
                    afterMissing);
 
   // The files come first: a result that could never be written is refused
   // before the search spends its time, and before any block is written.
-  RunOutput output;
+  RunOutput output(files);
   Status opened = output.open(resultPath);
-  if (!opened.ok) return failRun(options, *progress, opened, afterMissing);
+  if (!opened.ok()) return failRun(options, *progress, opened, afterMissing);
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
-  const FreeSpace space = freeSpaceForRun(resultPath);
+  const FreeSpace space = freeSpaceForRun(files, resultPath);
   SearchPlan plan = planSearch(w.data(), table.n, options.search, countingBound(space), *progress);
   const ListingSize& size = plan.search->listingSize();
   if (size.known) {
@@ -179,11 +165,17 @@ int runProgram(std::istream& input, const RunOptions& options) {
     progress->expectWork(size.bytes);
   }
   const SearchOutcome searched = searchPartitions(plan, output.listing(), *progress);
-  Status status =
-      writeReport(output, w.data(), table.n, viewedText(searched.counts.viewed, table.n),
-                  powerOfTwoText(table.n), searched.counts.solutions, searched.seconds);
-  if (status.ok) status = output.place(*progress);
-  if (!status.ok) return failRun(options, *progress, status, afterMissing);
+  const std::string viewed = viewedText(searched.counts.viewed, table.n);
+  Status status = writeReport(output, w.data(), table.n, viewed, powerOfTwoText(table.n),
+                              searched.counts.solutions, searched.seconds);
+  if (!status.ok()) return failRun(options, *progress, status, afterMissing);
+  std::string summary;
+  appendSummary(summary, viewed, powerOfTwoText(table.n), searched.counts.solutions,
+                searched.seconds);
+  writeConsoleText(ConsoleStream::kOutput, summary);
+  status = output.place(*progress);
+  if (!status.ok()) return failRun(options, *progress, status, afterMissing);
+  for (const Warning& warning : output.warnings()) printWarning(warning);
 
   writeConsoleText(ConsoleStream::kOutput, texts::kSavedIn);
   writeConsoleRaw(ConsoleStream::kOutput, resultPath);
@@ -197,7 +189,7 @@ int runProgram(std::istream& input, const RunOptions& options) {
   return 0;
 }
 
-int runCommandLine(int argc, const char* const* argv, std::istream& input) {
+int runCommandLine(FileSystem& files, int argc, const char* const* argv, std::istream& input) {
   // The arguments as names the file calls take (UTF-8 on Windows), argv[0] kept.
   const std::vector<std::string> arguments = programArguments(argc, argv);
   std::vector<const char*> names = {argc > 0 && argv[0] != nullptr ? argv[0] : "loadsplit"};
@@ -212,7 +204,7 @@ int runCommandLine(int argc, const char* const* argv, std::istream& input) {
       writeConsoleText(ConsoleStream::kOutput, versionText());
       return 0;
     case CommandMode::kUsageError:
-      printMessage(MessageKind::kError, usageErrorMessage(commandLine));
+      printError(usageErrorMessage(commandLine));
       return kUsageExitStatus;
     case CommandMode::kRun:
       options.dialogue = false;
@@ -221,7 +213,7 @@ int runCommandLine(int argc, const char* const* argv, std::istream& input) {
     case CommandMode::kDialogue:
       break;
   }
-  return runProgram(input, options);
+  return runProgram(files, input, options);
 }
 
 }  // namespace loadsplit

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "platform/file_system.h"
 #include "search/partition_search.h"
 
 namespace loadsplit {
@@ -22,12 +23,14 @@ struct RunOptions {
   SearchMethod search = SearchMethod::kQuickest;
 };
 
-// Runs the program once, reading the base name from `input` in the dialogue.
-// Returns the exit status: 0 done, 1 the run failed.
-int runProgram(std::istream& input, const RunOptions& options = {});
+// Runs the program once, reading the base name from `input` in the dialogue,
+// every file and folder reached through `files`. Returns the exit status: 0
+// done, 1 the run failed.
+int runProgram(FileSystem& files, std::istream& input, const RunOptions& options = {});
 
 // The program as started: --help, --version, a base name or the dialogue.
-// Returns the exit status: 0 done, 1 the run failed, 2 wrong usage.
-int runCommandLine(int argc, const char* const* argv, std::istream& input);
+// Files go through `files`. Returns the exit status: 0 done, 1 the run
+// failed, 2 wrong usage.
+int runCommandLine(FileSystem& files, int argc, const char* const* argv, std::istream& input);
 
 }  // namespace loadsplit

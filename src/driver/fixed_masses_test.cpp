@@ -38,7 +38,7 @@ TEST(FixedMasses, ConvertsWrittenGramsExactlyAndCutsTheRest) {
     table.n = 1;
     table.m[1] = c.kilograms;
     std::vector<FixedMass> w;
-    ASSERT_TRUE(toFixedMasses(table, w).ok) << c.kilograms;
+    ASSERT_TRUE(toFixedMasses(table, w).ok()) << c.kilograms;
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0], 0);
     EXPECT_EQ(w[1], c.expected) << c.kilograms;
@@ -51,7 +51,7 @@ TEST(FixedMasses, EveryThreeDecimalMassUpTo900KgIsExact) {
   std::vector<FixedMass> w;
   for (int grams = -900000; grams <= 900000; grams += 7) {
     table.m[1] = grams / 1000.0;
-    ASSERT_TRUE(toFixedMasses(table, w).ok);
+    ASSERT_TRUE(toFixedMasses(table, w).ok());
     ASSERT_EQ(w[1], grams * 10) << grams;
   }
 }
@@ -66,9 +66,9 @@ TEST(FixedMasses, MassesBeyondAFixedMassNameTheLoad) {
     table.m[3] = kilograms;
     std::vector<FixedMass> w;
     Status status = toFixedMasses(table, w);
-    ASSERT_FALSE(status.ok) << kilograms;
-    ASSERT_EQ(status.parts.size(), 2u);
-    EXPECT_EQ(status.parts[1].bytes, "3");
+    ASSERT_FALSE(status.ok()) << kilograms;
+    ASSERT_EQ(status.parts().size(), 2u);
+    EXPECT_EQ(status.parts()[1].bytes, "3");
   }
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/folder.h"
 #include "platform/text_file.h"
 
@@ -229,24 +228,81 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   return result;
 }
 
-}  // namespace
+// The message for a loads file that cannot be used, or success.
+Status problemMessage(std::string_view path, const LoadsReadResult& read) {
+  switch (read.problem) {
+    case LoadsProblem::kNone:
+    case LoadsProblem::kMissing:
+      return success();
+    case LoadsProblem::kUnreadable:
+      if (!read.missingFolder.empty()) {
+        return failureAboutFile(path, texts::kCannotOpenLoads)
+            .text(texts::kMissingFolderBefore)
+            .raw(read.missingFolder)
+            .text("\".");
+      }
+      return failureAboutFile(path, texts::kCannotOpenLoads).because(read.error);
+    case LoadsProblem::kEmpty:
+      return failureAboutFile(path, texts::kEmptyLoads);
+    case LoadsProblem::kBadCount:
+      return failureAboutFile(path, texts::kBadCount);
+    case LoadsProblem::kNegativeCount:
+      return failureAboutFile(path, texts::kNegativeCount);
+    case LoadsProblem::kCountTooLarge:
+      return failureAboutFile(path, texts::kCountTooLarge);
+    case LoadsProblem::kNoUsableLoad:
+      return failureAboutFile(path, texts::kNoUsableLoad);
+  }
+  return success();
+}
 
-LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
+// The loads end before the count's: which load, the text there, how many are
+// used, and for "12,5" that the decimal point is a point.
+Warning cutMessage(std::string_view path, const LoadsReadResult& read) {
+  Warning message = warningAboutFile(path, texts::kStoppedAtLoad);
+  message.number(read.stoppedAt);
+  if (!read.stoppedText.empty()) {
+    message.text(texts::kQuoteOpen).raw(read.stoppedText).text(texts::kQuoteClose);
+  }
+  message.text(texts::kStoppedReason).number(read.n).text(texts::kStoppedOf).number(read.declared);
+  if (read.commaAfter != 0 && read.commaAfter + 1 == read.stoppedAt) {
+    message.text(texts::kCommaBefore)
+        .number(read.commaAfter)
+        .text(texts::kCommaTaken)
+        .raw(read.commaText);
+  }
+  return message;
+}
+
+// The read's messages, made from what it found.
+LoadsReadResult withMessages(std::string_view path, LoadsReadResult read) {
+  read.status = problemMessage(path, read);
+  if (read.problem != LoadsProblem::kNone) return read;
+  if (read.stoppedAt > 0) read.warnings.push_back(cutMessage(path, read));
+  if (read.leftOver > 0) {
+    Warning leftOver = warningAboutFile(path, texts::kLeftOverBefore);
+    leftOver.text(read.leftOverAtLeast ? std::string_view(texts::kLeftOverAtLeast) : "")
+        .number(static_cast<std::int64_t>(read.leftOver))
+        .text(".");
+    read.warnings.push_back(std::move(leftOver));
+  }
+  return read;
+}
+
+// What readLoads finds, before its messages are made.
+LoadsReadResult readWithoutMessages(FileSystem& files, std::string_view path, LoadTable& table) {
   LoadsReadResult result;
   // The reader's buffers are large; a run has one table and one reader.
-  auto reader = std::make_unique<TextReader>();
+  auto reader = std::make_unique<TextReader>(files);
   const OpenResult opened = reader->openRegular(path);
   if (opened == OpenResult::kMissing) {
     // Nothing could be created there: told before a file is promised.
-    result.missingFolder = missingFolderOf(path);
-    if (!result.missingFolder.empty() || isLinkToNothing(path)) {
+    result.missingFolder = missingFolderOf(files, path);
+    if (!result.missingFolder.empty() || isLinkToNothing(files, path)) {
       result.problem = LoadsProblem::kUnreadable;
       result.error = result.missingFolder.empty() ? FileError::kDanglingLink : FileError::kMissing;
       return result;
     }
-    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileBefore);
-    writeConsoleRaw(ConsoleStream::kOutput, path);
-    writeConsoleText(ConsoleStream::kOutput, texts::kNoFileAfter);
     result.problem = LoadsProblem::kMissing;
     return result;
   }
@@ -265,12 +321,22 @@ LoadsReadResult readLoads(std::string_view path, LoadTable& table) {
   return result;
 }
 
+}  // namespace
+
+LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table) {
+  return withMessages(path, readWithoutMessages(files, path, table));
+}
+
+Notice missingLoadsNotice(std::string_view path) {
+  return Notice(texts::kNoFileBefore).raw(path).text(texts::kNoFileAfter);
+}
+
 int nextRandom(RandomState& random) {
   random.state = random.state * 214013u + 2531011u;
   return static_cast<int>((random.state >> 16) & 0x7FFF);
 }
 
-Status generateLoads(std::string_view path, std::uint32_t seed) {
+Status generateLoads(FileSystem& files, std::string_view path, std::uint32_t seed) {
   RandomState random{seed};
   std::string text;
   appendDecimal(text, kGeneratedLoads);
@@ -284,19 +350,19 @@ Status generateLoads(std::string_view path, std::uint32_t seed) {
     return failureAboutFile(path, texts::kCannotCreateLoads).because(error);
   };
   // Only a name that is free: the file is the program's own to remove again.
-  FileWriter file;
+  FileWriter file(files);
   if (!file.open(path, WriteMode::kCreateNew)) return cannotCreate(file.error());
   file.write(onDisk(text));
   if (!file.close()) {
     // A file begun and not finished would be read next time as a bad one.
-    removeFile(path);
+    removeFile(files, path);
     return cannotCreate(file.error());
   }
   return success();
 }
 
-Status generateLoads(std::string_view path) {
-  return generateLoads(path, static_cast<std::uint32_t>(std::time(nullptr)));
+Status generateLoads(FileSystem& files, std::string_view path) {
+  return generateLoads(files, path, static_cast<std::uint32_t>(std::time(nullptr)));
 }
 
 }  // namespace loadsplit

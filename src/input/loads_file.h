@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/common.h"
+#include "platform/file_system.h"
 
 namespace loadsplit {
 
@@ -36,6 +38,12 @@ struct LoadsReadResult {
   bool leftOverAtLeast = false;        // there are more: counting stopped at kLeftOverCounted
   FileError error = FileError::kNone;  // why it is kUnreadable
   std::string missingFolder;           // kUnreadable: the folder on its path that does not exist
+  // Failed, with the message that names the file and the problem, for any
+  // problem but kMissing (which the caller answers by making the file).
+  Status status = success();
+  // What the user is told of a file that was read all the same: loads that
+  // end before the count's (stoppedAt), words left over after them.
+  std::vector<Warning> warnings;
 };
 
 // The longest number a mass may be written with, far longer than any a mass
@@ -47,18 +55,23 @@ inline constexpr std::size_t kLongestMassWord = std::size_t{1} << 16;
 // holding more is not read on.
 inline constexpr std::uint64_t kLeftOverCounted = 1000;
 
-// Reads the loads file at `path` into `table` and returns how many loads are
+// Reads the loads file at `path`, through `files`, into `table` and returns how many loads are
 // usable. Reading stops at the first mass that is missing, not a number (or out
 // of a double's range, or longer than kLongestMassWord) or zero; n is then the
 // number of loads before it. Only a regular file is read, and only as far as
 // the count, its masses and kLeftOverCounted words after them go, so neither a
-// pipe nor a file of any size can hold the run up. When no
-// file of that name exists it prints the missing-file message to standard output
-// and reports kMissing; every other problem is only reported, never printed.
+// pipe nor a file of any size can hold the run up. When no file of that
+// name exists it reports kMissing; nothing is ever printed, every problem
+// and warning comes with its message (status, warnings).
 // A name that no file could be created under is no missing file but
 // kUnreadable: a folder on its path that does not exist (named in
 // missingFolder, with kMissing), or a link to nothing (kDanglingLink).
-LoadsReadResult readLoads(std::string_view path, LoadTable& table);
+LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table);
+
+// What the dialogue tells of a loads file at `path` that readLoads found
+// missing, before one is made there: the name, and that the file will be
+// created (no line end).
+Notice missingLoadsNotice(std::string_view path);
 
 // The generator's pseudo-random numbers: state = state * 214013 + 2531011
 // (mod 2^32), each draw giving bits 16..30 of the new state (0..32767).
@@ -67,13 +80,13 @@ struct RandomState {
 };
 int nextRandom(RandomState& random);
 
-// Creates the file at `path`, which must not exist yet, with the count 30
+// Creates the file at `path` through `files`; it must not exist yet, with the count 30
 // and 30 masses, one per line, from the generator seeded with `seed`. Fails,
 // with the reason, when the file cannot be created or written whole; a file
 // begun is then removed.
-Status generateLoads(std::string_view path, std::uint32_t seed);
+Status generateLoads(FileSystem& files, std::string_view path, std::uint32_t seed);
 
 // As above, seeded with the calendar time in whole seconds.
-Status generateLoads(std::string_view path);
+Status generateLoads(FileSystem& files, std::string_view path);
 
 }  // namespace loadsplit

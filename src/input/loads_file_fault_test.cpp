@@ -23,7 +23,7 @@ using LoadsFileOverFaults = TempDirTest;
 
 std::string messageOf(const Status& status) {
   std::string message;
-  for (const MessagePart& part : status.parts) message += part.bytes;
+  for (const MessagePart& part : status.parts()) message += part.bytes;
   return message;
 }
 
@@ -80,9 +80,8 @@ TEST_F(LoadsFileOverFaults, ReadFaultsAreToldAndNeverCutTheLoadsShort) {
     SCOPED_TRACE(c.name);
     writeFile("loads.txt", kLoads);
     FaultyFileSystem faulty({c.faults});
-    const FileSystemReplaced replaced(faulty);
     LoadTable table;
-    const LoadsReadResult result = readLoads("loads.txt", table);
+    const LoadsReadResult result = readLoads(faulty, "loads.txt", table);
     EXPECT_EQ(result.problem, c.problem);
     EXPECT_EQ(result.error, c.error);
     ASSERT_EQ(result.n, static_cast<int>(c.masses.size()));
@@ -117,9 +116,8 @@ TEST_F(LoadsFileOverFaults, GeneratedFileThatCannotBeWrittenWholeIsToldAndRemove
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FaultyFileSystem faulty({c.faults});
-    const FileSystemReplaced replaced(faulty);
-    const Status status = generateLoads("new.txt", 1);
-    EXPECT_FALSE(status.ok);
+    const Status status = generateLoads(faulty, "new.txt", 1);
+    EXPECT_FALSE(status.ok());
     EXPECT_EQ(messageOf(status), toCp866("файл \"new.txt\": не удалось создать файл грузов. "
                                          "Причина: " +
                                          c.reasonUtf8 + "."));

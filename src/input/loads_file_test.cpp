@@ -77,7 +77,7 @@ TEST_F(LoadsFile, ReadsTheUsableLoads) {
     writeFile("loads.txt", c.content);
     LoadTable table;
     for (double& m : table.m) m = 7.0;  // must not survive in slots 0..n
-    LoadsReadResult result = readLoads("loads.txt", table);
+    LoadsReadResult result = readLoads(files, "loads.txt", table);
     EXPECT_EQ(result.problem, c.problem);
     ASSERT_EQ(result.n, static_cast<int>(c.masses.size()));
     EXPECT_EQ(result.declared, c.declared);
@@ -112,7 +112,7 @@ TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
     SCOPED_TRACE(c.name);
     writeFile("loads.txt", c.content);
     LoadTable table;
-    const LoadsReadResult result = readLoads("loads.txt", table);
+    const LoadsReadResult result = readLoads(files, "loads.txt", table);
     EXPECT_EQ(result.stoppedText, c.stoppedText);
     EXPECT_EQ(result.commaAfter, c.commaAfter);
     EXPECT_EQ(result.commaText, c.commaText);
@@ -185,7 +185,7 @@ TEST_F(LoadsFile, BoundsWhatALongWordAndALongTailCost) {
     SCOPED_TRACE(c.name);
     writeFile("loads.txt", c.content);
     LoadTable table;
-    const LoadsReadResult result = readLoads("loads.txt", table);
+    const LoadsReadResult result = readLoads(files, "loads.txt", table);
     ASSERT_EQ(result.n, static_cast<int>(c.masses.size()));
     EXPECT_EQ(result.problem, c.masses.empty() ? LoadsProblem::kNoUsableLoad : LoadsProblem::kNone);
     for (int i = 1; i <= result.n; ++i) EXPECT_EQ(table.m[i], c.masses[i - 1]) << "load " << i;
@@ -197,14 +197,23 @@ TEST_F(LoadsFile, BoundsWhatALongWordAndALongTailCost) {
   }
 }
 
-TEST_F(LoadsFile, MissingFileIsReportedOnStandardOutput) {
+// The reader prints nothing: the notice is the driver's to show, with the
+// name as the bytes it is.
+TEST_F(LoadsFile, MissingFileIsReportedWithItsNoticeAndNothingPrinted) {
   LoadTable table;
   ::testing::internal::CaptureStdout();
-  LoadsReadResult result = readLoads("none.txt", table);
+  LoadsReadResult result = readLoads(files, "none.txt", table);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(result.problem, LoadsProblem::kMissing);
   EXPECT_EQ(result.n, 0);
-  EXPECT_EQ(out, std::string(texts::kNoFileBefore) + "none.txt" + std::string(texts::kNoFileAfter));
+  EXPECT_TRUE(result.status.ok()) << "a missing file is made, not refused";
+  EXPECT_EQ(out, "");
+  const Notice notice = missingLoadsNotice("none.txt");
+  ASSERT_EQ(notice.parts().size(), 3u);
+  EXPECT_EQ(notice.parts()[0].bytes, std::string(texts::kNoFileBefore));
+  EXPECT_EQ(notice.parts()[1].bytes, "none.txt");
+  EXPECT_TRUE(notice.parts()[1].raw);
+  EXPECT_EQ(notice.parts()[2].bytes, std::string(texts::kNoFileAfter));
 }
 
 TEST(Random, FollowsTheLinearCongruentialSequence) {
@@ -220,20 +229,20 @@ TEST(Random, FollowsTheLinearCongruentialSequence) {
 }
 
 TEST_F(LoadsFile, GeneratesThirtyMassesFromTheSeed) {
-  ASSERT_TRUE(generateLoads("new.txt", 7).ok);
+  ASSERT_TRUE(generateLoads(files, "new.txt", 7).ok());
   std::string bytes = readFile("new.txt");
   const std::string head = "30\r\n2.674\r\n478.992\r\n418.441\r\n";
   EXPECT_EQ(bytes.substr(0, head.size()), head);
   EXPECT_EQ(bytes.substr(bytes.size() - 9), "306.447\r\n");
   LoadTable table;
-  LoadsReadResult result = readLoads("new.txt", table);
+  LoadsReadResult result = readLoads(files, "new.txt", table);
   EXPECT_EQ(result.problem, LoadsProblem::kNone);
   EXPECT_EQ(result.n, kGeneratedLoads);
 }
 
 TEST_F(LoadsFile, GeneratorReportsAFileItCannotCreate) {
-  Status status = generateLoads("no/such/folder.txt", 1);
-  EXPECT_FALSE(status.ok);
+  Status status = generateLoads(files, "no/such/folder.txt", 1);
+  EXPECT_FALSE(status.ok());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(Listing, EveryWayOfWritingGivesTheBlocksInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FileWriter scratch, result;
+    FileWriter scratch(files), result(files);
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
     const ListingFiles files =
@@ -99,7 +99,7 @@ TEST_F(Listing, FailedScratchFileStopsTheListing) {
   prepareBlockPieces(w, 3, ranges, firstMasses, 6000, pieces);
   for (const std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{UINT64_MAX}}) {
     SCOPED_TRACE(bytes);
-    FileWriter full;
+    FileWriter full(files);
     if (!full.open("/dev/full", WriteMode::kAppend)) GTEST_SKIP() << "no /dev/full here";
     ListingWriter listing(listingTo(full), pieces, bytes);
     std::uint64_t added = 0;

@@ -1,8 +1,8 @@
 // Reading a file: bytes as they are on disk (text mode is a layer above, in
 // text_file.h), from a path used as given, relative to the current folder.
 // A reader owns its file and closes it when it goes out of scope; it
-// remembers why opening or reading failed. It reads through the current
-// file system (file_system.h).
+// remembers why opening or reading failed. It reads through the file system
+// it is given (file_system.h), which outlives it.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace loadsplit {
 
 class FileReader {
  public:
-  FileReader() = default;
+  explicit FileReader(FileSystem& files) : files_(files) {}
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   ~FileReader();
@@ -42,6 +42,7 @@ class FileReader {
  private:
   OpenResult openAs(std::string_view path, ReadMode mode);
 
+  FileSystem& files_;
   std::intptr_t handle_ = -1;  // a descriptor or a HANDLE, -1 when closed
   bool failed_ = false;
   FileError error_ = FileError::kNone;

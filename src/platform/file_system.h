@@ -1,13 +1,16 @@
-// The few calls the file services make of the system to read, write, rename
-// and remove files, behind one small interface, so that a test can put a file
-// system that fails by rule in the system's place. The program itself only
-// ever uses the system's own. Handles are the system's (a descriptor or a
-// HANDLE), -1 for none, whichever file system made them.
+// Every call the program makes of the system on files and folders, behind
+// one interface: reading, writing, renaming and removing files, what a name
+// stands for, listing a folder, locks, permission bits, free space and the
+// writer's hints. The program makes the system's one (SystemFileSystem) in
+// main and passes it to every service that touches a file; a test passes one
+// that fails by rule. Handles are the system's (a descriptor or a HANDLE),
+// -1 for none, whichever file system made them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_error.h"
 
@@ -27,6 +30,36 @@ enum class WriteMode {
   // A new file only: fails (kExists) when anything, a link included, has the
   // name already, so nothing is ever written through a name someone prepared.
   kCreateNew,
+};
+
+// Whether a question about a name is about the name itself or about what a
+// symbolic link of that name leads to.
+enum class LinkMode { kNoFollow, kFollow };
+
+enum class FileKind { kFile, kFolder, kLink, kOther };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;  // kLink only asked with kNoFollow
+  // kLink on Windows: the link is a folder's (a junction, a folder's
+  // symbolic link), which no rename of a file replaces.
+  bool folderLink = false;
+  // POSIX: the mode's permission bits (0777). Windows, where access comes
+  // from the folder: the attributes read-only, hidden and system.
+  std::uint32_t permissions = 0;
+  std::int64_t modified = 0;  // last written, in nanoseconds since 1970
+};
+
+// The free space on the file system that holds a folder.
+struct DiskSpace {
+  std::uint64_t available = 0;  // bytes this user may still write
+  std::uint64_t blockSize = 1;  // files take whole blocks of this size
+  std::uint64_t volume = 0;     // equal for folders on the same file system
+};
+
+enum class LockResult {
+  kTaken,
+  kBusy,         // another process holds it
+  kUnsupported,  // it cannot be locked here
 };
 
 struct FileSystem {
@@ -62,27 +95,61 @@ struct FileSystem {
   // Removes the name (a link itself, never its target). False, with the
   // reason, when it cannot; kMissing when nothing has the name.
   virtual bool remove(const std::string& path, FileError& error) = 0;
-};
 
-// The system's own file system.
-FileSystem& systemFileSystem();
+  // What `path` stands for, the name itself (kNoFollow, as lstat) or what a
+  // link leads to (kFollow, as stat). False, with the reason, when the
+  // system cannot tell: kMissing when nothing has the name and every folder
+  // on its path exists, kNameTooLong, kNoPermission; kOther for anything
+  // else, a file standing where the path wants a folder included.
+  virtual bool fileInfo(const std::string& path, LinkMode links, FileInfo& info,
+                        FileError& error) = 0;
+  // Fills `names` with the names in `folder` ("" is the current folder),
+  // without "." and "..", in no particular order. False, with the reason,
+  // when the folder cannot be read; `names` then holds what was read.
+  virtual bool listFolder(const std::string& folder, std::vector<std::string>& names,
+                          FileError& error) = 0;
+  // Gives the file `path` the permission bits `bits` (as FileInfo has them),
+  // itself, never through a link. False, with the reason, when it cannot;
+  // the file keeps the bits it had.
+  virtual bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) = 0;
+  // Fills `space` for the file system of `folder` ("" is the current
+  // folder). False, with the reason, when the system cannot tell.
+  virtual bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) = 0;
 
-// The file system the file services use: the system's, unless a test has put
-// another in its place.
-FileSystem& fileSystem();
+  // Takes the current folder for this process alone, without waiting, and
+  // fills `handle` with what holds it until unlock(). kBusy at once when
+  // another process holds it; kUnsupported when the folder cannot be locked
+  // (it cannot be opened, or its file system has no locks).
+  virtual LockResult lockFolder(std::intptr_t& handle) = 0;
+  // Holds the file `path`, which this process made, as a running process's
+  // own, and fills `handle` with what holds it until unlock(); the system
+  // lets it go when the process ends. False when it cannot.
+  virtual bool claimFile(const std::string& path, std::intptr_t& handle) = 0;
+  // Lets go of what lockFolder or claimFile took; the handle is gone.
+  virtual void unlock(std::intptr_t handle) = 0;
+  // Removes the file `path` unless a process holds it claimed or open. False,
+  // with the reason, when the file stays (kHeldOpen when it is held).
+  virtual bool removeUnclaimed(const std::string& path, FileError& error) = 0;
 
-// For tests only: puts `replacement` in the system's place for as long as
-// this lives, and the one before back afterwards. Made and dropped while no
-// file of the services is open.
-class FileSystemReplaced {
- public:
-  explicit FileSystemReplaced(FileSystem& replacement);
-  FileSystemReplaced(const FileSystemReplaced&) = delete;
-  FileSystemReplaced& operator=(const FileSystemReplaced&) = delete;
-  ~FileSystemReplaced();
+  // The size of the open file in bytes, or -1 when the system cannot tell
+  // (a device, a pipe).
+  virtual std::int64_t size(std::intptr_t handle) = 0;
+  // The byte offset at which the next write to `handle` lands; -1 when the
+  // system cannot tell.
+  virtual std::int64_t position(std::intptr_t handle) = 0;
 
- private:
-  FileSystem* previous_;
+  // The writer's hints. None changes the file's bytes or size, and none
+  // fails a write: a system that cannot take one is left as it is.
+  // Sets space aside for `bytes` bytes from the offset `from` on. False when
+  // the system set nothing aside.
+  virtual bool reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
+  // Gives back whatever was set aside beyond the file's end.
+  virtual void releaseSpace(std::intptr_t handle) = 0;
+  // Starts sending the bytes at [from, from + bytes) to the disk, without waiting.
+  virtual void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
+  // Lets go the memory of those bytes at [from, from + bytes) that are on the
+  // disk already, without waiting for the others, which the system keeps.
+  virtual void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
 };
 
 }  // namespace loadsplit

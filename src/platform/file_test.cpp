@@ -25,7 +25,7 @@ using File = TempDirTest;
 
 TEST_F(File, CreateTruncatesAndAppendAddsAtTheEnd) {
   writeFile("f", "old contents that are longer");
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
   writer.write("a\nb");
   ASSERT_TRUE(writer.close());
@@ -42,7 +42,7 @@ TEST_F(File, CreateTruncatesAndAppendAddsAtTheEnd) {
 
 TEST_F(File, TruncateEmptiesTheFile) {
   writeFile("f", "old contents\r\n");
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.open("f", WriteMode::kAppend));
   writer.write(std::string(3 << 20, 'x'));  // more than one buffer reaches the disk
   ASSERT_TRUE(writer.truncate());
@@ -53,7 +53,7 @@ TEST_F(File, TruncateEmptiesTheFile) {
 
 TEST_F(File, WriterReportsAFileThatCannotBeCreated) {
   std::filesystem::create_directory("folder");
-  FileWriter writer;
+  FileWriter writer(files);
   EXPECT_FALSE(writer.open("folder", WriteMode::kCreate));
   writer.write("lost\n");
   EXPECT_FALSE(writer.truncate());
@@ -61,13 +61,13 @@ TEST_F(File, WriterReportsAFileThatCannotBeCreated) {
 }
 
 TEST_F(File, WriteToAWriterNeverOpenedIsReported) {
-  FileWriter writer;
+  FileWriter writer(files);
   writer.write("lost\r\n");
   EXPECT_FALSE(writer.close());
 }
 
 TEST_F(File, MissingIsToldApartFromRefused) {
-  FileReader reader;
+  FileReader reader(files);
   EXPECT_EQ(reader.open("nothing"), OpenResult::kMissing);
   EXPECT_EQ(reader.open("nothing/deeper"), OpenResult::kMissing);
   writeFile("f", "abc");
@@ -81,10 +81,10 @@ TEST_F(File, MissingIsToldApartFromRefused) {
 TEST_F(File, RenameReplacesTheTargetOrLeavesBothAlone) {
   writeFile("a", "first");
   writeFile("b", "second");
-  EXPECT_TRUE(renameFile("a", "b"));
+  EXPECT_TRUE(renameFile(files, "a", "b"));
   EXPECT_FALSE(fileExists("a"));
   EXPECT_EQ(readFile("b"), "first");
-  EXPECT_FALSE(renameFile("a", "b"));
+  EXPECT_FALSE(renameFile(files, "a", "b"));
   EXPECT_EQ(readFile("b"), "first");
 }
 
@@ -94,12 +94,12 @@ TEST_F(File, CreateNewRefusesEveryNameThatIsTaken) {
   const char* names[] = {"taken", "folder"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    FileWriter writer;
+    FileWriter writer(files);
     EXPECT_FALSE(writer.open(name, WriteMode::kCreateNew));
     EXPECT_EQ(writer.error(), FileError::kExists);
   }
   EXPECT_EQ(readFile("taken"), "kept");
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.open("new", WriteMode::kCreateNew));
   writer.write("made");
   ASSERT_TRUE(writer.close());
@@ -108,7 +108,7 @@ TEST_F(File, CreateNewRefusesEveryNameThatIsTaken) {
 
 TEST_F(File, OpenFreshReplacesALeftoverWhole) {
   writeFile("scratch", std::string(70000, 'j'));
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.openFresh("scratch"));
   writer.write("own");
   ASSERT_TRUE(writer.close());
@@ -120,7 +120,7 @@ TEST_F(File, OpenFreshReplacesALeftoverWhole) {
 
 TEST_F(File, OpenFreshReportsANameItCannotRemove) {
   std::filesystem::create_directory("folder");
-  FileWriter writer;
+  FileWriter writer(files);
   EXPECT_FALSE(writer.openFresh("folder"));
   EXPECT_NE(writer.error(), FileError::kNone);
   writer.write("lost");
@@ -129,9 +129,9 @@ TEST_F(File, OpenFreshReportsANameItCannotRemove) {
 }
 
 TEST_F(File, FolderLockIsHeldOnceUntilReleased) {
-  FolderLock first;
+  FolderLock first(files);
   ASSERT_EQ(first.take(), FolderLock::Result::kTaken);
-  FolderLock second;
+  FolderLock second(files);
   EXPECT_EQ(second.take(), FolderLock::Result::kBusy);
   first.release();
   EXPECT_EQ(second.take(), FolderLock::Result::kTaken);
@@ -143,7 +143,7 @@ TEST_F(File, FolderLockIsHeldOnceUntilReleased) {
 // at its start, and what is not written is given back when it closes.
 TEST_F(File, ReservedRoomLeavesTheBytesAndIsGivenBackAtClose) {
   const std::string head(100, 'h'), tail(200000, 't');
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
   writer.reserve(std::uint64_t{64} << 20);
   writer.write(head);  // still in the buffer
@@ -175,7 +175,7 @@ TEST_F(File, WritingBehindLeavesTheBytes) {
     state = state * 1103515245u + 12345u;
     byte = static_cast<char>(state >> 24);
   }
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
   std::size_t at = 0;
   writer.write(std::string_view(bytes).substr(at, 1000));  // still in the buffer
@@ -188,7 +188,7 @@ TEST_F(File, WritingBehindLeavesTheBytes) {
     at += now;
   }
   ASSERT_TRUE(writer.close());
-  FileReader reader;
+  FileReader reader(files);
   ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
   std::string back(kTotal + 1, '\0');
   std::size_t got = 0;
@@ -208,9 +208,9 @@ TEST_F(File, TemporaryNameStaysInTheFolderOfItsFile) {
 
 TEST_F(File, RemoveDeletesOnlyWhatIsThere) {
   writeFile("f", "x");
-  EXPECT_TRUE(removeFile("f"));
+  EXPECT_TRUE(removeFile(files, "f"));
   EXPECT_FALSE(fileExists("f"));
-  EXPECT_FALSE(removeFile("f"));
+  EXPECT_FALSE(removeFile(files, "f"));
 }
 
 #ifndef _WIN32
@@ -230,7 +230,7 @@ TEST_F(File, OpenFreshReplacesALinkAndLeavesItsTarget) {
     } else {
       std::filesystem::create_symlink("victim", "scratch");
     }
-    FileWriter writer;
+    FileWriter writer(files);
     ASSERT_TRUE(writer.openFresh("scratch"));
     writer.write("own");
     ASSERT_TRUE(writer.close());
@@ -243,7 +243,7 @@ TEST_F(File, OpenFreshReplacesALinkAndLeavesItsTarget) {
 
 TEST_F(File, CreateNewRefusesADanglingLink) {
   std::filesystem::create_symlink("nowhere", "link");
-  FileWriter writer;
+  FileWriter writer(files);
   EXPECT_FALSE(writer.open("link", WriteMode::kCreateNew));
   EXPECT_EQ(writer.error(), FileError::kExists);
   EXPECT_FALSE(std::filesystem::exists("nowhere"));
@@ -268,11 +268,11 @@ TEST_F(File, OpenRegularRefusesAnythingButAFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    FileReader reader;
+    FileReader reader(files);
     EXPECT_EQ(reader.openRegular(c.path), c.result);
     EXPECT_EQ(reader.error(), c.error);
   }
-  FileReader reader;
+  FileReader reader(files);
   ASSERT_EQ(reader.openRegular("plain"), OpenResult::kOpened);
   char bytes[8];
   EXPECT_EQ(reader.read(bytes, sizeof bytes), 2u);

@@ -1,6 +1,6 @@
 // The writer as every platform has it: the buffering and the writing
-// behind, made of the calls of the current file system (file_system.h) and
-// the hints in file_writer_posix.cpp and file_writer_win32.cpp.
+// behind, made of the calls and the hints of the file system it is given
+// (file_system.h).
 
 #include "platform/file_writer.h"
 
@@ -36,7 +36,7 @@ void FileWriter::reset(std::string_view path) {
 bool FileWriter::open(std::string_view path, WriteMode mode) {
   reset(path);
   FileError error = FileError::kNone;
-  handle_ = fileSystem().openToWrite(path_, mode, error);
+  handle_ = files_.openToWrite(path_, mode, error);
   if (handle_ == -1) {
     fail(error);
     return false;
@@ -49,7 +49,7 @@ bool FileWriter::openFresh(std::string_view path) {
   reset(path);
   FileError error = FileError::kNone;
   // Nothing of that name is as good as a name removed.
-  if (!fileSystem().remove(path_, error) && error != FileError::kMissing) {
+  if (!files_.remove(path_, error) && error != FileError::kMissing) {
     fail(error);
     return false;
   }
@@ -83,10 +83,9 @@ void FileWriter::flushBuffer() {
 }
 
 void FileWriter::writeThrough(const char* bytes, std::size_t size) {
-  FileSystem& files = fileSystem();
   for (std::size_t left = size; left > 0;) {
     FileError error = FileError::kNone;
-    const std::size_t done = files.writeSome(handle_, bytes + (size - left), left, error);
+    const std::size_t done = files_.writeSome(handle_, bytes + (size - left), left, error);
     if (done == 0 || done > left) {
       fail(done == 0 ? error : FileError::kOther);
       return;
@@ -100,25 +99,26 @@ bool FileWriter::truncate() {
   if (handle_ == -1) return false;
   buffer_.clear();
   FileError error = FileError::kNone;
-  if (!fileSystem().close(handle_, error)) fail(error);
+  if (!files_.close(handle_, error)) fail(error);
   // The file is this writer's own by now, whatever mode made it.
-  handle_ = fileSystem().openToWrite(path_, WriteMode::kCreate, error);
+  handle_ = files_.openToWrite(path_, WriteMode::kCreate, error);
   if (handle_ == -1) fail(error);
   return handle_ != -1 && !failed_;
 }
 
 void FileWriter::reserve(std::uint64_t bytes) {
   if (handle_ == -1 || failed_ || bytes == 0) return;
-  const std::int64_t at = offsetOf(handle_);
+  const std::int64_t at = files_.position(handle_);
   // The reserved space starts where the queued bytes will end.
-  if (at >= 0 && reserveRoom(handle_, static_cast<std::uint64_t>(at) + buffer_.size(), bytes)) {
+  if (at >= 0 &&
+      files_.reserveSpace(handle_, static_cast<std::uint64_t>(at) + buffer_.size(), bytes)) {
     reserved_ = true;
   }
 }
 
 void FileWriter::writeBehind(std::uint64_t heldBytes) {
   if (handle_ == -1 || failed_ || writingBehind_) return;
-  const std::int64_t at = offsetOf(handle_);
+  const std::int64_t at = files_.position(handle_);
   if (at < 0) return;
   // Queued bytes land after the position; the held ones count as sent and
   // let go already, since they are the system's to write when it likes.
@@ -130,11 +130,11 @@ void FileWriter::writeBehind(std::uint64_t heldBytes) {
 void FileWriter::wroteBehind(std::size_t bytes) {
   handedTo_ += bytes;
   if (handedTo_ < sentFrom_ + kSendBytes) return;
-  startWriteOut(handle_, sentFrom_, handedTo_ - sentFrom_);
+  files_.startWriteOut(handle_, sentFrom_, handedTo_ - sentFrom_);
   sentFrom_ = handedTo_;
   if (sentFrom_ - heldFrom_ > kLagBytes) {
     const std::uint64_t upTo = sentFrom_ - kLagBytes;
-    letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
+    files_.letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
     heldFrom_ = upTo;
   }
 }
@@ -143,11 +143,11 @@ bool FileWriter::close() {
   if (handle_ == -1) return !failed_;
   flushBuffer();
   // Space set aside beyond what was written would stay taken with the file.
-  if (reserved_) releaseRoom(handle_);
+  if (reserved_) files_.releaseSpace(handle_);
   reserved_ = false;
   writingBehind_ = false;
   FileError error = FileError::kNone;
-  if (!fileSystem().close(handle_, error)) fail(error);
+  if (!files_.close(handle_, error)) fail(error);
   handle_ = -1;
   return !failed_;
 }

@@ -1,6 +1,7 @@
 // Writing a file: bytes as they go to disk (text mode is a layer above, in
 // text_file.h), buffered, with space set aside and writing behind for files
-// of gigabytes. A writer owns its file and closes it when it goes out of
+// of gigabytes, through the file system it is given (file_system.h), which
+// outlives it. A writer owns its file and closes it when it goes out of
 // scope; it remembers its first failure, drops what follows, and tells it
 // from close().
 #pragma once
@@ -22,7 +23,7 @@ inline constexpr std::uint64_t kWriteBehindHeldBytes = std::uint64_t{1} << 30;
 
 class FileWriter {
  public:
-  FileWriter() = default;
+  explicit FileWriter(FileSystem& files) : files_(files) {}
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();
@@ -70,20 +71,9 @@ class FileWriter {
   // are taken, remembering a failure.
   void writeThrough(const char* bytes, std::size_t size);
   void fail(FileError error);
-  // The platform's side of the hints, on the handle the file system gave.
-  // Sets space aside for `bytes` bytes from the offset `from` on. False when
-  // the system set nothing aside.
-  static bool reserveRoom(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
-  static void releaseRoom(std::intptr_t handle);
-  // The byte offset at which the next write lands; -1 when the system cannot tell.
-  static std::int64_t offsetOf(std::intptr_t handle);
-  // Starts sending the bytes at [from, from + bytes) to the disk, without waiting.
-  static void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
-  // Lets go the memory of those bytes at [from, from + bytes) that are on the
-  // disk already, without waiting for the others, which the system keeps.
-  static void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes);
   // Counts `bytes` just handed to the system, and sends and lets go behind them.
   void wroteBehind(std::size_t bytes);
+  FileSystem& files_;
   std::intptr_t handle_ = -1;
   std::string path_;
   std::string buffer_;

@@ -89,8 +89,7 @@ TEST_F(WriterOverFaults, FileEndsWhereTheSystemStoppedAndCloseTellsWhy) {
     SCOPED_TRACE(c.name);
     FaultyFileSystem faulty({c.faults});
     {
-      const FileSystemReplaced replaced(faulty);
-      FileWriter writer;
+      FileWriter writer(faulty);
       ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
       writer.write(kHead);
       writer.write(kLarge);
@@ -134,8 +133,7 @@ TEST_F(WriterOverFaults, OpenFreshTellsWhichStepFailed) {
     SCOPED_TRACE(c.name);
     writeFile("f", "leftover");
     FaultyFileSystem faulty({c.faults});
-    const FileSystemReplaced replaced(faulty);
-    FileWriter writer;
+    FileWriter writer(faulty);
     EXPECT_EQ(writer.openFresh("f"), c.opens);
     EXPECT_EQ(writer.error(), c.error);
     writer.close();

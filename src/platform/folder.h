@@ -1,8 +1,8 @@
 // Names and folders: removing and renaming files, a temporary name beside a
 // file, whether a name can take a file, the lock that keeps a folder to one
-// run, and the free space of a file system. Paths are byte strings used as
-// given, relative to the current folder. Removing and renaming go through
-// the current file system (file_system.h), defined in file_system.cpp.
+// run. Paths are byte strings used as given, relative to the current folder.
+// Every call goes through the file system it is given (file_system.h); the
+// parts that read a path as the system spells it are the platform's.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "platform/file_error.h"
+#include "platform/file_system.h"
 
 namespace loadsplit {
 
 // Deletes the file; returns false when it could not be deleted.
-bool removeFile(std::string_view path);
+bool removeFile(FileSystem& files, std::string_view path);
 // As above, telling why in `error`; kMissing when nothing had the name.
-bool removeFile(std::string_view path, FileError& error);
+bool removeFile(FileSystem& files, std::string_view path, FileError& error);
 
 // A short name in the folder of `path` that no other running process uses,
 // made from this process's id.
@@ -28,15 +29,16 @@ std::string temporaryNameBeside(std::string_view path);
 // its name, or the one that does began after the file was last written (its
 // id is then another's), and when no one holds it open or claimed (see
 // TemporaryClaim), which keeps a running process's file on another machine
-// sharing the folder, or in another pid namespace, alive too.
-void removeTemporariesOfEndedRuns(std::string_view path);
+// sharing the folder, or in another pid namespace, alive too. A folder that
+// cannot be read, or a file that cannot be removed, is left as it is.
+void removeTemporariesOfEndedRuns(FileSystem& files, std::string_view path);
 
 // Holds a temporary file as a running process's own, for as long as the
 // claim lives; the system lets it go when the process ends, however it ends.
 // removeTemporariesOfEndedRuns never removes a file held so.
 class TemporaryClaim {
  public:
-  TemporaryClaim() = default;
+  explicit TemporaryClaim(FileSystem& files) : files_(files) {}
   TemporaryClaim(const TemporaryClaim&) = delete;
   TemporaryClaim& operator=(const TemporaryClaim&) = delete;
   ~TemporaryClaim();
@@ -47,6 +49,7 @@ class TemporaryClaim {
   void release();
 
  private:
+  FileSystem& files_;
   std::intptr_t handle_ = -1;  // what holds the claim, -1 when none
 };
 
@@ -54,37 +57,37 @@ class TemporaryClaim {
 // does when it writes a file anew over an old one: only when `from` is a file
 // itself (a link, or no file, gives nothing, and `to` keeps the bits it was
 // created with). On Windows, where access comes from the folder, the
-// attributes read-only, hidden and system instead.
-void carryPermissions(std::string_view from, std::string_view to);
+// attributes read-only, hidden and system instead. True when `to` has them,
+// or there was nothing to give; false, with the reason, when the file system
+// refused them (`to` then keeps the bits it had).
+bool carryPermissions(FileSystem& files, std::string_view from, std::string_view to,
+                      FileError& error);
 
 // The first folder on the way to `path` that does not exist, as the part of
 // `path` that names it; empty when every folder on the way exists (or the
 // system cannot tell).
-std::string missingFolderOf(std::string_view path);
+std::string missingFolderOf(FileSystem& files, std::string_view path);
 
 // Whether `path` is a symbolic link whose target does not exist.
-bool isLinkToNothing(std::string_view path);
+bool isLinkToNothing(FileSystem& files, std::string_view path);
 
 // The current folder taken for this process alone, for as long as the lock
 // lives (the system lets it go when the process ends, however it ends).
 class FolderLock {
  public:
-  enum class Result {
-    kTaken,
-    kBusy,         // another process holds the folder
-    kUnsupported,  // the folder cannot be locked here (no lock for its file system)
-  };
-  FolderLock() = default;
+  using Result = LockResult;
+  explicit FolderLock(FileSystem& files) : files_(files) {}
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();
 
   // Takes the current folder without waiting; kBusy at once when another
-  // process holds it.
+  // process holds it, kUnsupported when it cannot be locked at all.
   Result take();
   void release();
 
  private:
+  FileSystem& files_;
   std::intptr_t handle_ = -1;  // what holds the lock, -1 when none
 };
 
@@ -93,12 +96,12 @@ class FolderLock {
 // cannot. A link named `to` is replaced itself; what it points to is never
 // touched. A read-only file named `to` is replaced as any other (on
 // Windows, which refuses that, it is made writable for the rename).
-bool renameFile(std::string_view from, std::string_view to, FileError& error);
+bool renameFile(FileSystem& files, std::string_view from, std::string_view to, FileError& error);
 
 // As above, for a caller that needs no reason.
-inline bool renameFile(std::string_view from, std::string_view to) {
+inline bool renameFile(FileSystem& files, std::string_view from, std::string_view to) {
   FileError ignored = FileError::kNone;
-  return renameFile(from, to, ignored);
+  return renameFile(files, from, to, ignored);
 }
 
 // Whether a file could be given the name `path` (by renameFile) without a
@@ -106,17 +109,6 @@ inline bool renameFile(std::string_view from, std::string_view to) {
 // the name is longer than the file system holds (kNameTooLong). A name that
 // nothing has yet, or a file's, is true; other troubles are left to the
 // operations themselves.
-bool nameCanTakeFile(std::string_view path, FileError& error);
-
-// The free space on the file system that holds a folder.
-struct DiskSpace {
-  std::uint64_t available = 0;  // bytes this user may still write
-  std::uint64_t blockSize = 1;  // files take whole blocks of this size
-  std::uint64_t volume = 0;     // equal for folders on the same file system
-};
-
-// Fills `space` for the file system of `folder` ("" is the current folder).
-// False when the system cannot tell.
-bool diskSpaceOf(std::string_view folder, DiskSpace& space);
+bool nameCanTakeFile(FileSystem& files, std::string_view path, FileError& error);
 
 }  // namespace loadsplit

@@ -57,16 +57,16 @@ TEST_F(FolderLockSpelling, EverySpellingOfTheFolderIsOneLock) {
   }
 
   ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-  FolderLock held;
+  FolderLock held(files);
   ASSERT_EQ(held.take(), FolderLock::Result::kTaken);
   for (const Spelling& spelling : spellings) {
     SCOPED_TRACE(spelling.name);
     ASSERT_TRUE(SetCurrentDirectoryW(spelling.path.c_str()));
-    FolderLock second;
+    FolderLock second(files);
     EXPECT_EQ(second.take(), FolderLock::Result::kBusy);
   }
   held.release();
-  FolderLock again;
+  FolderLock again(files);
   EXPECT_EQ(again.take(), FolderLock::Result::kTaken);
   again.release();
 

@@ -32,8 +32,8 @@ TEST_F(HeldFile, WritingOrRenamingOverAHeldFileSaysItIsHeld) {
   HANDLE held = holdOpen(L"held.txt");
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   FileError renamed = FileError::kNone;
-  EXPECT_FALSE(renameFile("new.txt", "held.txt", renamed));
-  FileWriter writer;
+  EXPECT_FALSE(renameFile(files, "new.txt", "held.txt", renamed));
+  FileWriter writer(files);
   EXPECT_FALSE(writer.open("held.txt", WriteMode::kCreate));
   CloseHandle(held);
   EXPECT_EQ(renamed, FileError::kHeldOpen);
@@ -60,14 +60,14 @@ TEST_F(HeldFile, ReadOnlyAndHiddenResultsAreReplacedAndCarryTheirAttributes) {
     writeFile("r.txt", "earlier\r\n");
     writeFile("t.tmp", "new\r\n");
     ASSERT_TRUE(SetFileAttributesW(L"r.txt", c.earlier));
-    carryPermissions("r.txt", "t.tmp");
     FileError error = FileError::kNone;
-    EXPECT_TRUE(renameFile("t.tmp", "r.txt", error));
+    EXPECT_TRUE(carryPermissions(files, "r.txt", "t.tmp", error));
+    EXPECT_TRUE(renameFile(files, "t.tmp", "r.txt", error));
     EXPECT_EQ(error, FileError::kNone);
     EXPECT_EQ(readFile("r.txt"), "new\r\n");
     EXPECT_EQ(GetFileAttributesW(L"r.txt") & kLooked, c.carried);
     // The run's own removal takes a file that is read-only too.
-    EXPECT_TRUE(removeFile("r.txt"));
+    EXPECT_TRUE(removeFile(files, "r.txt"));
     EXPECT_EQ(GetFileAttributesW(L"r.txt"), INVALID_FILE_ATTRIBUTES);
   }
 }

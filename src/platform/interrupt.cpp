@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/interrupt_system.h"
@@ -31,6 +32,18 @@ Slot gSlots[kSlots];
 char gErase[kEraseRoom];
 std::atomic<std::size_t> gEraseLength{0};
 std::mutex gHeldOff;
+// The thread inside an InterruptsHeldOff, while one is.
+std::atomic<std::thread::id> gHolder{};
+
+void removeRegisteredAndErase() {
+  for (Slot& slot : gSlots) {
+    if (slot.used.load()) removeNow(slot.path);
+  }
+  // A redraw of the progress line must neither overlap the erasing nor follow it.
+  closeRedrawnLine();
+  const std::size_t length = gEraseLength.load();
+  if (length > 0) writeErrorNow(gErase, length);
+}
 
 }  // namespace
 
@@ -60,21 +73,28 @@ void eraseOnInterrupt(std::string_view bytes) {
   gEraseLength.store(length);
 }
 
-InterruptsHeldOff::InterruptsHeldOff() { gHeldOff.lock(); }
+InterruptsHeldOff::InterruptsHeldOff() {
+  gHeldOff.lock();
+  gHolder.store(std::this_thread::get_id());
+}
 
-InterruptsHeldOff::~InterruptsHeldOff() { gHeldOff.unlock(); }
+InterruptsHeldOff::~InterruptsHeldOff() {
+  gHolder.store(std::thread::id());
+  gHeldOff.unlock();
+}
 
 void cleanUpInterruptedRun() {
   // Never let go: no step may begin that the clean-up would miss, and a
   // second clean-up waits here for the first to end the process.
   gHeldOff.lock();
-  for (Slot& slot : gSlots) {
-    if (slot.used.load()) removeNow(slot.path);
-  }
-  // A redraw of the progress line must neither overlap the erasing nor follow it.
-  closeRedrawnLine();
-  const std::size_t length = gEraseLength.load();
-  if (length > 0) writeErrorNow(gErase, length);
+  removeRegisteredAndErase();
+}
+
+void cleanUpStoppedRun() {
+  // The thread inside a step cannot wait for its own step to end: the step
+  // is cut short where it stands, and no other begins.
+  if (gHolder.load() != std::this_thread::get_id()) gHeldOff.lock();
+  removeRegisteredAndErase();
 }
 
 }  // namespace loadsplit

@@ -51,4 +51,10 @@ struct InterruptsHeldOff {
 // which its caller is about to do. Not for a signal handler: it waits.
 void cleanUpInterruptedRun();
 
+// The same clean-up for a run that cannot go on where it stands (an
+// allocation failed), called from the thread that stopped: one that is
+// inside an InterruptsHeldOff itself does not wait for it, and its step is
+// cut short. Returns, for the caller to tell why and end the process.
+void cleanUpStoppedRun();
+
 }  // namespace loadsplit

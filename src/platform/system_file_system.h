@@ -1,13 +1,13 @@
-// The system's own file system: thin wrappers of its calls, defined in the
-// platform's sources beside the services that make them (file_reader_*.cpp,
-// file_writer_*.cpp, folder_*.cpp). Included only by the platform's sources.
+// The system's own file system: thin wrappers of its calls, one source per
+// platform (file_system_posix.cpp, file_system_win32.cpp). It holds no
+// state, so one made in main serves the whole run; tests make their own.
 #pragma once
 
 #include "platform/file_system.h"
 
 namespace loadsplit {
 
-struct SystemFileSystem final : FileSystem {
+struct SystemFileSystem : FileSystem {
   OpenResult openToRead(const std::string& path, ReadMode mode, std::intptr_t& handle,
                         FileError& error) override;
   bool readSome(std::intptr_t handle, char* out, std::size_t capacity, std::size_t& got,
@@ -18,6 +18,21 @@ struct SystemFileSystem final : FileSystem {
   bool close(std::intptr_t handle, FileError& error) override;
   bool rename(const std::string& from, const std::string& to, FileError& error) override;
   bool remove(const std::string& path, FileError& error) override;
+  bool fileInfo(const std::string& path, LinkMode links, FileInfo& info, FileError& error) override;
+  bool listFolder(const std::string& folder, std::vector<std::string>& names,
+                  FileError& error) override;
+  bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) override;
+  bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) override;
+  LockResult lockFolder(std::intptr_t& handle) override;
+  bool claimFile(const std::string& path, std::intptr_t& handle) override;
+  void unlock(std::intptr_t handle) override;
+  bool removeUnclaimed(const std::string& path, FileError& error) override;
+  std::int64_t size(std::intptr_t handle) override;
+  std::int64_t position(std::intptr_t handle) override;
+  bool reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+  void releaseSpace(std::intptr_t handle) override;
+  void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+  void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
 };
 
 }  // namespace loadsplit

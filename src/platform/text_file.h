@@ -22,6 +22,8 @@ std::string onDisk(std::string_view text);
 
 class TextReader {
  public:
+  // Reads through `files`, which outlives the reader.
+  explicit TextReader(FileSystem& files) : file_(files) {}
   // What FileReader::open returns.
   OpenResult open(std::string_view path);
   // What FileReader::openRegular returns: a device, a pipe or a socket is

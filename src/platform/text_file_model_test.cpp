@@ -56,7 +56,7 @@ TEST_F(TextFileModel, ReadsTheSameTextWhateverTheReadSizes) {
       for (std::size_t capacity : capacities) {
         SCOPED_TRACE("size " + std::to_string(size) + ", repeat " + std::to_string(repeat) +
                      ", reads of " + std::to_string(capacity));
-        TextReader reader;
+        TextReader reader(files);
         ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
         std::vector<char> block(capacity);
         std::string text;
@@ -78,7 +78,7 @@ TEST_F(TextFileModel, ReadingBytesGivesTheBytesOnDisk) {
   writeFile("f", disk);
   for (std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
     SCOPED_TRACE("reads of " + std::to_string(capacity));
-    FileReader reader;
+    FileReader reader(files);
     ASSERT_EQ(reader.open("f"), OpenResult::kOpened);
     EXPECT_EQ(reader.size(), static_cast<std::int64_t>(disk.size()));
     std::vector<char> block(capacity);
@@ -94,7 +94,7 @@ TEST_F(TextFileModel, ReadingBytesGivesTheBytesOnDisk) {
 TEST_F(TextFileModel, BytesReachTheDiskUnchangedBetweenTexts) {
   std::mt19937 random(9);
   const std::size_t sizes[] = {0, 1, 5, 4096, (1 << 20) - 1, 1 << 20, (1 << 20) + 3};
-  FileWriter writer;
+  FileWriter writer(files);
   ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
   std::string expected;
   for (int step = 0; step < 40; ++step) {

@@ -14,10 +14,13 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 // Writes `text` in its on-disk form to a new (or truncated) file, or appends
 // it. Returns false when the file cannot be opened or written whole.
 bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode) {
-  FileWriter file;
+  FileWriter file(files);
   if (!file.open(path, mode)) return false;
   file.write(onDisk(text));
   return file.close();
@@ -27,7 +30,7 @@ bool writeTextFile(std::string_view path, std::string_view text, WriteMode mode)
 // returned, or kFailed when reading failed after the file opened.
 OpenResult readTextFile(std::string_view path, std::string& text) {
   text.clear();
-  TextReader reader;
+  TextReader reader(files);
   OpenResult opened = reader.open(path);
   if (opened != OpenResult::kOpened) return opened;
   char block[1 << 16];

@@ -33,10 +33,11 @@ Status RunOutput::open(std::string_view resultPath) {
   // A result that could never take its name is refused before a byte of the
   // run is written, not after the whole listing.
   FileError nameError = FileError::kNone;
-  if (!nameCanTakeFile(resultPath_, nameError)) return resultRefused(resultPath_, nameError);
+  if (!nameCanTakeFile(files_, resultPath_, nameError))
+    return resultRefused(resultPath_, nameError);
   // A killed run leaves its temporary result, as large as a result; the next
   // run beside it clears it away before it counts the free space.
-  removeTemporariesOfEndedRuns(resultPath_);
+  removeTemporariesOfEndedRuns(files_, resultPath_);
   {
     // Created and registered in one step, so an interrupt finds it either way.
     const InterruptsHeldOff held;
@@ -53,7 +54,7 @@ Status RunOutput::open(std::string_view resultPath) {
   if (!resultMade) {
     const FileError error = result_.error();
     scratch_.close();
-    removeFile(kScratchFileName);
+    removeFile(files_, kScratchFileName);
     keepOnInterrupt(kScratchFileName);
     return resultRefused(resultPath_, error);
   }
@@ -69,7 +70,7 @@ void RunOutput::writeText(std::string_view text) { writeListingText(listing_, te
 
 void RunOutput::removeResult() {
   result_.close();
-  removeFile(temporary_);
+  removeFile(files_, temporary_);
   keepOnInterrupt(temporary_);
   claim_.release();
 }
@@ -95,9 +96,12 @@ Status RunOutput::place(Progress& progress) {
   if (!result_.failed()) {
     // The run's commit point: an interrupt waits until the result is in place.
     const InterruptsHeldOff held;
-    // A result kept private stays so when it is written anew.
-    carryPermissions(resultPath_, temporary_);
-    placed = renameFile(temporary_, resultPath_, error);
+    // A result kept private stays so when it is written anew. A file system
+    // that keeps no permission bits refuses them; the result is placed all
+    // the same, with the bits it was made with.
+    FileError refused = FileError::kNone;
+    carryPermissions(files_, resultPath_, temporary_, refused);
+    placed = renameFile(files_, temporary_, resultPath_, error);
     if (placed) keepOnInterrupt(temporary_);
   }
   if (placed) {
@@ -106,19 +110,19 @@ Status RunOutput::place(Progress& progress) {
     progress.start();
     progress.update(ProgressStage::kRemovingScratch, 0);
     FileError removal = FileError::kNone;
-    const bool removed = removeFile(kScratchFileName, removal) || removal == FileError::kMissing;
+    const bool removed =
+        removeFile(files_, kScratchFileName, removal) || removal == FileError::kMissing;
     keepOnInterrupt(kScratchFileName);
     progress.finish();
     // The run has its result; a scratch file of gigabytes left behind is
     // still worth a word.
-    if (!removed)
-      printMessage(MessageKind::kWarning, failure(texts::kScratchNotRemoved).because(removal));
+    if (!removed) warnings_.push_back(Warning(texts::kScratchNotRemoved).because(removal));
     return success();
   }
   // The scratch file alone is no result, and on a disk that filled up it
   // holds the space: it goes with the temporary result.
   removeResult();
-  removeFile(kScratchFileName);
+  removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return resultFailure(resultPath_, error);
 }
@@ -129,7 +133,7 @@ void RunOutput::abandon() {
   sink_.reset();
   listing_ = ListingFiles();
   scratch_.close();
-  removeFile(kScratchFileName);
+  removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   removeResult();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/common.h"
 #include "common/progress.h"
@@ -20,7 +21,9 @@ namespace loadsplit {
 
 class RunOutput {
  public:
-  RunOutput() = default;
+  // The files are made and removed through `files`, which outlives the output.
+  explicit RunOutput(FileSystem& files)
+      : files_(files), scratch_(files), result_(files), claim_(files) {}
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
   // Gives up an output that was not placed.
@@ -55,9 +58,14 @@ class RunOutput {
   // Removes both files; nothing is written any more.
   void abandon();
 
+  // What the user is to be told though nothing failed: after place(), a
+  // scratch file that could not be removed.
+  const std::vector<Warning>& warnings() const { return warnings_; }
+
  private:
   void removeResult();
 
+  FileSystem& files_;
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
   FileWriter result_;
@@ -66,6 +74,7 @@ class RunOutput {
   std::string temporary_;
   ListingFiles listing_;
   std::unique_ptr<ListingSink> sink_;
+  std::vector<Warning> warnings_;
 };
 
 }  // namespace loadsplit

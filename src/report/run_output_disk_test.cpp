@@ -67,16 +67,16 @@ TEST_F(RunOutputOnDisk, DiskThatFillsWhileWritingLeavesNoPartialScratchFile) {
   mountSmallDisk();
   if (IsSkipped()) return;
   std::filesystem::current_path("disk");
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  RunOutput output(files);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   // 20 equal loads: 184756 blocks, some 90 MB.
   SearchOutcome outcome;
   std::uint64_t planned = 0;
   const Status status = listEqualLoads(output, 20, outcome, planned);
-  EXPECT_FALSE(status.ok);
-  ASSERT_EQ(status.parts.size(), 4u);
-  EXPECT_EQ(status.parts[0].bytes, std::string(texts::kCannotCreateScratch));
-  EXPECT_EQ(status.parts[2].bytes, std::string(texts::kReasonNoSpace));
+  EXPECT_FALSE(status.ok());
+  ASSERT_EQ(status.parts().size(), 4u);
+  EXPECT_EQ(status.parts()[0].bytes, std::string(texts::kCannotCreateScratch));
+  EXPECT_EQ(status.parts()[2].bytes, std::string(texts::kReasonNoSpace));
   EXPECT_LT(outcome.counts.solutions, planned) << "it went on writing";
   EXPECT_FALSE(std::filesystem::exists("outdos"));
   EXPECT_TRUE(std::filesystem::is_empty(".")) << "the temporary result is left";
@@ -90,19 +90,19 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
   mountSmallDisk();
   if (IsSkipped()) return;
   writeFile("disk/rallold.txt", "earlier\r\n");
-  RunOutput output;
-  ASSERT_TRUE(output.open("disk/rallold.txt").ok);
+  RunOutput output(files);
+  ASSERT_TRUE(output.open("disk/rallold.txt").ok());
   // 16 equal loads: 12870 blocks, some 5 MB in each file.
   SearchOutcome outcome;
   std::uint64_t planned = 0;
   Status status = listEqualLoads(output, 16, outcome, planned);
-  ASSERT_TRUE(status.ok) << "the scratch file's disk has room";
+  ASSERT_TRUE(status.ok()) << "the scratch file's disk has room";
   status = output.place(noProgress());
-  EXPECT_FALSE(status.ok);
-  ASSERT_EQ(status.parts.size(), 7u);
-  EXPECT_EQ(status.parts[1].bytes, "disk/rallold.txt");
-  EXPECT_EQ(status.parts[3].bytes, std::string(texts::kCannotWriteResult));
-  EXPECT_EQ(status.parts[5].bytes, std::string(texts::kReasonNoSpace));
+  EXPECT_FALSE(status.ok());
+  ASSERT_EQ(status.parts().size(), 7u);
+  EXPECT_EQ(status.parts()[1].bytes, "disk/rallold.txt");
+  EXPECT_EQ(status.parts()[3].bytes, std::string(texts::kCannotWriteResult));
+  EXPECT_EQ(status.parts()[5].bytes, std::string(texts::kReasonNoSpace));
   EXPECT_FALSE(std::filesystem::exists("outdos"));
   EXPECT_EQ(readFile("disk/rallold.txt"), "earlier\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("disk"),
@@ -115,14 +115,14 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
 // that takes the scratch file's name during the run is not written through.
 TEST_F(RunOutputOnDisk, LinkPutInTheScratchFilesPlaceIsNotWrittenThrough) {
   writeFile("mine", "mine\r\n");
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  RunOutput output(files);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   output.writeText("block\n");
   std::filesystem::remove("outdos");
   std::filesystem::create_symlink("mine", "outdos");
   output.writeText("report\n");
-  ASSERT_TRUE(output.finishWriting().ok);
-  ASSERT_TRUE(output.place(noProgress()).ok);
+  ASSERT_TRUE(output.finishWriting().ok());
+  ASSERT_TRUE(output.place(noProgress()).ok());
   EXPECT_EQ(readFile("mine"), "mine\r\n");
   EXPECT_EQ(readFile("rallold.txt"), "block\r\nreport\r\n");
 }

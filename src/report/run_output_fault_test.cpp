@@ -39,7 +39,7 @@ std::vector<std::string> entriesHere() {
 
 std::string messageOf(const Status& status) {
   std::string message;
-  for (const MessagePart& part : status.parts) message += part.bytes;
+  for (const MessagePart& part : status.parts()) message += part.bytes;
   return message;
 }
 
@@ -172,22 +172,21 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
     writeFile("rallold.txt", kEarlier);
     if (c.failsAt == FailsAt::kOpen) writeFile("outdos", "leftover");
     FaultyFileSystem faulty({c.faults});
-    Status status;
+    Status status = success();
     FailsAt failedAt = FailsAt::kNothing;
     {
-      const FileSystemReplaced replaced(faulty);
-      RunOutput output;
+      RunOutput output(faulty);
       status = output.open("rallold.txt");
-      if (!status.ok) {
+      if (!status.ok()) {
         failedAt = FailsAt::kOpen;
       } else {
         for (const std::string& line : lines) output.writeText(line);
         status = output.finishWriting();
-        if (!status.ok) {
+        if (!status.ok()) {
           failedAt = FailsAt::kFinishWriting;
         } else {
           status = output.place(noProgress());
-          if (!status.ok) failedAt = FailsAt::kPlace;
+          if (!status.ok()) failedAt = FailsAt::kPlace;
         }
       }
     }
@@ -219,19 +218,19 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
 // scratch file go to their end, and the whole scratch file stays.
 TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidden) {
   writeFile("rallold.txt", kEarlier);
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  FaultyFileSystem faulty({});
+  RunOutput output(faulty);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   output.writeText(toCp866(listingLine(0)));
-  ASSERT_TRUE(output.finishWriting().ok);
-  FaultyFileSystem faulty({{.name = "outdos", .removeError = FileError::kNoPermission}});
-  Status placed;
+  ASSERT_TRUE(output.finishWriting().ok());
+  faulty.replaceRules({{.name = "outdos", .removeError = FileError::kNoPermission}});
   ::testing::internal::CaptureStderr();
-  {
-    const FileSystemReplaced replaced(faulty);
-    placed = output.place(noProgress());
-  }
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(placed.ok) << "the result is in place";
+  const Status placed = output.place(noProgress());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the driver tells it, not the output";
+  EXPECT_TRUE(placed.ok()) << "the result is in place";
+  ASSERT_EQ(output.warnings().size(), 1u);
+  std::string said;
+  for (const MessagePart& part : output.warnings()[0].parts()) said += part.bytes;
   std::string result = toCp1251(listingLine(0));
   result.replace(result.size() - 1, 1, "\r\n");  // the line end on disk
   EXPECT_EQ(readFile("rallold.txt"), result);
@@ -240,6 +239,44 @@ TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidd
       << said;
   EXPECT_NE(said.find(toCp866("нет прав доступа")), std::string::npos) << said;
   std::filesystem::remove("outdos");
+}
+
+// An earlier result kept from being written gives its bits to the new one;
+// a file system that keeps no bits (a FAT stick) refuses them, and the
+// result is placed all the same, with the bits it was made with.
+TEST_F(OutputOverFaults, ResultWhoseBitsAreRefusedIsPlacedAllTheSame) {
+  const struct {
+    const char* name;
+    FileFaults faults;
+    bool writable;  // the new result
+  } cases[] = {
+      {"the bits are carried", {.name = "other"}, false},
+      {"the file system refuses them",
+       {.name = kTemporary, .permissionsError = FileError::kNoPermission},
+       true},
+  };
+  namespace fs = std::filesystem;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("rallold.txt", kEarlier);
+    fs::permissions("rallold.txt", fs::perms::owner_read);
+    FaultyFileSystem faulty({c.faults});
+    Status status = success();
+    {
+      RunOutput output(faulty);
+      ASSERT_TRUE(output.open("rallold.txt").ok());
+      output.writeText(toCp866(listingLine(0)));
+      ASSERT_TRUE(output.finishWriting().ok());
+      status = output.place(noProgress());
+    }
+    EXPECT_TRUE(status.ok()) << messageOf(status);
+    EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
+    EXPECT_NE(readFile("rallold.txt"), kEarlier);
+    const fs::perms bits = fs::status("rallold.txt").permissions();
+    EXPECT_EQ((bits & fs::perms::owner_write) != fs::perms::none, c.writable);
+    fs::permissions("rallold.txt", fs::perms::owner_all);
+    fs::remove("rallold.txt");
+  }
 }
 
 TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
@@ -262,16 +299,15 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
     SCOPED_TRACE(c.name);
     writeFile("rallold.txt", kEarlier);
     FaultyFileSystem faulty({{.name = c.file, .failWritesAt = 256 << 10}});
-    Status status;
+    Status status = success();
     SearchOutcome outcome;
     {
-      const FileSystemReplaced replaced(faulty);
-      RunOutput output;
-      ASSERT_TRUE(output.open("rallold.txt").ok);
+      RunOutput output(faulty);
+      ASSERT_TRUE(output.open("rallold.txt").ok());
       outcome = searchPartitions(plan, output.listing(), noProgress());
       status = writeReport(output, w.data(), 20, viewedText(outcome.counts.viewed, 20),
                            powerOfTwoText(20), outcome.counts.solutions, outcome.seconds);
-      if (status.ok) status = output.place(noProgress());
+      if (status.ok()) status = output.place(noProgress());
     }
     EXPECT_EQ(messageOf(status), toCp866(c.messageUtf8));
     EXPECT_EQ(readFile("rallold.txt"), kEarlier);

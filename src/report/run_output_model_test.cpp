@@ -17,6 +17,9 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 using RunOutputModel = TempDirTest;
 
 // Text mode write: each "\n" as CR LF.
@@ -44,12 +47,12 @@ std::string expectedResult(const std::string& text) {
 // Writes `pieces` one after the other and places the result.
 void writeAndPlace(std::initializer_list<std::string_view> pieces, std::string& scratch,
                    std::string& result) {
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  RunOutput output(files);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   for (std::string_view piece : pieces) output.writeText(piece);
-  ASSERT_TRUE(output.finishWriting().ok);
+  ASSERT_TRUE(output.finishWriting().ok());
   scratch = readFile("outdos");
-  ASSERT_TRUE(output.place(noProgress()).ok);
+  ASSERT_TRUE(output.place(noProgress()).ok());
   result = readFile("rallold.txt");
 }
 

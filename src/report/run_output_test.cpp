@@ -32,7 +32,7 @@ std::ptrdiff_t entriesHere() {
 // The message a Status holds, its parts side by side.
 std::string messageOf(const Status& status) {
   std::string message;
-  for (const MessagePart& part : status.parts) message += part.bytes;
+  for (const MessagePart& part : status.parts()) message += part.bytes;
   return message;
 }
 
@@ -85,17 +85,17 @@ TEST_F(OutputOfARun, BlocksAndReportGoToBothFilesByteForByte) {
                {"the plain enumeration", SearchMethod::kEnumeration}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOutput output;
-    ASSERT_TRUE(output.open("rallold.txt").ok);
+    RunOutput output(files);
+    ASSERT_TRUE(output.open("rallold.txt").ok());
     SearchPlan plan = planSearch(w, 4, c.method, ~std::uint64_t{0}, noProgress());
     SearchOutcome searched;
     searched = searchPartitions(plan, output.listing(), noProgress());
     ASSERT_TRUE(writeReport(output, w, 4, viewedText(searched.counts.viewed, 4), powerOfTwoText(4),
                             searched.counts.solutions, 0.0)
-                    .ok);
+                    .ok());
     EXPECT_EQ(readFile("outdos"), withCrLf(toCp866(kFourLoadsRunUtf8)));
     EXPECT_FALSE(fileExists("rallold.txt")) << "placed before it was whole";
-    ASSERT_TRUE(output.place(noProgress()).ok);
+    ASSERT_TRUE(output.place(noProgress()).ok());
     EXPECT_EQ(readFile("rallold.txt"), withCrLf(toCp1251(kFourLoadsRunUtf8)));
     EXPECT_EQ(entriesHere(), 1) << "the scratch file or the temporary result is left";
     std::filesystem::remove("rallold.txt");
@@ -117,9 +117,9 @@ TEST_F(OutputOfARun, ResultThatCannotBeMadeIsRefusedLeavingNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOutput output;
+    RunOutput output(files);
     const Status status = output.open(c.path);
-    EXPECT_FALSE(status.ok);
+    EXPECT_FALSE(status.ok());
     EXPECT_EQ(messageOf(status),
               toCp866("файл \"" + c.path +
                       "\": не удалось создать файл результата. Причина: " + c.reasonUtf8 + "."));
@@ -130,12 +130,12 @@ TEST_F(OutputOfARun, ResultThatCannotBeMadeIsRefusedLeavingNothing) {
 
 TEST_F(OutputOfARun, ReplacesAnEarlierResultWhole) {
   writeFile("rallold.txt", std::string(100000, 'e'));
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  RunOutput output(files);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   output.writeText("new\n");
-  ASSERT_TRUE(output.finishWriting().ok);
+  ASSERT_TRUE(output.finishWriting().ok());
   EXPECT_EQ(readFile("rallold.txt"), std::string(100000, 'e'));
-  ASSERT_TRUE(output.place(noProgress()).ok);
+  ASSERT_TRUE(output.place(noProgress()).ok());
   EXPECT_EQ(readFile("rallold.txt"), "new\r\n");
   EXPECT_EQ(entriesHere(), 1);
 }
@@ -143,8 +143,8 @@ TEST_F(OutputOfARun, ReplacesAnEarlierResultWhole) {
 TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
   writeFile("rallold.txt", "earlier\r\n");
   {
-    RunOutput output;
-    ASSERT_TRUE(output.open("rallold.txt").ok);
+    RunOutput output(files);
+    ASSERT_TRUE(output.open("rallold.txt").ok());
     output.writeText("new\n");
     EXPECT_EQ(entriesHere(), 3);
   }  // dropped without being placed
@@ -155,13 +155,13 @@ TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
 // A folder that takes the result's name during the run: the rename fails,
 // and neither the scratch file nor the temporary result stays.
 TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
-  RunOutput output;
-  ASSERT_TRUE(output.open("rallold.txt").ok);
+  RunOutput output(files);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
   std::filesystem::create_directory("rallold.txt");
   output.writeText("x\n");
-  ASSERT_TRUE(output.finishWriting().ok);
+  ASSERT_TRUE(output.finishWriting().ok());
   const Status status = output.place(noProgress());
-  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.ok());
   EXPECT_EQ(messageOf(status),
             toCp866("файл \"rallold.txt\": не удалось записать файл результата или дать ему "
                     "его имя; рабочий файл \"outdos\" и недописанный результат удалены. "

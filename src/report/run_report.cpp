@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "listing/listing_text.h"
-#include "platform/console.h"
 #include "platform/text_file.h"
 
 namespace loadsplit {
@@ -60,13 +59,7 @@ Status writeReport(RunOutput& output, const FixedMass* w, int n, const std::stri
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, seconds);
   output.writeText(block);
-  Status written = output.finishWriting();
-  if (!written.ok) return written;
-
-  std::string summary;
-  appendSummary(summary, viewed, subsets, solutions, seconds);
-  writeConsoleText(ConsoleStream::kOutput, summary);
-  return success();
+  return output.finishWriting();
 }
 
 }  // namespace loadsplit

@@ -1,6 +1,6 @@
 // The run report: the block that follows the solution blocks in the scratch
 // file (task statement, the loads, the counts and the running time) and the
-// four-line summary on the console.
+// four-line summary the driver shows on the console.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,9 @@ std::uint64_t reportBytes(const FixedMass* w, int n, const std::string& viewed,
 void appendSummary(std::string& out, const std::string& viewed, const std::string& subsets,
                    std::uint64_t solutions, double seconds);
 
-// Writes the report after the listing in `output` and finishes its writing,
-// then prints the summary on standard output. Fails, printing nothing, when
-// the scratch file could not be written whole (RunOutput::finishWriting).
+// Writes the report after the listing in `output` and finishes its writing.
+// Fails when the scratch file could not be written whole
+// (RunOutput::finishWriting).
 Status writeReport(RunOutput& output, const FixedMass* w, int n, const std::string& viewed,
                    const std::string& subsets, std::uint64_t solutions, double seconds);
 

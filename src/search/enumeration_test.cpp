@@ -14,13 +14,16 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 using EnumerationTest = TempDirTest;
 
 // Runs the enumeration over loads given in kilograms (whole grams) into "scratch".
 SearchCounts enumerate(const std::vector<double>& kilograms, std::string* scratchBytes = nullptr) {
   std::vector<FixedMass> w(1, 0);
   for (double kg : kilograms) w.push_back(static_cast<FixedMass>(std::llround(kg * 1000)) * 10);
-  FileWriter scratch;
+  FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   SearchCounts counts;
   {

@@ -24,6 +24,9 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 using MeetInTheMiddleTest = TempDirTest;
 
 struct Outcome {
@@ -35,7 +38,7 @@ struct Outcome {
 // Runs the meet in the middle over w[1..n] into a fresh scratch file and reads it back.
 Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   Outcome outcome;
-  FileWriter scratch;
+  FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
   MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads));
@@ -159,7 +162,7 @@ TEST_F(MeetInTheMiddleTest, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
     const int n = static_cast<int>(w.size()) - 1;
     MeetInTheMiddle search(w.data(), n, splitIntoRanges(n));
     search.prepare(~std::uint64_t{0}, noProgress());
-    FileWriter scratch, result;
+    FileWriter scratch(files), result(files);
     ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
     ASSERT_TRUE(result.open("result", WriteMode::kCreate));
     SearchCounts counts;

@@ -34,9 +34,9 @@ struct Written {
 
 // Runs `search` (prepared here) into a sink over a fresh scratch file and a
 // result mapped to CP1251, and reads both back.
-Written writeThroughSink(PartitionSearch& search) {
+Written writeThroughSink(FileSystem& files, PartitionSearch& search) {
   Written written;
-  FileWriter scratch, result;
+  FileWriter scratch(files), result(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   EXPECT_TRUE(result.open("result", WriteMode::kCreate));
   EXPECT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
@@ -90,7 +90,7 @@ TEST_F(ListingSinkTest, EachSearchGivesTheEnumerationsBytes) {
     for (const auto& s : searches) {
       SCOPED_TRACE(std::string(s.name) + ", " + l.name);
       const std::unique_ptr<PartitionSearch> search = s.make(w);
-      const Written written = writeThroughSink(*search);
+      const Written written = writeThroughSink(files, *search);
       EXPECT_EQ(written.counts.viewed, expected.counts.viewed);
       EXPECT_EQ(written.counts.solutions, expected.counts.solutions);
       EXPECT_TRUE(written.scratch == expected.scratch)

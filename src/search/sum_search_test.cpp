@@ -22,6 +22,9 @@ using namespace testing;  // the test folders and files
 
 namespace {
 
+// The system's own file system, for the helpers here; a test's fixture has its own.
+SystemFileSystem files;
+
 using SumSearchTest = TempDirTest;
 
 struct Shape {
@@ -43,7 +46,7 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape
   }
   ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
   const ListingSize predicted = search.listingSize();
-  FileWriter scratch;
+  FileWriter scratch(files);
   ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   SearchCounts counts;
   {

@@ -7,7 +7,7 @@
 // the write: the n-th (1 for the first) of all writes to files whose names
 // start with the prefix. Before it the program creates "held" in the marker
 // folder and waits until "release" appears there; everything else passes
-// through to the system's file system. Without the variable nothing is held.
+// through to the system's file system, whose every other call it is. Without the variable nothing is held.
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "driver/driver.h"
-#include "platform/file_system.h"
+#include "platform/system_file_system.h"
 #include "platform/standard_descriptors.h"
 
 namespace loadsplit {
@@ -34,7 +34,7 @@ bool fileAppeared(const std::string& path) {
   return true;
 }
 
-class HoldingFileSystem final : public FileSystem {
+class HoldingFileSystem final : public SystemFileSystem {
  public:
   // Reads the hold from LOADSPLIT_HOLD; a variable that is missing or
   // malformed holds nothing.
@@ -50,16 +50,8 @@ class HoldingFileSystem final : public FileSystem {
     holdAt_ = std::atoi(text.c_str() + second + 1);
   }
 
-  OpenResult openToRead(const std::string& path, ReadMode mode, std::intptr_t& handle,
-                        FileError& error) override {
-    return system().openToRead(path, mode, handle, error);
-  }
-  bool readSome(std::intptr_t handle, char* out, std::size_t capacity, std::size_t& got,
-                FileError& error) override {
-    return system().readSome(handle, out, capacity, got, error);
-  }
   std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) override {
-    const std::intptr_t handle = system().openToWrite(path, mode, error);
+    const std::intptr_t handle = SystemFileSystem::openToWrite(path, mode, error);
     if (handle != -1 && holdAt_ > 0 && baseName(path).rfind(prefix_, 0) == 0) {
       std::lock_guard<std::mutex> lock(mutex_);
       watched_.insert(handle);
@@ -69,25 +61,17 @@ class HoldingFileSystem final : public FileSystem {
   std::size_t writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
                         FileError& error) override {
     if (isTheHeldWrite(handle)) waitForRelease();
-    return system().writeSome(handle, bytes, size, error);
+    return SystemFileSystem::writeSome(handle, bytes, size, error);
   }
   bool close(std::intptr_t handle, FileError& error) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       watched_.erase(handle);
     }
-    return system().close(handle, error);
-  }
-  bool rename(const std::string& from, const std::string& to, FileError& error) override {
-    return system().rename(from, to, error);
-  }
-  bool remove(const std::string& path, FileError& error) override {
-    return system().remove(path, error);
+    return SystemFileSystem::close(handle, error);
   }
 
  private:
-  static FileSystem& system() { return systemFileSystem(); }
-
   static std::string baseName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -125,6 +109,5 @@ int main(int argc, char** argv) {
   loadsplit::openClosedStandardDescriptors();
   // Automatic, so that it outlives the run even when the run ends by exit().
   loadsplit::HoldingFileSystem holding;
-  const loadsplit::FileSystemReplaced replaced(holding);
-  return loadsplit::runCommandLine(argc, argv, std::cin);
+  return loadsplit::runCommandLine(holding, argc, argv, std::cin);
 }

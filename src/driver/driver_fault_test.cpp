@@ -1,0 +1,171 @@
+// Whole runs over a file system that tells what the test wants: a folder
+// another run holds, a disk of any free space, a free space that cannot be
+// told, memory that runs out while the listing is written. No second process, no small disk and no
+// root are needed, and the guard's bound is met to the byte: a run that needs its two files' room
+// runs with exactly that much, and is refused with a byte less, leaving
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "encodings.h"
+#include "faulty_file_system.h"
+#include "temp_dir.h"
+
+namespace loadsplit {
+
+using namespace testing;  // the test folders and files, encodings, the faulty file system
+
+namespace {
+
+using RunOverFaults = TempDirTest;
+
+std::vector<std::string> entriesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The run for the base name "d" over `files`, its console caught.
+Outcome runOver(FileSystem& files) {
+  RunOptions options;
+  options.dialogue = false;
+  options.baseName = "d";
+  std::istringstream input;
+  Outcome outcome;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  outcome.status = runProgram(files, input, options);
+  outcome.err = ::testing::internal::GetCapturedStderr();
+  outcome.out = ::testing::internal::GetCapturedStdout();
+  return outcome;
+}
+
+const std::string kLoads = "4\r\n1.000\r\n2.000\r\n3.000\r\n4.000\r\n";
+
+// The bytes of each of the run's two files for kLoads, from a run given room.
+std::uint64_t bytesOfEachFile() {
+  FaultyFileSystem roomy({});
+  roomy.tellFreeSpace(std::uint64_t{1} << 40);
+  const Outcome outcome = runOver(roomy);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::uint64_t bytes = std::filesystem::file_size("dallold.txt");
+  std::filesystem::remove("dallold.txt");
+  return bytes;
+}
+
+TEST_F(RunOverFaults, RefusedAtOnceLeavingNothing) {
+  writeFile("d.txt", kLoads);
+  const std::uint64_t bytes = bytesOfEachFile();
+  ASSERT_EQ(bytes, 1088u) << "each file of the example, 2.2 kB for the two";
+  const std::string noRoom =
+      "Ошибка: решения не поместятся на диске: решений 2, нужно 2.2 кБ, свободно 2.2 кБ. "
+      "Наименьшая разница масс частей: 0.000 кг. Одно из лучших разбиений, первая часть: грузы "
+      "1, 4.\n";
+  const struct {
+    const char* name;
+    std::optional<LockResult> lock;
+    std::optional<std::uint64_t> free;  // as the file system tells it
+    std::string errUtf8;
+  } cases[] = {
+      {"another run holds the folder",
+       LockResult::kBusy,
+       {},
+       "Ошибка: в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" "
+       "занят); дождитесь его окончания или запустите программу в другом каталоге.\n"},
+      {"room for one of the two files, a byte short of both", {}, 2 * bytes - 1, noRoom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem faulty({});
+    if (c.lock) faulty.answerFolderLock(*c.lock);
+    if (c.free) faulty.tellFreeSpace(*c.free);
+    const Outcome outcome = runOver(faulty);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, toCp866(c.errUtf8));
+    EXPECT_EQ(entriesHere(), std::vector<std::string>{"d.txt"});
+    EXPECT_EQ(readFile("d.txt"), kLoads);
+  }
+}
+
+TEST_F(RunOverFaults, RunsWhereItsFilesFitOrTheSpaceIsUnknown) {
+  writeFile("d.txt", kLoads);
+  const std::uint64_t bytes = bytesOfEachFile();
+  const struct {
+    const char* name;
+    std::optional<LockResult> lock;
+    std::optional<std::uint64_t> free;  // none: the file system cannot tell
+  } cases[] = {
+      {"room for both files to the byte", {}, 2 * bytes},
+      {"free space that cannot be told", {}, {}},
+      {"a folder that cannot be locked at all", LockResult::kUnsupported, 2 * bytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem faulty({});
+    if (c.lock) faulty.answerFolderLock(*c.lock);
+    if (c.free) {
+      faulty.tellFreeSpace(*c.free);
+    } else {
+      faulty.refuseFreeSpace();
+    }
+    const Outcome outcome = runOver(faulty);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find(toCp866("Результат сохранён в файле dallold.txt\n")),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(entriesHere(), (std::vector<std::string>{"d.txt", "dallold.txt"}));
+    EXPECT_EQ(std::filesystem::file_size("dallold.txt"), bytes);
+    std::filesystem::remove("dallold.txt");
+  }
+}
+
+// An allocation that fails midway through the listing, on the listing's own
+// thread, ends the run as an interrupt does: the scratch file and the
+// temporary result are gone, the earlier result stays, the user is told why.
+TEST_F(RunOverFaults, RunOutOfMemoryLeavesNothingOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 24 equal loads: 2.7 million blocks, far more than the 64 kB written before the fault.
+  std::string loads = "24\r\n";
+  for (int i = 0; i < 24; ++i) loads += "1.000\r\n";
+  writeFile("d.txt", loads);
+  writeFile("dallold.txt", "earlier\r\n");
+  for (const char* file : {"outdos", ".tmp"}) {
+    SCOPED_TRACE(file);
+    FaultyFileSystem faulty({{.name = file, .failAllocationAt = 64 << 10}});
+    faulty.tellFreeSpace(std::uint64_t{1} << 50);
+    RunOptions options;
+    options.dialogue = false;
+    options.baseName = "d";
+    std::istringstream input;
+    EXPECT_EXIT(runProgram(faulty, input, options), ::testing::ExitedWithCode(1),
+                "^" +
+                    toCp866("Ошибка: не хватило памяти; выполнение прервано, рабочий файл "
+                            "\"outdos\" и недописанный результат удалены.") +
+                    "\n$");
+    EXPECT_EQ(entriesHere(), (std::vector<std::string>{"d.txt", "dallold.txt"}));
+    EXPECT_EQ(readFile("dallold.txt"), "earlier\r\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace loadsplit

@@ -1,0 +1,299 @@
+// The system's file system on POSIX systems, through the system calls
+// themselves: every call the program makes on files and folders.
+
+#include "platform/file_system_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/system_file_system.h"
+
+namespace loadsplit {
+
+namespace {
+
+// flock(2), tried again when a signal cuts it short; false, errno set, when refused.
+bool lockRetrying(int fd, int operation) {
+  int done;
+  do {
+    done = flock(fd, operation);
+  } while (done != 0 && errno == EINTR);
+  return done == 0;
+}
+
+}  // namespace
+
+OpenResult SystemFileSystem::openToRead(const std::string& path, ReadMode mode,
+                                        std::intptr_t& handle, FileError& error) {
+  if (mode == ReadMode::kAny) {
+    const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failedOpen(error);
+    handle = fd;
+    return OpenResult::kOpened;
+  }
+  // Without O_NONBLOCK a FIFO would wait here for a writer that may never come.
+  const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failedOpen(error);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? FileError::kIsFolder : FileError::kNotRegular;
+    ::close(fd);
+    return OpenResult::kFailed;
+  }
+  // A regular file never blocks; reads of it go on as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  handle = fd;
+  return OpenResult::kOpened;
+}
+
+bool SystemFileSystem::readSome(std::intptr_t handle, char* out, std::size_t capacity,
+                                std::size_t& got, FileError& error) {
+  for (;;) {
+    const ssize_t done = ::read(descriptorOf(handle), out, capacity);
+    if (done >= 0) {
+      got = static_cast<std::size_t>(done);
+      return true;
+    }
+    if (errno != EINTR) {
+      error = errorOf(errno);
+      return false;
+    }
+  }
+}
+
+std::intptr_t SystemFileSystem::openToWrite(const std::string& path, WriteMode mode,
+                                            FileError& error) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  switch (mode) {
+    case WriteMode::kCreate:
+      flags |= O_TRUNC;
+      break;
+    case WriteMode::kAppend:
+      flags |= O_APPEND;
+      break;
+    case WriteMode::kCreateNew:
+      flags |= O_EXCL | O_NOFOLLOW;
+      break;
+  }
+  const int fd = openRetrying(path, flags, 0666);
+  if (fd < 0) {
+    error = errorOf(errno);
+    return -1;
+  }
+  return fd;
+}
+
+std::size_t SystemFileSystem::writeSome(std::intptr_t handle, const char* bytes, std::size_t size,
+                                        FileError& error) {
+  for (;;) {
+    const ssize_t done = ::write(descriptorOf(handle), bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      error = done < 0 ? errorOf(errno) : FileError::kNoSpace;
+      return 0;
+    }
+    return static_cast<std::size_t>(done);
+  }
+}
+
+bool SystemFileSystem::close(std::intptr_t handle, FileError& error) {
+  // A file system that defers its writes may report a full disk only here.
+  if (::close(descriptorOf(handle)) == 0) return true;
+  error = errorOf(errno);
+  return false;
+}
+
+bool SystemFileSystem::rename(const std::string& from, const std::string& to, FileError& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errorOf(errno);
+  return false;
+}
+
+bool SystemFileSystem::remove(const std::string& path, FileError& error) {
+  if (::unlink(path.c_str()) == 0) return true;
+  error = errorOf(errno);
+  return false;
+}
+
+bool SystemFileSystem::fileInfo(const std::string& path, LinkMode links, FileInfo& info,
+                                FileError& error) {
+  struct stat status;
+  const int done =
+      links == LinkMode::kFollow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  if (done != 0) {
+    // A file where a folder should be is no missing name: nothing can be made there.
+    error = errno == ENOTDIR ? FileError::kOther : errorOf(errno);
+    return false;
+  }
+  info.kind = S_ISREG(status.st_mode)   ? FileKind::kFile
+              : S_ISDIR(status.st_mode) ? FileKind::kFolder
+              : S_ISLNK(status.st_mode) ? FileKind::kLink
+                                        : FileKind::kOther;
+  // The permission bits only: a set-user or set-group bit belongs to its owner.
+  info.permissions = static_cast<std::uint32_t>(status.st_mode & 0777);
+  info.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
+                  static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return true;
+}
+
+bool SystemFileSystem::listFolder(const std::string& folder, std::vector<std::string>& names,
+                                  FileError& error) {
+  DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (entries == nullptr) {
+    error = errorOf(errno);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int failure = errno;
+  ::closedir(entries);
+  if (failure == 0) return true;
+  error = errorOf(failure);
+  return false;
+}
+
+bool SystemFileSystem::setPermissions(const std::string& path, std::uint32_t bits,
+                                      FileError& error) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(bits & 0777)) == 0) return true;
+  error = errorOf(errno);
+  return false;
+}
+
+bool SystemFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {
+  const std::string name = folder.empty() ? std::string(".") : folder;
+  struct statvfs system;
+  struct stat info;
+  if (statvfs(name.c_str(), &system) != 0 || stat(name.c_str(), &info) != 0) {
+    error = errorOf(errno);
+    return false;
+  }
+  const std::uint64_t unit = system.f_frsize != 0 ? system.f_frsize : system.f_bsize;
+  space.available = static_cast<std::uint64_t>(system.f_bavail) * unit;
+  space.blockSize = unit != 0 ? unit : 1;
+  space.volume = static_cast<std::uint64_t>(info.st_dev);
+  return true;
+}
+
+LockResult SystemFileSystem::lockFolder(std::intptr_t& handle) {
+  // The folder itself carries the lock, so no file of its own is left in it.
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LockResult::kUnsupported;
+  if (!lockRetrying(fd, LOCK_EX | LOCK_NB)) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? LockResult::kBusy : LockResult::kUnsupported;
+  }
+  handle = fd;
+  return LockResult::kTaken;
+}
+
+bool SystemFileSystem::claimFile(const std::string& path, std::intptr_t& handle) {
+  const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (!lockRetrying(fd, LOCK_SH | LOCK_NB)) {
+    ::close(fd);
+    return false;
+  }
+  handle = fd;
+  return true;
+}
+
+void SystemFileSystem::unlock(std::intptr_t handle) { ::close(descriptorOf(handle)); }
+
+bool SystemFileSystem::removeUnclaimed(const std::string& path, FileError& error) {
+  // A claim taken here is let go only once the name is gone.
+  const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = errorOf(errno);
+    return false;
+  }
+  bool removed = false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? FileError::kHeldOpen : errorOf(errno);
+  } else if (::unlink(path.c_str()) != 0) {
+    error = errorOf(errno);
+  } else {
+    removed = true;
+  }
+  ::close(fd);
+  return removed;
+}
+
+std::int64_t SystemFileSystem::size(std::intptr_t handle) {
+  struct stat info;
+  if (handle == -1 || fstat(descriptorOf(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::int64_t SystemFileSystem::position(std::intptr_t handle) {
+  return static_cast<std::int64_t>(::lseek(descriptorOf(handle), 0, SEEK_CUR));
+}
+
+bool SystemFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Blocks taken up front spare the file system its work on every write,
+  // which with files of gigabytes costs more than the copy of the bytes.
+  // Not posix_fallocate: where the file system cannot, it writes zeros.
+  int result;
+  do {
+    result = ::fallocate(descriptorOf(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                         static_cast<off_t>(bytes));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+  return false;
+#endif
+}
+
+void SystemFileSystem::releaseSpace(std::intptr_t handle) {
+  // Cutting a file to its own size gives back the blocks beyond its end.
+  const int fd = descriptorOf(handle);
+  struct stat info;
+  if (::fstat(fd, &info) == 0) {
+    while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+void SystemFileSystem::startWriteOut(std::intptr_t handle, std::uint64_t from,
+                                     std::uint64_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(descriptorOf(handle), static_cast<off_t>(from), static_cast<off_t>(bytes),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+#endif
+}
+
+void SystemFileSystem::letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#ifdef POSIX_FADV_DONTNEED
+  // The system lets go only pages on the disk already and skips the others.
+  ::posix_fadvise(descriptorOf(handle), static_cast<off_t>(from), static_cast<off_t>(bytes),
+                  POSIX_FADV_DONTNEED);
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+#endif
+}
+
+}  // namespace loadsplit
