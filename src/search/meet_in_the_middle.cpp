@@ -20,6 +20,7 @@
 #include "common/parallel.h"
 #include "listing/block_sizes.h"
 #include "search/partner_walks.h"
+#include "search/quarter_count.h"
 #include "search/solution_list.h"
 #include "search/subset_table.h"
 
@@ -30,6 +31,10 @@ namespace {
 // The most solutions gathered beside the tables and the hits (40 MB), which
 // keeps the whole search under 256 MB.
 constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
+
+// From this many outer loads on, the walks over the outer subsets would
+// take longer than the count by four tables.
+constexpr int kBulkCountOuterLoads = 5;
 
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;
@@ -176,6 +181,20 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   }
 }
 
+// One optimal first part, the first the walks meet outer subset by outer
+// subset, within the first few; empty when none of those has one.
+std::vector<int> firstExample(MeetInTheMiddle::State& search) {
+  constexpr std::uint64_t kMostLooks = 64;
+  for (std::uint64_t step = 0; step < std::min(search.outerSubsets, kMostLooks); ++step) {
+    const std::uint64_t outer = step ^ search.startingOuter;
+    PartnerCount count;
+    countPartners(search.first, search.second, outer, outerSum(search, outer), std::popcount(outer),
+                  search.targets, count);
+    if (count.found) return loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
+  }
+  return {};
+}
+
 // The blocks and bytes of the listing, outer subset by outer subset, until
 // the bytes pass `byteBound`.
 void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progress& progress) {
@@ -188,6 +207,21 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   measureBlocks(search.w, search.n, search.targets.sum, 2 * search.half, sizes);
   ListingSize& listing = search.size;
   listing.complete = true;
+  // With more outer loads the listing is counted in bulk first: one that
+  // cannot fit is refused from that count, whatever the number of loads and
+  // the size of the disk; one that fits is counted again as it is gathered.
+  if (search.ranges.outer.count >= kBulkCountOuterLoads) {
+    QuarterCount bulk;
+    countByQuarters(search.w, search.n, search.targets, sizes, byteBound, progress, bulk);
+    if (!bulk.complete || bulk.bytes > byteBound) {
+      listing.complete = bulk.complete;
+      const std::uint64_t solutions = bulk.subsets[0] + bulk.subsets[1];
+      listing.solutions = solutions < bulk.subsets[0] ? ~std::uint64_t{0} : solutions;
+      listing.bytes = bulk.bytes;
+      listing.example = firstExample(search);
+      return;
+    }
+  }
   if (search.ranges.outer.count > 0) {
     countAndGather(search, byteBound, sizes, progress);
     return;

@@ -111,26 +111,43 @@ TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesOnEdgeCases) {
 }
 
 TEST_F(MeetInTheMiddleTest, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
-  // Ten outer loads under a cap of 2 per half: the count goes outer subset by
-  // outer subset and stops at the first that passes the bound.
   std::vector<FixedMass> w(15, 10000);
   w[0] = 0;
   const int n = 14;
-  MeetInTheMiddle wholeSearch(w.data(), n, splitIntoRanges(n, 2));
+  MeetInTheMiddle wholeSearch(w.data(), n, splitIntoRanges(n));
   wholeSearch.prepare(~std::uint64_t{0}, noProgress());
   const ListingSize& whole = wholeSearch.listingSize();
   ASSERT_TRUE(whole.complete);
   EXPECT_EQ(whole.solutions, 3432u);  // 14 choose 7
   EXPECT_EQ(whole.least, 0);
-  MeetInTheMiddle cutSearch(w.data(), n, splitIntoRanges(n, 2));
-  cutSearch.prepare(whole.bytes / 10, noProgress());
-  const ListingSize& cut = cutSearch.listingSize();
-  EXPECT_FALSE(cut.complete);
-  EXPECT_GT(cut.bytes, whole.bytes / 10);
-  EXPECT_LT(cut.solutions, whole.solutions);
-  // Any optimal first part will do; this one must be one.
-  ASSERT_EQ(cut.example.size(), 7u);
-  for (int load : cut.example) EXPECT_TRUE(load >= 1 && load <= n) << load;
+  const struct {
+    const char* name;
+    int cap;     // loads per half
+    bool exact;  // the count goes on to the end
+  } cases[] = {
+      // Four outer loads: the count goes outer subset by outer subset and
+      // stops at the first that passes the bound.
+      {"outer subset by outer subset", 5, false},
+      // Ten: the count by four tables, which gets the whole in one batch.
+      {"in bulk", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeetInTheMiddle cutSearch(w.data(), n, splitIntoRanges(n, c.cap));
+    cutSearch.prepare(whole.bytes / 10, noProgress());
+    const ListingSize& cut = cutSearch.listingSize();
+    EXPECT_EQ(cut.complete, c.exact);
+    EXPECT_GT(cut.bytes, whole.bytes / 10);
+    EXPECT_LE(cut.bytes, whole.bytes);
+    if (c.exact) {
+      EXPECT_EQ(cut.solutions, whole.solutions);
+    } else {
+      EXPECT_LT(cut.solutions, whole.solutions);
+    }
+    // Any optimal first part will do; this one must be one.
+    ASSERT_EQ(cut.example.size(), 7u);
+    for (int load : cut.example) EXPECT_TRUE(load >= 1 && load <= n) << load;
+  }
 }
 
 TEST_F(MeetInTheMiddleTest, LeastDeviationStopsAtTheProvenBound) {
@@ -142,7 +159,10 @@ TEST_F(MeetInTheMiddleTest, LeastDeviationStopsAtTheProvenBound) {
   MeetInTheMiddle search(w.data(), 49, splitIntoRanges(49));
   search.prepare(1, noProgress());
   EXPECT_EQ(search.listingSize().least, 5000);
-  EXPECT_FALSE(search.listingSize().complete);
+  // 24 of the 2 kg loads make 48 kg; with the 1 kg load, 49 kg: counted
+  // whole in bulk, far past the bound.
+  EXPECT_TRUE(search.listingSize().complete);
+  EXPECT_EQ(search.listingSize().solutions, 2 * std::uint64_t{32247603683100});  // 48 choose 24
 }
 
 TEST_F(MeetInTheMiddleTest, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {
