@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/parallel.h"
+#include "platform/cores.h"
 #include "search/subset_table.h"
 
 namespace loadsplit {
@@ -71,10 +72,10 @@ class PairSweep {
     const std::vector<std::int64_t>& x = x_.sum;
     const std::vector<std::int64_t>& y = y_.sum;
     const std::size_t yCount = y.size();
-    const auto begin = static_cast<std::size_t>(
-        std::lower_bound(x.begin(), x.end(), lo_ - y.back()) - x.begin());
-    const auto end = static_cast<std::size_t>(
-        std::lower_bound(x.begin(), x.end(), hi - y.front()) - x.begin());
+    const auto begin =
+        static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), lo_ - y.back()) - x.begin());
+    const auto end =
+        static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), hi - y.front()) - x.begin());
     for (std::size_t i = begin; i < end; ++i) {
       std::size_t j = at_[i];
       const std::int64_t limit = hi - x[i];
@@ -96,13 +97,11 @@ class PairSweep {
   std::int64_t lo_ = 0;
 };
 
-// The four quarters of the inner loads and the targets they are counted
+// The four quarters of the inner loads and the target they are counted
 // for, both in steps of the divisor; the last two quarters negated.
 struct Tables {
   Quarter a, b, c, d;
-  int targets = 0;
-  std::int64_t target[2] = {0, 0};
-  bool emptyCounts[2] = {false, false};  // the target is 0 with no outer load chosen
+  std::int64_t target[1] = {0};
 };
 
 struct Counts {
@@ -118,158 +117,196 @@ struct Counts {
 };
 
 // What one thread needs for the windows it counts: the tally of the first
-// pairs' sums and sizes, and a sweep per side.
+// pairs by sum (how many, and where the loads are wanted, their loads
+// together), in either width, and the places a window touched, which alone
+// are cleared for the next (most windows of sparse sums touch few).
 struct Worker {
-  std::vector<std::uint32_t> tally;
-  std::vector<std::uint64_t> sizes;
-  // The places of the tally a window touched, which alone are cleared for
-  // the next: most windows of sparse sums touch few of them.
+  std::vector<std::uint32_t> narrow, narrowLoads;
+  std::vector<std::uint64_t> wide, wideLoads;
   std::vector<std::uint32_t> touched;
 };
 
-// Counts the windows [first, stop) of width `width` from `origin`.
-void countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
-                  std::int64_t first, std::int64_t stop, Worker& worker, Counts& counts) {
+template <typename Number>
+std::vector<Number>& pairsOf(Worker& worker);
+template <>
+std::vector<std::uint32_t>& pairsOf(Worker& worker) {
+  return worker.narrow;
+}
+template <>
+std::vector<std::uint64_t>& pairsOf(Worker& worker) {
+  return worker.wide;
+}
+template <typename Number>
+std::vector<Number>& loadsOf(Worker& worker);
+template <>
+std::vector<std::uint32_t>& loadsOf(Worker& worker) {
+  return worker.narrowLoads;
+}
+template <>
+std::vector<std::uint64_t>& loadsOf(Worker& worker) {
+  return worker.wideLoads;
+}
+
+// Counts the windows [first, stop) of width `width` from `origin`, for the
+// one target of `tables`; the loads of the subsets too when kLoads.
+template <typename Number, bool kLoads>
+void countWindows(const Tables& tables, std::int64_t origin, std::int64_t width, std::int64_t first,
+                  std::int64_t stop, Worker& worker, Counts& counts) {
   const std::size_t entries = static_cast<std::size_t>(width);
-  if (worker.tally.size() < entries) {
-    worker.tally.assign(entries, 0);
-    worker.sizes.assign(entries, 0);
-    worker.touched.resize(entries);
-  }
-  std::uint32_t* tally = worker.tally.data();
-  std::uint64_t* sizes = worker.sizes.data();
+  std::vector<Number>& pairsAt = pairsOf<Number>(worker);
+  std::vector<Number>& loadsAt = loadsOf<Number>(worker);
+  if (pairsAt.size() < entries) pairsAt.assign(entries, 0);
+  if (kLoads && loadsAt.size() < entries) loadsAt.assign(entries, 0);
+  if (worker.touched.size() < entries) worker.touched.resize(entries);
+  Number* pairs = pairsAt.data();
+  Number* loads = loadsAt.data();
   std::uint32_t* touched = worker.touched.data();
   PairSweep low(tables.a, tables.b);
-  PairSweep high[2] = {PairSweep(tables.c, tables.d), PairSweep(tables.c, tables.d)};
+  PairSweep high(tables.c, tables.d);
+  const std::int64_t target = tables.target[0];
   const std::int64_t start = origin + first * width;
   low.start(start);
-  for (int t = 0; t < tables.targets; ++t) high[t].start(start - tables.target[t]);
+  high.start(start - target);
+  bool overflow = false;
   for (std::int64_t k = first; k < stop; ++k) {
     const std::int64_t hi = origin + (k + 1) * width;
     std::size_t touches = 0;
     low.window(hi, [&](std::size_t at, int size) {
-      if (tally[at]++ == 0) touched[touches++] = static_cast<std::uint32_t>(at);
-      sizes[at] += static_cast<std::uint64_t>(size);
+      touched[touches] = static_cast<std::uint32_t>(at);
+      touches += pairs[at] == 0;
+      ++pairs[at];
+      if constexpr (kLoads) loads[at] += static_cast<Number>(size);
     });
-    for (int t = 0; t < tables.targets; ++t) {
-      // A last pair r (negated) meets the target with the first pairs of
-      // sum target + r, which this window holds at target + r - lo.
-      std::uint64_t subsets = 0, loads = 0;
-      high[t].window(hi - tables.target[t], [&](std::size_t at, int size) {
-        const std::uint64_t matched = tally[at];
-        subsets += matched;
-        loads += sizes[at] + matched * static_cast<std::uint64_t>(size);
-      });
-      counts.subsets[t] = plus(counts.subsets[t], subsets);
-      counts.loads[t] = plus(counts.loads[t], loads);
-    }
+    // A last pair r (negated) meets the target with the first pairs of sum
+    // target + r, which this window holds at target + r - lo.
+    std::uint64_t subsets = 0, subsetLoads = 0;
+    high.window(hi - target, [&](std::size_t at, int size) {
+      const std::uint64_t matched = pairs[at];
+      overflow |= __builtin_add_overflow(subsets, matched, &subsets);
+      if constexpr (kLoads) {
+        overflow |= __builtin_add_overflow(
+            subsetLoads, std::uint64_t{loads[at]} + matched * static_cast<std::uint64_t>(size),
+            &subsetLoads);
+      }
+    });
+    counts.subsets[0] = plus(counts.subsets[0], overflow ? kMost : subsets);
+    counts.loads[0] = plus(counts.loads[0], overflow ? kMost : subsetLoads);
     for (std::size_t i = 0; i < touches; ++i) {
-      tally[touched[i]] = 0;
-      sizes[touched[i]] = 0;
+      pairs[touched[i]] = 0;
+      if constexpr (kLoads) loads[touched[i]] = 0;
     }
   }
 }
 
-// A batch of windows, in the order the count takes them: from the densest
-// out to either side.
+// A run of consecutive windows, which one job sweeps in turn.
 struct Span {
   std::int64_t first = 0, stop = 0;
 };
 
-// The most windows of one job: a job sweeps its windows in turn, so longer
-// jobs start their sweeps fewer times.
+// The most windows of one job: longer jobs start their sweeps fewer times.
 constexpr std::int64_t kJobWindows = 16;
 
-// The counts of the outer subset whose chosen loads weigh `outer`.
-class OuterCount {
+// What the threads of the count share: the quarters, the tally's width and
+// one worker each.
+struct Shared {
+  const Tables& tables;
+  bool narrow;  // no sum can be had by enough first pairs to pass 32 bits
+  bool loads;   // the subsets' loads are counted too
+  std::vector<Worker>& workers;
+};
+
+// Counts the first pairs of the quarters against the last for the one
+// target of `tables`, batch after batch from the densest sums out to either
+// side, the batches growing twice as large each time. After each it calls
+// stop(counts so far): true ends the count there. Returns true when every
+// window was counted. `counted(value)` then tells whether the first pairs
+// of that sum were.
+class TargetCount {
  public:
-  OuterCount(const Tables& tables, Progress& progress, double progressBase, double progressSpan)
-      : tables_(tables),
+  TargetCount(const Shared& shared, Progress& progress, double progressBase, double progressSpan)
+      : shared_(shared),
         progress_(progress),
         progressBase_(progressBase),
         progressSpan_(progressSpan) {}
 
-  // Whether the first pairs of sum `value` have been counted so far.
   bool counted(std::int64_t value) const {
-    if (value < least_ || width_ == 0) return false;
+    if (width_ == 0 || value < least_) return false;
     const std::int64_t window = (value - least_) / width_;
     return window >= left_ && window < right_;
   }
 
-  // Counts batch after batch, calling stop(counts so far) after each; true
-  // when every window was counted, false when stop() said enough.
   template <typename Stop>
   bool run(Counts& total, Stop&& stop) {
-    const Tables& t = tables_;
+    const Tables& t = shared_.tables;
     const std::int64_t lowMin = t.a.sum.front() + t.b.sum.front();
     const std::int64_t lowMax = t.a.sum.back() + t.b.sum.back();
-    // The last pairs' sums, negated back: r in [highMin, highMax].
+    // The last pairs' sums, negated back, lie in [highMin, highMax].
     const std::int64_t highMin = -(t.c.sum.back() + t.d.sum.back());
     const std::int64_t highMax = -(t.c.sum.front() + t.d.sum.front());
-    std::int64_t least = std::numeric_limits<std::int64_t>::max();
-    std::int64_t most = std::numeric_limits<std::int64_t>::min();
-    for (int k = 0; k < t.targets; ++k) {
-      least = std::min(least, t.target[k] - highMax);
-      most = std::max(most, t.target[k] - highMin);
-    }
-    least = std::max(least, lowMin);
-    most = std::min(most, lowMax);
+    const std::int64_t least = std::max(lowMin, t.target[0] - highMax);
+    const std::int64_t most = std::min(lowMax, t.target[0] - highMin);
     if (least > most) return true;
-    // Windows of about a few million first pairs, in a tally that stays in
+    // Windows of a couple of million first pairs, in a tally that stays in
     // a core's cache.
     const double pairs = static_cast<double>(t.a.sum.size()) * static_cast<double>(t.b.sum.size());
     const double density = pairs / static_cast<double>(lowMax - lowMin + 1);
-    const double wanted = std::clamp(double{1 << 21} / std::max(density, 1e-9), double{1 << 10},
-                                     double{1 << 17});
-    const std::int64_t width = static_cast<std::int64_t>(std::bit_ceil(
-        static_cast<std::uint64_t>(std::min<double>(wanted, static_cast<double>(most - least + 1)))));
+    const double wanted =
+        std::clamp(double{1 << 21} / std::max(density, 1e-9), double{1 << 10}, double{1 << 17});
+    const std::int64_t width = static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(
+        std::min<double>(wanted, static_cast<double>(most - least + 1)))));
     const std::int64_t windows = (most - least) / width + 1;
-    // The densest sum: where the two sides' middles meet.
+    // The densest sums: where the two sides' middles meet.
     auto middle = [](const Quarter& q) { return (q.sum.front() + q.sum.back()) / 2; };
     const std::int64_t lowMiddle = middle(t.a) + middle(t.b);
     const std::int64_t highMiddle = -(middle(t.c) + middle(t.d));
-    const std::int64_t centre =
-        std::clamp((lowMiddle + t.target[0] - highMiddle) / 2, least, most);
-    const std::int64_t centreWindow = (centre - least) / width;
-    // Batches grow twice as large each time, half on either side.
+    const std::int64_t centre = std::clamp((lowMiddle + t.target[0] - highMiddle) / 2, least, most);
     least_ = least;
     width_ = width;
-    std::int64_t& right = right_;  // [left, right) is counted
-    std::int64_t& left = left_;
-    right = left = centreWindow;
-    std::int64_t grow = 1;
-    std::vector<Worker> workers(static_cast<std::size_t>(workerCount()));
-    while (left > 0 || right < windows) {
+    right_ = left_ = (centre - least) / width;  // [left_, right_) is counted
+    std::vector<Worker>& workers = shared_.workers;
+    for (std::int64_t grow = 1; left_ > 0 || right_ < windows; grow *= 2) {
       std::vector<Span> jobs;
-      const std::int64_t rightStop = std::min(windows, right + grow);
-      const std::int64_t leftStart = std::max<std::int64_t>(0, left - grow);
-      for (std::int64_t k = right; k < rightStop; k += kJobWindows)
+      const std::int64_t rightStop = std::min(windows, right_ + grow);
+      const std::int64_t leftStart = std::max<std::int64_t>(0, left_ - grow);
+      for (std::int64_t k = right_; k < rightStop; k += kJobWindows)
         jobs.push_back(Span{k, std::min(rightStop, k + kJobWindows)});
-      for (std::int64_t k = leftStart; k < left; k += kJobWindows)
-        jobs.push_back(Span{k, std::min(left, k + kJobWindows)});
-      right = rightStop;
-      left = leftStart;
-      grow *= 2;
+      for (std::int64_t k = leftStart; k < left_; k += kJobWindows)
+        jobs.push_back(Span{k, std::min(left_, k + kJobWindows)});
+      right_ = rightStop;
+      left_ = leftStart;
       std::vector<Counts> done(jobs.size());
       std::atomic<std::size_t> next{0};
       const int parts = static_cast<int>(std::min(workers.size(), jobs.size()));
       runInParallel(parts, [&](int part) {
+        Worker& worker = workers[static_cast<std::size_t>(part)];
         for (std::size_t j = next++; j < jobs.size(); j = next++) {
-          countWindows(t, least, width, jobs[j].first, jobs[j].stop,
-                       workers[static_cast<std::size_t>(part)], done[j]);
+          const Span& span = jobs[j];
+          if (shared_.narrow && !shared_.loads) {
+            countWindows<std::uint32_t, false>(t, least, width, span.first, span.stop, worker,
+                                               done[j]);
+          } else if (shared_.narrow) {
+            countWindows<std::uint32_t, true>(t, least, width, span.first, span.stop, worker,
+                                              done[j]);
+          } else if (!shared_.loads) {
+            countWindows<std::uint64_t, false>(t, least, width, span.first, span.stop, worker,
+                                               done[j]);
+          } else {
+            countWindows<std::uint64_t, true>(t, least, width, span.first, span.stop, worker,
+                                              done[j]);
+          }
         }
       });
       for (const Counts& c : done) total.add(c);
       progress_.update(ProgressStage::kCounting,
-                       progressBase_ + progressSpan_ * static_cast<double>(right - left) /
+                       progressBase_ + progressSpan_ * static_cast<double>(right_ - left_) /
                                            static_cast<double>(windows));
-      if (stop(total) && (left > 0 || right < windows)) return false;
+      if (stop(total) && (left_ > 0 || right_ < windows)) return false;
     }
     return true;
   }
 
  private:
-  const Tables& tables_;
+  const Shared& shared_;
   Progress& progress_;
   double progressBase_, progressSpan_;
   std::int64_t least_ = 0, width_ = 0, left_ = 0, right_ = 0;
@@ -302,16 +339,37 @@ std::uint64_t startingOuter(const FixedMass* w, int outer, int n, std::int64_t t
   return mask;
 }
 
+// The most subsets of one sum a quarter has.
+std::size_t mostOfOneSum(const Quarter& q) {
+  std::size_t most = 0;
+  for (std::size_t i = 0, run = 0; i < q.sum.size(); ++i) {
+    run = i > 0 && q.sum[i] == q.sum[i - 1] ? run + 1 : 1;
+    most = std::max(most, run);
+  }
+  return most;
+}
+
+// The threads of the count: every core, as long as their tallies and sweeps
+// stay within a few tens of megabytes together.
+int countThreads(const Tables& tables) {
+  constexpr double kWorkersBytes = 64.0 * (1 << 20);
+  const double perWorker = double{1 << 17} * (16 + 4) +
+                           4.0 * static_cast<double>(tables.a.sum.size() + tables.c.sum.size());
+  const int byMemory = std::max(1, static_cast<int>(kWorkersBytes / perWorker));
+  return std::clamp(usableCores(), 1, byMemory);
+}
+
 }  // namespace
 
-void countByQuarters(const FixedMass* w, int n, const TargetSums& targets,
-                     const BlockSizes& sizes, std::uint64_t byteBound, Progress& progress,
-                     QuarterCount& count) {
+void countByQuarters(const FixedMass* w, int n, const TargetSums& targets, const BlockSizes& sizes,
+                     std::uint64_t byteBound, Progress& progress, QuarterCount& count,
+                     std::uint64_t wholeUpTo) {
   count = QuarterCount();
   const int outer = std::max(0, n - kMostQuarterLoads);
   const int inner = n - outer;
-  std::int64_t divisor = 0;
+  std::int64_t divisor = 0, total = 0;
   for (int i = outer + 1; i <= n; ++i) divisor = std::gcd(divisor, std::int64_t{w[i]});
+  for (int i = 1; i <= n; ++i) total += w[i];
   if (divisor == 0) divisor = 1;  // every inner mass is 0
   Tables tables;
   LoadRange ranges[4];
@@ -320,13 +378,49 @@ void countByQuarters(const FixedMass* w, int n, const TargetSums& targets,
     ranges[q] = LoadRange{first, loads};
     first += loads;
   }
-  runInParallel(std::min(4, workerCount()), [&](int part) {
-    for (int q = part; q < 4; q += std::min(4, workerCount())) {
-      Quarter* into[4] = {&tables.a, &tables.b, &tables.c, &tables.d};
-      *into[q] = listQuarter(w, ranges[q], divisor, q >= 2);
+  Quarter* quarters[4] = {&tables.a, &tables.b, &tables.c, &tables.d};
+  runInParallel(4, [&](int q) { *quarters[q] = listQuarter(w, ranges[q], divisor, q >= 2); });
+  // Whether no sum of first pairs can be had by so many pairs that their
+  // number or their loads pass 32 bits.
+  const double mostPairs = std::min(
+      static_cast<double>(tables.a.sum.size()) * static_cast<double>(mostOfOneSum(tables.b)),
+      static_cast<double>(tables.b.sum.size()) * static_cast<double>(mostOfOneSum(tables.a)));
+  std::vector<Worker> workers(static_cast<std::size_t>(countThreads(tables)));
+  // With an even total the targets lie either side of the half, and the
+  // second part of a first part that meets one meets the other (or the same
+  // one, where they are one): one target's count tells the other's, and
+  // the loads follow from the counts, so the tally holds counts alone.
+  const bool even = total % 2 == 0;
+  const Shared shared{tables, mostPairs * 64 < 4294967296.0, !even, workers};
+  const int counted = even ? 1 : targets.count;
+  auto withMirror = [&](const Counts& c) {
+    if (!even) return c;
+    Counts whole;
+    const std::uint64_t loads = static_cast<std::uint64_t>(n);
+    auto timesLoads = [&](std::uint64_t x) { return x > kMost / 128 ? kMost : x * loads; };
+    whole.subsets[0] = c.subsets[0];
+    if (targets.count == 2) {
+      // The full set mirrors the empty one, which is never examined.
+      whole.subsets[1] = plus(c.subsets[0], targets.sum[0] == 0 ? 1 : 0);
+      // A subset and its mirror hold every load between them once.
+      whole.loads[1] = timesLoads(whole.subsets[1]);
+    } else {
+      // Each subset's mirror meets the target too (the full set's mirror,
+      // the empty one, excepted where the target is 0): half the loads of
+      // every pair, rounded down for a count not yet whole.
+      const std::uint64_t paired = plus(c.subsets[0], targets.sum[0] == 0 ? 1 : 0);
+      const std::uint64_t all = timesLoads(paired);
+      whole.loads[0] = all == kMost ? kMost : (all + 1) / 2;
     }
-  });
-  Counts total;
+    return whole;
+  };
+  // Up to 60 loads the whole count takes about a second: it is had exact,
+  // whatever the bound.
+  const bool wholeCount = outer == 0 && static_cast<double>(tables.a.sum.size()) *
+                                                static_cast<double>(tables.b.sum.size()) <=
+                                            static_cast<double>(wholeUpTo);
+  if (wholeCount) byteBound = kMost;
+  Counts sum;
   const std::uint64_t outerSubsets = std::uint64_t{1} << outer;
   const std::uint64_t first = startingOuter(w, outer, n, targets.sum[0]);
   bool complete = true;
@@ -336,52 +430,35 @@ void countByQuarters(const FixedMass* w, int n, const TargetSums& targets,
     for (int i = 0; i < outer; ++i) {
       if ((mask >> i) & 1) outerSum += w[1 + i];
     }
-    tables.targets = 0;
-    for (int t = 0; t < targets.count; ++t) {
+    for (int t = 0; t < counted && complete; ++t) {
       const std::int64_t rest = targets.sum[t] - outerSum;
       // Every inner sum is a multiple of the divisor.
       if (rest % divisor != 0) continue;
-      tables.target[tables.targets] = rest / divisor;
-      tables.emptyCounts[tables.targets] = rest == 0 && mask == 0;
-      ++tables.targets;
-    }
-    // The targets that remain keep their places in the counts.
-    int slot[2] = {0, 1};
-    for (int t = 0, k = 0; t < targets.count; ++t) {
-      const std::int64_t rest = targets.sum[t] - outerSum;
-      if (rest % divisor == 0) slot[k++] = t;
-    }
-    Counts here;
-    OuterCount counter(tables, progress, static_cast<double>(step) / outerSubsets,
-                       1.0 / static_cast<double>(outerSubsets));
-    auto enough = [&](const Counts& so) {
-      Counts whole = total;
-      Counts placed;
-      for (int k = 0; k < tables.targets; ++k) {
-        placed.subsets[slot[k]] = so.subsets[k];
-        placed.loads[slot[k]] = so.loads[k];
-        if (tables.emptyCounts[k] && counter.counted(0) && placed.subsets[slot[k]] > 0)
-          --placed.subsets[slot[k]];
-      }
-      whole.add(placed);
-      return bytesOf(sizes, whole) > byteBound;
-    };
-    complete = counter.run(here, enough);
-    for (int k = 0; k < tables.targets; ++k) {
+      tables.target[0] = rest / divisor;
       // The empty subset, which sums to 0, is never examined.
-      if (tables.emptyCounts[k] && counter.counted(0) && here.subsets[k] > 0 &&
-          here.subsets[k] < kMost)
-        --here.subsets[k];
-      total.subsets[slot[k]] = plus(total.subsets[slot[k]], here.subsets[k]);
-      total.loads[slot[k]] = plus(total.loads[slot[k]], here.loads[k]);
+      const bool empty = rest == 0 && mask == 0;
+      const double part = 1.0 / static_cast<double>(outerSubsets) / counted;
+      TargetCount counter(shared, progress, part * static_cast<double>(step * counted + t), part);
+      Counts here;
+      auto place = [&](const Counts& found) {
+        Counts placed = sum;
+        std::uint64_t subsets = found.subsets[0];
+        if (empty && counter.counted(0) && subsets > 0 && subsets < kMost) --subsets;
+        placed.subsets[t] = plus(placed.subsets[t], subsets);
+        placed.loads[t] = plus(placed.loads[t], found.loads[0]);
+        return placed;
+      };
+      complete = counter.run(here, [&](const Counts& found) {
+        return bytesOf(sizes, withMirror(place(found))) > byteBound;
+      });
+      sum = place(here);
     }
-    if (complete && step + 1 < outerSubsets && bytesOf(sizes, total) > byteBound) complete = false;
+    if (complete && step + 1 < outerSubsets && bytesOf(sizes, withMirror(sum)) > byteBound)
+      complete = false;
   }
-  for (int t = 0; t < 2; ++t) {
-    count.subsets[t] = total.subsets[t];
-    count.loads[t] = total.loads[t];
-  }
-  count.bytes = bytesOf(sizes, total);
+  const Counts whole = withMirror(sum);
+  for (int t = 0; t < 2; ++t) count.subsets[t] = whole.subsets[t];
+  count.bytes = bytesOf(sizes, whole);
   count.complete = complete && count.bytes != kMost;
 }
 

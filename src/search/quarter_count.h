@@ -16,15 +16,18 @@
 
 namespace loadsplit {
 
+// Up to this many pairs of the first two quarters' subsets (60 loads) a
+// count is had whole, whatever the bound.
+inline constexpr std::uint64_t kMostPairsCountedWhole = std::uint64_t{1} << 30;
+
 // The most loads the four tables take; the loads before them are outer
 // loads, whose subsets are counted one after another.
 inline constexpr int kMostQuarterLoads = 76;
 
-// The subsets whose sums hit each target, how many loads their first parts
-// hold together, and whether every subset was counted.
+// The subsets whose sums hit each target, the bytes of their blocks, and
+// whether every subset was counted.
 struct QuarterCount {
   std::uint64_t subsets[2] = {0, 0};
-  std::uint64_t loads[2] = {0, 0};
   // False when the count stopped once its bytes passed the bound: the
   // figures are then a part of the whole, never more than it.
   bool complete = false;
@@ -37,10 +40,12 @@ struct QuarterCount {
 // t < targets.count, as the enumeration examines them (each subset once per
 // target it meets, the empty subset never). Between batches of windows (of a
 // fixed order, whatever the cores) it stops once the blocks counted pass
-// `byteBound` bytes by `sizes`. Shares the work among the cores; memory
+// `byteBound` bytes by `sizes`, unless the whole count is cheap (at most
+// `wholeUpTo` first pairs, about a second), which is then had whatever the
+// bound; a test lowers it to see the count stop. Shares the work among the cores; memory
 // stays within a few tens of megabytes for any n up to kMaxLoads.
-void countByQuarters(const FixedMass* w, int n, const TargetSums& targets,
-                     const BlockSizes& sizes, std::uint64_t byteBound, Progress& progress,
-                     QuarterCount& count);
+void countByQuarters(const FixedMass* w, int n, const TargetSums& targets, const BlockSizes& sizes,
+                     std::uint64_t byteBound, Progress& progress, QuarterCount& count,
+                     std::uint64_t wholeUpTo = kMostPairsCountedWhole);
 
 }  // namespace loadsplit

@@ -82,8 +82,7 @@ TEST(QuarterCount, CountsLargeSetsExactly) {
       {"30 mixed signs", makeLoads(LoadsKind::kMixedSigns, 30, random), 10},
       // Heavy distinct masses, 10 to 214 t in whole grams: 64 outer subsets
       // walked one by one against one count by quarters.
-      {"50 heavy distinct loads", rangeLoads(1, 50, random, 100000000, 2140000000),
-       kMaxHalfLoads},
+      {"50 heavy distinct loads", rangeLoads(1, 50, random, 100000000, 2140000000), kMaxHalfLoads},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +103,8 @@ TEST(QuarterCount, StopsPastTheBoundWithAPartOfTheWhole) {
                                     exact.size.bytes - 1, exact.size.bytes}) {
     SCOPED_TRACE("bound " + std::to_string(bound));
     QuarterCount count;
-    countByQuarters(w.data(), 44, exact.targets, exact.sizes, bound, noProgress(), count);
+    // Counted whole up to 60 loads; this one is let stop.
+    countByQuarters(w.data(), 44, exact.targets, exact.sizes, bound, noProgress(), count, 0);
     const std::uint64_t solutions = count.subsets[0] + count.subsets[1];
     EXPECT_LE(solutions, exact.size.solutions);
     EXPECT_LE(count.bytes, exact.size.bytes);
@@ -112,6 +112,9 @@ TEST(QuarterCount, StopsPastTheBoundWithAPartOfTheWhole) {
       EXPECT_GT(count.bytes, bound) << "stopped before it passed the bound";
     } else {
       EXPECT_TRUE(count.complete);
+    }
+    if (bound < exact.size.bytes / 4) {
+      EXPECT_FALSE(count.complete) << "went on far past the bound";
     }
   }
 }
