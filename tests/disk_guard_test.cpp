@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,16 +105,18 @@ TEST_F(DiskGuard, RefusalOfManyLoadsNamesADivisionThatIsOneOfTheBest) {
   }
 }
 
-TEST_F(DiskGuard, ManyLoadsAreRefusedWithoutCountingEverySolution) {
-  // Counting stops once the listing has passed the free space, so the
-  // number of solutions is a lower bound.
+TEST_F(DiskGuard, ManyLoadsAreRefusedAtOnceWithATrueCount) {
+  // Up to 60 loads the count is had whole; beyond, counting stops once the
+  // listing has passed the free space, and the number of solutions is a
+  // lower bound.
   const struct {
     const char* name;
     std::string loads;
+    bool exact;
   } cases[] = {
-      {"60 random loads", randomLoads(60, 1)},
-      {"100 random loads", randomLoads(100, 2)},
-      {"60 equal loads", equalLoads(60)},
+      {"60 random loads", randomLoads(60, 1), true},
+      {"100 random loads", randomLoads(100, 2), false},
+      {"60 equal loads", equalLoads(60), false},
   };
   const std::string disk = smallDisk("disk", "64m");
   for (const auto& c : cases) {
@@ -123,11 +126,10 @@ TEST_F(DiskGuard, ManyLoadsAreRefusedWithoutCountingEverySolution) {
     RunOutcome outcome = runIn(folder, "big\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
-    EXPECT_EQ(outcome.err.rfind(toCp866("Ошибка: решения не поместятся на диске: решений не "
-                                        "меньше "),
-                                0),
-              0u)
-        << outcome.err;
+    const std::string said = toCp866("Ошибка: решения не поместятся на диске: решений ") +
+                             (c.exact ? std::string() : toCp866("не меньше "));
+    ASSERT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(outcome.err[said.size()]))) << outcome.err;
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) {
       left.push_back(entry.path().filename().string());
