@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +144,39 @@ TEST_F(RunOverFaults, RunsWhereItsFilesFitOrTheSpaceIsUnknown) {
 // An allocation that fails midway through the listing, on the listing's own
 // thread, ends the run as an interrupt does: the scratch file and the
 // temporary result are gone, the earlier result stays, the user is told why.
+// 100 heavy distinct masses (10 to 214 t in whole grams): optimal divisions
+// by the trillion, on a disk of 100 TB. The count stops once it has passed
+// the room, so the figures are lower bounds, and the run is refused at once.
+TEST_F(RunOverFaults, ListingOfNoDiskIsRefusedFromALowerBound) {
+  std::mt19937 random(100);
+  std::set<std::int64_t> grams;
+  while (grams.size() < 100) {
+    grams.insert(std::uniform_int_distribution<std::int64_t>(10000000, 214000000)(random));
+  }
+  std::string loads = "100\n";
+  for (const std::int64_t g : grams) {
+    loads += std::to_string(g / 1000) + "." + std::to_string(1000 + g % 1000).substr(1) + "\n";
+  }
+  writeFile("d.txt", loads);
+  FaultyFileSystem faulty({});
+  faulty.tellFreeSpace(std::uint64_t{100} << 40);
+  const Outcome outcome = runOver(faulty);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  const std::string& said = outcome.err;
+  // The figures in one unit, the need above the room.
+  const std::regex refusal(
+      toCp866("Ошибка: решения не поместятся на диске: решений не меньше ([0-9]+), нужно не меньше "
+              "([0-9.]+) ([^ ,]+), свободно ([0-9.]+) ([^ .]+)\\. Наименьшая разница масс частей: "
+              "[0-9.]+ кг\\. Одно из лучших разбиений, первая часть: грузы [0-9, ]+\\.\n"));
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_match(said, figures, refusal)) << said;
+  EXPECT_GT(std::stoull(figures[1]), std::uint64_t{10000000000});
+  EXPECT_EQ(figures[3], figures[5]);
+  EXPECT_GT(std::stod(figures[2]), std::stod(figures[4]));
+  EXPECT_EQ(entriesHere(), std::vector<std::string>{"d.txt"});
+}
+
 TEST_F(RunOverFaults, RunOutOfMemoryLeavesNothingOfItsOwn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // 24 equal loads: 2.7 million blocks, far more than the 64 kB written before the fault.
