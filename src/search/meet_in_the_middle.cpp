@@ -32,9 +32,10 @@ namespace {
 // keeps the whole search under 256 MB.
 constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
 
-// From this many outer loads on, the walks over the outer subsets would
-// take longer than the count by four tables.
-constexpr int kBulkCountOuterLoads = 5;
+// From this many outer loads on (51 loads), the walks over the outer
+// subsets take far longer than the count by four tables; below, the count
+// in bulk would only add to a listing that fits.
+constexpr int kBulkCountOuterLoads = 7;
 
 // Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
 constexpr int kRememberedOuterLoads = 20;

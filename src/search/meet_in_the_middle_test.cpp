@@ -153,16 +153,31 @@ TEST_F(MeetInTheMiddleTest, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
 TEST_F(MeetInTheMiddleTest, LeastDeviationStopsAtTheProvenBound) {
   // Masses of 2 kg around an odd half: no sum can come nearer than 1 kg, and
   // the first outer subset already reaches that.
-  std::vector<FixedMass> w(50, 20000);
-  w[0] = 0;
-  w[49] = 10000;  // the total is 97 kg, the half 48.5 kg
-  MeetInTheMiddle search(w.data(), 49, splitIntoRanges(49));
-  search.prepare(1, noProgress());
-  EXPECT_EQ(search.listingSize().least, 5000);
-  // 24 of the 2 kg loads make 48 kg; with the 1 kg load, 49 kg: counted
-  // whole in bulk, far past the bound.
-  EXPECT_TRUE(search.listingSize().complete);
-  EXPECT_EQ(search.listingSize().solutions, 2 * std::uint64_t{32247603683100});  // 48 choose 24
+  const struct {
+    const char* name;
+    int n;
+    bool complete;
+    std::uint64_t solutions;  // where the count is complete
+  } cases[] = {
+      // Five outer loads, walked one by one: the count stops at the bound.
+      {"49 loads", 49, false, 0},
+      // Seven: counted in bulk, whole, far past the bound. 25 of the 2 kg
+      // loads make 50 kg; with the 1 kg load, 51 kg.
+      {"51 loads", 51, true, 2 * std::uint64_t{126410606437752}},  // 50 choose 25
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixedMass> w(static_cast<std::size_t>(c.n) + 1, 20000);
+    w[0] = 0;
+    w[static_cast<std::size_t>(c.n)] = 10000;  // an odd number of kilograms in all
+    MeetInTheMiddle search(w.data(), c.n, splitIntoRanges(c.n));
+    search.prepare(1, noProgress());
+    EXPECT_EQ(search.listingSize().least, 5000);
+    EXPECT_EQ(search.listingSize().complete, c.complete);
+    if (c.complete) {
+      EXPECT_EQ(search.listingSize().solutions, c.solutions);
+    }
+  }
 }
 
 TEST_F(MeetInTheMiddleTest, MappedCopyWrittenAlongsideIsTheFirstFileMapped) {

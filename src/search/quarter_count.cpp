@@ -251,7 +251,7 @@ class TargetCount {
     const double pairs = static_cast<double>(t.a.sum.size()) * static_cast<double>(t.b.sum.size());
     const double density = pairs / static_cast<double>(lowMax - lowMin + 1);
     const double wanted =
-        std::clamp(double{1 << 21} / std::max(density, 1e-9), double{1 << 10}, double{1 << 17});
+        std::clamp(double{1 << 21} / std::max(density, 1e-9), double{1 << 10}, double{1 << 18});
     const std::int64_t width = static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(
         std::min<double>(wanted, static_cast<double>(most - least + 1)))));
     const std::int64_t windows = (most - least) / width + 1;
@@ -353,7 +353,7 @@ std::size_t mostOfOneSum(const Quarter& q) {
 // stay within a few tens of megabytes together.
 int countThreads(const Tables& tables) {
   constexpr double kWorkersBytes = 64.0 * (1 << 20);
-  const double perWorker = double{1 << 17} * (16 + 4) +
+  const double perWorker = double{1 << 18} * (16 + 4) +
                            4.0 * static_cast<double>(tables.a.sum.size() + tables.c.sum.size());
   const int byMemory = std::max(1, static_cast<int>(kWorkersBytes / perWorker));
   return std::clamp(usableCores(), 1, byMemory);
