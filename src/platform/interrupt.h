@@ -1,4 +1,4 @@
-// An interrupted run: SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
+// An interrupted run: SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows Ctrl+C,
 // Ctrl+Break, closing the console, logging off and shutting down) end the
 // process as they would anyway, but first remove the files the run is in the
 // middle of writing and erase the progress line. The files are registered

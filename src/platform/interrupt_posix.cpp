@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/interrupt.h"
@@ -21,6 +22,12 @@ sigset_t gWatched;
 // Lets the signal's action end the process: its default one, or the one the
 // key wait has put in place, which gives the terminal its settings back first.
 [[noreturn]] void endByThisSignal(int number) {
+  // Ctrl+\ is an interrupt here like Ctrl+C: the run has removed its files
+  // on purpose, and a core of the clean-up would leave as much behind again.
+  if (number == SIGQUIT) {
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+  }
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
@@ -57,7 +64,7 @@ void watchInterrupts() {
   installed = true;
   sigemptyset(&gWatched);
   bool any = false;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction previous;
     if (sigaction(number, nullptr, &previous) != 0) continue;
     // A run started in the background by a shell ignores Ctrl+C, as it should.
