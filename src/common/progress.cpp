@@ -99,7 +99,8 @@ void TerminalProgress::stop() {
   }
   if (shownWidth_ == 0) return;
   if (screen_.enterLine()) {
-    screen_.write(blankLine(shownWidth_));
+    // A job sent to the background had its line erased as it stopped.
+    if (screen_.inForeground()) screen_.write(blankLine(shownWidth_));
     screen_.eraseOnInterrupt({});
     screen_.leaveLine();
   }
@@ -150,6 +151,15 @@ void TerminalProgress::redraw(double now) {
     // line is an estimate, and no time left is told for it.
     if (stage == ProgressStage::kRemovingScratch) left = -1;
     if (now > baseMs_ && shown > baseShare_) rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
+  }
+  // A job in the background draws nothing, nor erases anything on an
+  // interrupt; back in the foreground it draws where the shell left the cursor.
+  if (!screen_.inForeground()) {
+    if (screen_.enterLine()) {
+      screen_.eraseOnInterrupt({});
+      screen_.leaveLine();
+    }
+    return;
   }
   // Read every time: the terminal may be resized while the run goes on.
   const int width = screen_.width();

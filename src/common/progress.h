@@ -69,6 +69,9 @@ class ProgressScreen {
   virtual ~ProgressScreen() = default;
   // The columns of the terminal now (it may be resized meanwhile), or 0 when it cannot tell.
   virtual int width() = 0;
+  // False while the run is a job in the background of the terminal: nothing
+  // is drawn then, since it would land over the shell's lines.
+  virtual bool inForeground() = 0;
   // Called first on the redraw thread: keeps the interrupt handlers off it,
   // so that they never wait for a redraw that it would have to finish.
   virtual void enterRedrawThread() = 0;

@@ -159,6 +159,7 @@ class TestClock final : public ProgressClock {
 class TestScreen final : public ProgressScreen {
  public:
   int width() override { return width_.load(); }
+  bool inForeground() override { return foreground_.load(); }
   void enterRedrawThread() override {}
   bool enterLine() override { return !closed_.load(); }
   void leaveLine() override {}
@@ -172,6 +173,7 @@ class TestScreen final : public ProgressScreen {
   }
 
   void resize(int width) { width_.store(width); }
+  void moveToForeground(bool foreground) { foreground_.store(foreground); }
   void close() { closed_.store(true); }
   // The writes since the last call, one string each.
   std::vector<std::string> takeWrites() {
@@ -185,6 +187,7 @@ class TestScreen final : public ProgressScreen {
 
  private:
   std::atomic<int> width_{80};
+  std::atomic<bool> foreground_{true};
   std::atomic<bool> closed_{false};
   std::mutex mutex_;
   std::vector<std::string> writes_;
@@ -335,6 +338,33 @@ TEST_F(TerminalLine, OnceAnInterruptHasClosedTheLineNothingDrawsIt) {
   clock.moveTo(1000);
   line.finish();
   EXPECT_TRUE(screen.takeWrites().empty());
+}
+
+TEST_F(TerminalLine, NothingIsDrawnWhileTheJobIsInTheBackground) {
+  line.start();
+  line.update(ProgressStage::kCounting, 0.5);
+  clock.moveTo(500);
+  ASSERT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Подсчёт решений: 50.0%, прошло 0 с")});
+  // Stopped and continued with "bg": the line was erased as it stopped.
+  screen.moveToForeground(false);
+  for (double ms = 750; ms <= 3000; ms += 250) {
+    clock.moveTo(ms);
+    EXPECT_TRUE(screen.takeWrites().empty()) << ms << " ms";
+  }
+  // An interrupt then has nothing of the line to erase over the shell's.
+  EXPECT_EQ(screen.erasure(), "");
+  // "fg": drawn again at the next redraw, the run's time gone on meanwhile.
+  screen.moveToForeground(true);
+  clock.moveTo(3250);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Подсчёт решений: 50.0%, прошло 3 с")});
+  EXPECT_EQ(screen.erasure(), erased(34));
+  // Finished in the background: the line it no longer shows is not erased.
+  screen.moveToForeground(false);
+  line.finish();
+  EXPECT_TRUE(screen.takeWrites().empty());
+  EXPECT_EQ(screen.erasure(), "");
 }
 
 TEST_F(TerminalLine, ANarrowerTerminalCutsTheLineAndBlanksNeverPassItsLastColumn) {

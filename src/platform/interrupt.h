@@ -51,6 +51,14 @@ struct InterruptsHeldOff {
 // which its caller is about to do. Not for a signal handler: it waits.
 void cleanUpInterruptedRun();
 
+// Before the job stops (Ctrl+Z): takes the progress line from its thread
+// and writes the erasing bytes, then forgets them, since the line is gone
+// until it is drawn again. False when an interrupt has already closed the
+// line; a true one is followed, once the job goes on, by
+// lineMayBeDrawnAgain. Not for a signal handler: it may wait a moment.
+bool eraseLineBeforeStop();
+void lineMayBeDrawnAgain();
+
 // The same clean-up for a run that cannot go on where it stands (an
 // allocation failed), called from the thread that stopped: one that is
 // inside an InterruptsHeldOff itself does not wait for it, and its step is

@@ -1,4 +1,5 @@
-// Interrupts on POSIX systems. The signals are blocked in every thread of the
+// Interrupts on POSIX systems, and the stop of a job by Ctrl+Z, which erases
+// the progress line first. The signals are blocked in every thread of the
 // run and taken by a thread of its own with sigwait, so the clean-up is plain
 // code that may wait for a step holding interrupts off, and a second signal,
 // blocked everywhere, cannot cut it short. Then the thread ends the process by
@@ -37,9 +38,26 @@ sigset_t gWatched;
   _exit(128 + number);
 }
 
+// Ctrl+Z: the job stops as it would anyway, by the signal's default action
+// on this thread alone, and goes on here once continued (fg or bg).
+void stopByThisSignal(int number) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
+}
+
 void* takeInterrupts(void*) {
   int number = 0;
-  while (sigwait(&gWatched, &number) != 0) {
+  for (;;) {
+    if (sigwait(&gWatched, &number) != 0) continue;
+    if (number != SIGTSTP) break;
+    // The line would stay over the shell's prompt while the job is stopped.
+    const bool erased = eraseLineBeforeStop();
+    stopByThisSignal(number);
+    if (erased) lineMayBeDrawnAgain();
   }
   cleanUpInterruptedRun();
   endByThisSignal(number);
@@ -64,7 +82,8 @@ void watchInterrupts() {
   installed = true;
   sigemptyset(&gWatched);
   bool any = false;
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  // SIGTSTP only stops the job, its line erased first.
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
     struct sigaction previous;
     if (sigaction(number, nullptr, &previous) != 0) continue;
     // A run started in the background by a shell ignores Ctrl+C, as it should.
