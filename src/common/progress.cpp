@@ -21,6 +21,8 @@ constexpr double kLeastSecondsForTimeLeft = 1;
 // Below this a listing is written in well under a second: its share of the
 // run is not worth telling.
 constexpr std::uint64_t kLargeListing = std::uint64_t{16} << 20;
+// A stage's name cut shorter than this tells nothing: it goes whole.
+constexpr std::size_t kLeastNameShown = 4;
 
 std::string_view stageText(ProgressStage stage) {
   switch (stage) {
@@ -206,24 +208,45 @@ double secondsLeft(double baseShare, double baseSeconds, double share, double se
 
 std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds, int width,
                          double secondsLeft) {
-  std::string text(stageText(stage));
-  appendFixed(text, clampFraction(fraction) * 100.0, 0, 1);
-  text += texts::kElapsedBefore.view();
-  appendDecimal(text, static_cast<std::int64_t>(elapsedSeconds));
-  text += texts::kElapsedAfter.view();
+  std::string share;
+  appendFixed(share, clampFraction(fraction) * 100.0, 0, 1);
+  std::string elapsed(texts::kElapsedBefore.view());
+  appendDecimal(elapsed, static_cast<std::int64_t>(elapsedSeconds));
+  elapsed += texts::kElapsedAfter.view();
+  std::string left;
   if (secondsLeft >= 0) {
-    text += texts::kLeftBefore.view();
+    left = texts::kLeftBefore.view();
     // Whole seconds would be half wrong in the last second or two.
     if (secondsLeft < 9.95) {
-      appendFixed(text, secondsLeft, 0, 1);
+      appendFixed(left, secondsLeft, 0, 1);
     } else {
-      appendDecimal(text, static_cast<std::int64_t>(secondsLeft + 0.5));
+      appendDecimal(left, static_cast<std::int64_t>(secondsLeft + 0.5));
     }
-    text += texts::kElapsedAfter.view();
+    left += texts::kElapsedAfter.view();
   }
+  std::string_view name = stageText(stage);
+  std::string text = std::string(name) + share + elapsed + left;
   // One CP866 byte is one character on the screen; the last column stays
   // free, since writing into it makes some terminals wrap.
-  if (width > 1 && text.size() > static_cast<std::size_t>(width - 1)) text.resize(width - 1);
+  if (width <= 1 || text.size() <= static_cast<std::size_t>(width - 1)) return text;
+  const std::size_t room = static_cast<std::size_t>(width - 1);
+  // A narrow terminal loses the end of the stage's name first, then the time
+  // elapsed: the share and the time left are what the user watches.
+  constexpr std::string_view kSeparator = ": ";
+  name.remove_suffix(kSeparator.size());
+  std::string figures = share + elapsed + left;
+  if (figures.size() + kSeparator.size() + kLeastNameShown > room && !left.empty()) {
+    figures = share + '%' + left;
+  }
+  text.clear();
+  if (room >= figures.size() + kSeparator.size() + kLeastNameShown) {
+    name = name.substr(0, room - figures.size() - kSeparator.size());
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    text.assign(name);
+    text += kSeparator;
+  }
+  text += figures;
+  if (text.size() > room) text.resize(room);
   return text;
 }
 

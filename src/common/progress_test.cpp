@@ -44,7 +44,13 @@ TEST(ProgressText, StageShareElapsedAndTimeLeftCutToTheWidth) {
        "Подсчёт решений: 0.0%, прошло 0 с"},
       {"above 1 as 1", ProgressStage::kCounting, 1.7, 0, 0, -1,
        "Подсчёт решений: 100.0%, прошло 0 с"},
-      {"the last column stays free", ProgressStage::kWritingSolutions, 0.5, 2, 11, 3, "Запись реш"},
+      {"the last column stays free", ProgressStage::kWritingSolutions, 0.5, 2, 11, 3, "50.0%, ост"},
+      {"30 columns: the name and the time elapsed give way", ProgressStage::kWritingSolutions,
+       0.457, 12, 30, 17, "Запись: 45.7%, осталось 17 с"},
+      {"the name shortened to fit", ProgressStage::kLeastDifference, 0.123, 3, 40, -1,
+       "Поиск наименьшей раз: 12.3%, прошло 3 с"},
+      {"too narrow for a name: the figures alone", ProgressStage::kCounting, 0.5, 1, 22, -1,
+       "50.0%, прошло 1 с"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressText(c.stage, c.fraction, c.elapsed, c.width, c.left),
@@ -381,8 +387,8 @@ TEST_F(TerminalLine, ANarrowerTerminalCutsTheLineAndBlanksNeverPassItsLastColumn
        redrawn("Подсчёт решений: 50.0%, прошло 0 с", 14)},
       {"40 columns: blanks up to the 39th", ProgressStage::kCounting, 0.5, 40,
        redrawn("Подсчёт решений: 50.0%, прошло 1 с", 5)},
-      {"20 columns: cut to 19, no blanks", ProgressStage::kCounting, 0.5, 20,
-       redrawn("Подсчёт решений: 50")},
+      {"20 columns: the figures alone, blanks up to the 19th", ProgressStage::kCounting, 0.5, 20,
+       redrawn("50.0%, прошло 1 с", 2)},
       {"width not known: whole, blanks over the longest", ProgressStage::kCounting, 0.5, 0,
        redrawn("Подсчёт решений: 50.0%, прошло 1 с", 14)},
   };
