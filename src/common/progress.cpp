@@ -1,6 +1,7 @@
 #include "common/progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "common/format.h"
@@ -18,6 +19,12 @@ constexpr double kQuietMs = 200;
 // The time left is told once this much of the known work lies behind it.
 constexpr double kLeastShareForTimeLeft = 0.01;
 constexpr double kLeastSecondsForTimeLeft = 1;
+// The time left is taken from the rate over this stretch, and told once an
+// estimate at least this much older agrees with it within this factor.
+constexpr double kRateWindowMs = 4000;
+constexpr double kLeastAgreementMs = 1000;
+constexpr double kMostDisagreement = 1.25;
+constexpr double kNearlyDoneSeconds = 0.5;
 // Below this a listing is written in well under a second: its share of the
 // run is not worth telling.
 constexpr std::uint64_t kLargeListing = std::uint64_t{16} << 20;
@@ -147,7 +154,20 @@ void TerminalProgress::redraw(double now) {
       baseShare_ = shown;
       baseMs_ = now;
     }
-    left = secondsLeft(baseShare_, baseMs_ / 1000.0, shown, now / 1000.0);
+    // The rate of the last few seconds: a stage's pace changes with what it
+    // does (walks that write nothing, then a disk at full speed), and the
+    // mean since the start would carry the slow part on to the end.
+    while (samples_.size() > 1 && now - samples_[1].ms >= kRateWindowMs) samples_.pop_front();
+    const Sample from = samples_.empty() ? Sample{baseMs_, baseShare_, -1} : samples_.front();
+    const double estimate = secondsLeft(from.share, from.ms / 1000.0, shown, now / 1000.0);
+    // Told only once the estimate of a second ago, moved on by the time
+    // since, agrees with it: a pace still changing gives no figure to trust.
+    for (auto it = samples_.rbegin(); it != samples_.rend(); ++it) {
+      if (now - it->ms < kLeastAgreementMs) continue;
+      if (timeLeftAgrees(it->left, it->ms / 1000.0, estimate, now / 1000.0)) left = estimate;
+      break;
+    }
+    samples_.push_back(Sample{now, shown, estimate});
     // Nothing tells how far a removal has got, and from run to run it takes
     // a quarter to nearly the whole of the writing's time: its share of the
     // line is an estimate, and no time left is told for it.
@@ -196,6 +216,14 @@ double runFraction(const RunWork& work, ProgressStage stage, double fraction) {
       return (1 + kRemovalShare * fraction) / total;
   }
   return 0;
+}
+
+bool timeLeftAgrees(double earlierLeft, double earlierSeconds, double left, double seconds) {
+  if (!(earlierLeft >= 0) || !(left >= 0)) return false;
+  const double expected = std::max(0.0, earlierLeft - (seconds - earlierSeconds));
+  // Near the end a few tenths are as good as agreement.
+  if (std::abs(expected - left) <= kNearlyDoneSeconds) return true;
+  return left <= expected * kMostDisagreement && expected <= left * kMostDisagreement;
 }
 
 double secondsLeft(double baseShare, double baseSeconds, double share, double seconds) {

@@ -414,12 +414,13 @@ TEST_F(TerminalLine, TimeLeftOnceKnownWorkHasGoneOnLongEnough) {
     std::uint64_t listingBytes;
     std::vector<Redraw> redraws;
   } cases[] = {
-      {"a listing of 1 GB: the run's share, the time left from a second on",
+      {"a listing of 1 GB: the run's share, the time left once borne out a second later",
        std::uint64_t{1} << 30,
        {{500, 0, "Запись решений: 0.0%, прошло 0 с"},
         {1000, 0.14, "Запись решений: 10.0%, прошло 1 с"},
-        {1500, 0.28, "Запись решений: 20.0%, прошло 1 с, осталось 4.0 с"},
-        {2000, 0.42, "Запись решений: 30.0%, прошло 2 с, осталось 3.5 с"}}},
+        {1500, 0.28, "Запись решений: 20.0%, прошло 1 с"},
+        {2000, 0.42, "Запись решений: 30.0%, прошло 2 с"},
+        {2500, 0.56, "Запись решений: 40.0%, прошло 2 с, осталось 3.0 с"}}},
       {"a listing under 16 MB: the stage's own share, never a time left",
        std::uint64_t{1} << 20,
        {{500, 0, "Запись решений: 0.0%, прошло 0 с"},
@@ -440,6 +441,65 @@ TEST_F(TerminalLine, TimeLeftOnceKnownWorkHasGoneOnLongEnough) {
       EXPECT_EQ(runScreen.takeWrites(), std::vector<std::string>{redrawn(r.expected)}) << r.ms;
     }
   }
+}
+
+TEST(ProgressTimeLeft, ToldOnlyWhenTheEstimateOfASecondAgoBearsItOut) {
+  const struct {
+    const char* name;
+    double earlierLeft, earlierSeconds, left, seconds;
+    bool expected;
+  } cases[] = {
+      {"steady: 10 s, then 9 s a second later", 10, 5, 9, 6, true},
+      {"within a factor of 1.25", 10, 5, 11.2, 6, true},
+      {"beyond it, falling", 100, 5, 40, 6, false},
+      {"beyond it, rising: a stall", 10, 5, 14, 6, false},
+      {"near the end, tenths apart", 0.6, 5, 0.3, 6, true},
+      {"no earlier estimate", -1, 5, 9, 6, false},
+      {"none now", 10, 5, -1, 6, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(timeLeftAgrees(c.earlierLeft, c.earlierSeconds, c.left, c.seconds), c.expected)
+        << c.name;
+  }
+}
+
+TEST(TerminalLineModel, TimeLeftFollowsTheRecentPaceAndIsHiddenWhileItChanges) {
+  // A writing that walks for 4 s with next to no bytes, then writes at a
+  // steady 5 % of its share a second for 10 s more, then stalls at the end.
+  // The run's share is the writing's over 1.4 (the removal after it).
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line(clock, screen);
+  line.expectWork(std::uint64_t{1} << 30);
+  line.start();
+  const auto writingAt = [](double ms) {
+    if (ms < 4000) return 0.0005 * ms / 1000;
+    return std::min(0.002 + 0.1 * (ms - 4000) / 1000, 1.0);
+  };
+  std::vector<std::pair<double, std::string>> told;  // the redraws that tell a time left
+  for (double ms = 500; ms <= 16000; ms += 250) {
+    line.update(ProgressStage::kWritingSolutions, writingAt(ms));
+    clock.moveTo(ms);
+    for (const std::string& write : screen.takeWrites()) {
+      const std::size_t at = write.find(testing::toCp866("осталось "));
+      if (at != std::string::npos) told.emplace_back(ms, write.substr(at));
+    }
+  }
+  // Nothing until the last 4 s hold the new pace alone: from then on the
+  // share left (the removal's 0.4 of the writing included) at 0.1 / 1.4 of
+  // the run a second.
+  ASSERT_FALSE(told.empty());
+  const std::pair<double, std::string> expected[] = {
+      {8500, testing::toCp866("осталось 9.5 с")},
+      {10000, testing::toCp866("осталось 8.0 с")},
+  };
+  EXPECT_EQ(told.front(), expected[0]);
+  bool found = false;
+  for (const auto& t : told) found = found || t == expected[1];
+  EXPECT_TRUE(found);
+  // Stalled at the end of the writing, with the removal still to come: the
+  // estimate grows, and is no longer told.
+  EXPECT_EQ(told.back().first, 14250);
 }
 
 TEST_F(TerminalLine, RemovalIsEstimatedFromTheWritingsRateAndNeverShownOver) {
