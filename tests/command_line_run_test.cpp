@@ -87,6 +87,36 @@ TEST_F(CommandLineRun, HelpAndVersionAnswerAndDoNothingElse) {
   }
 }
 
+TEST_F(CommandLineRun, HelpAndVersionToAnOutputThatFailsSaySoWithStatus1) {
+  const std::string said = toCp866("Ошибка: не удалось вывести текст на стандартный вывод.\n");
+  const struct {
+    const char* name;
+    std::string argument;
+    std::string output;  // RunOptions::output; empty: closed (">&-")
+  } cases[] = {
+      {"--help to a full device", "--help", "/dev/full"},
+      {"--version to a full device", "--version", "/dev/full"},
+      {"--help to a closed output", "--help", ""},
+      {"--version to a closed output", "--version", ""},
+  };
+  // A full device and a descriptor closed by the shell are the POSIX program's own.
+  if (programIsForWindows()) return;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options = withArguments({c.argument});
+    if (c.output.empty()) {
+      options.closedDescriptors = {1};
+    } else {
+      options.output = c.output;
+    }
+    RunOutcome outcome = run("", options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, said);
+    EXPECT_TRUE(fileNames().empty());
+  }
+}
+
 TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
   const std::vector<std::string> cases[] = {
       {"--bogus"}, {"-x", "d"}, {"a", "b"}, {"a", "--", "b"}, {""},

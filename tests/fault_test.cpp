@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -306,9 +307,9 @@ TEST_F(PosixFault, RunKilledDuringTheSearchLeavesTheLoadsFileAndTheNextRunWorks)
   // scratch file and the temporary result that exist by then must go as well.
   const std::string big = equalLoads(22);
   const std::string small = "3\n1\n2\n4\n";
-  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
   for (int signal : signals) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
+    SCOPED_TRACE(strsignal(signal));
     const std::string clean = cleanResult(small);
     writeFile("big.txt", big);
     RunOptions options;
@@ -353,7 +354,8 @@ TEST_F(PosixFault, InterruptedWritingLeavesNoPartialFileAndTheEarlierResult) {
   const struct {
     const char* name;
     int number;
-  } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  } signals[] = {
+      {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
   for (const auto& moment : moments) {
     for (const auto& signal : signals) {
       SCOPED_TRACE(std::string(moment.name) + ", " + signal.name);
@@ -760,7 +762,7 @@ TEST_F(PosixFault, KeyWaitOfARunInTheBackgroundEndsAtOnce) {
 
 TEST_F(PosixFault, InterruptedKeyWaitLeavesTheTerminalAsItWas) {
   writeFile("d.txt", kLoads);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int signal : signals) {
     SCOPED_TRACE(signal);
     RunOptions options;

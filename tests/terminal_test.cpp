@@ -134,6 +134,48 @@ TEST_F(OnATerminal, ProgressLineIsRedrawnWhileTheSearchWritesNothing) {
   EXPECT_EQ(outcome.err.back(), '\r');
 }
 
+TEST_F(OnATerminal, ProgressLineIsErasedWhenTheJobStopsAndDrawnAgainWhenItGoesOn) {
+  if (throughARunner()) GTEST_SKIP() << "the terminal is a POSIX one";
+  // Held at the listing's first write, the line shows the writing stage;
+  // Ctrl+Z stops the job, "fg" brings it back, and an interrupt ends it
+  // once it has drawn its line again.
+  const std::string writing = toCp866("Запись решений: ");
+  const std::string loads = equalLoads(22);
+  writeFile(dir() + "/big.txt", loads);
+  RunOptions options;
+  options.terminalStandardError = true;
+  options.holdAt = {"outdos", 1};
+  options.terminalShows = [&](const std::string& received) {
+    return received.find(writing) != std::string::npos;
+  };
+  options.stopAndContinue = true;
+  options.shownAfterContinue = options.terminalShows;
+  options.signal = SIGINT;
+  options.timeBoundMs = 60000;
+  const RunOutcome outcome = run("big\n", options);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_TRUE(outcome.caught);
+  EXPECT_EQ(outcome.status, 128 + SIGINT);
+  SCOPED_TRACE("standard error: " + outcome.err);
+  const std::size_t stopped = outcome.err.find(kJobStopped);
+  ASSERT_NE(stopped, std::string::npos);
+  // Before the job stopped, the line it showed was erased.
+  const std::string before = outcome.err.substr(0, stopped);
+  const std::vector<std::string> linesBefore = redrawnLines(before);
+  ASSERT_GE(linesBefore.size(), 2u);
+  EXPECT_EQ(linesBefore.back(), std::string(linesBefore.back().size(), ' '));
+  EXPECT_EQ(linesBefore[linesBefore.size() - 2].rfind(writing, 0), 0u);
+  EXPECT_EQ(before.back(), '\r');
+  // Back in the foreground it was drawn again, then erased by the interrupt.
+  const std::string after = outcome.err.substr(stopped + std::string(kJobStopped).size());
+  const std::vector<std::string> linesAfter = redrawnLines(after);
+  ASSERT_GE(linesAfter.size(), 2u);
+  EXPECT_EQ(linesAfter.front().rfind(writing, 0), 0u);
+  EXPECT_EQ(linesAfter.back(), std::string(linesAfter.back().size(), ' '));
+  EXPECT_EQ(after.back(), '\r');
+  EXPECT_EQ(readFile(dir() + "/big.txt"), loads);
+}
+
 }  // namespace
 
 }  // namespace loadsplit::testing

@@ -1,6 +1,7 @@
 #include "common/progress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "common/format.h"
@@ -18,9 +19,17 @@ constexpr double kQuietMs = 200;
 // The time left is told once this much of the known work lies behind it.
 constexpr double kLeastShareForTimeLeft = 0.01;
 constexpr double kLeastSecondsForTimeLeft = 1;
+// The time left is taken from the rate over this stretch, and told once an
+// estimate at least this much older agrees with it within this factor.
+constexpr double kRateWindowMs = 4000;
+constexpr double kLeastAgreementMs = 1000;
+constexpr double kMostDisagreement = 1.25;
+constexpr double kNearlyDoneSeconds = 0.5;
 // Below this a listing is written in well under a second: its share of the
 // run is not worth telling.
 constexpr std::uint64_t kLargeListing = std::uint64_t{16} << 20;
+// A stage's name cut shorter than this tells nothing: it goes whole.
+constexpr std::size_t kLeastNameShown = 4;
 
 std::string_view stageText(ProgressStage stage) {
   switch (stage) {
@@ -99,7 +108,8 @@ void TerminalProgress::stop() {
   }
   if (shownWidth_ == 0) return;
   if (screen_.enterLine()) {
-    screen_.write(blankLine(shownWidth_));
+    // A job sent to the background had its line erased as it stopped.
+    if (screen_.inForeground()) screen_.write(blankLine(shownWidth_));
     screen_.eraseOnInterrupt({});
     screen_.leaveLine();
   }
@@ -144,12 +154,34 @@ void TerminalProgress::redraw(double now) {
       baseShare_ = shown;
       baseMs_ = now;
     }
-    left = secondsLeft(baseShare_, baseMs_ / 1000.0, shown, now / 1000.0);
+    // The rate of the last few seconds: a stage's pace changes with what it
+    // does (walks that write nothing, then a disk at full speed), and the
+    // mean since the start would carry the slow part on to the end.
+    while (samples_.size() > 1 && now - samples_[1].ms >= kRateWindowMs) samples_.pop_front();
+    const Sample from = samples_.empty() ? Sample{baseMs_, baseShare_, -1} : samples_.front();
+    const double estimate = secondsLeft(from.share, from.ms / 1000.0, shown, now / 1000.0);
+    // Told only once the estimate of a second ago, moved on by the time
+    // since, agrees with it: a pace still changing gives no figure to trust.
+    for (auto it = samples_.rbegin(); it != samples_.rend(); ++it) {
+      if (now - it->ms < kLeastAgreementMs) continue;
+      if (timeLeftAgrees(it->left, it->ms / 1000.0, estimate, now / 1000.0)) left = estimate;
+      break;
+    }
+    samples_.push_back(Sample{now, shown, estimate});
     // Nothing tells how far a removal has got, and from run to run it takes
     // a quarter to nearly the whole of the writing's time: its share of the
     // line is an estimate, and no time left is told for it.
     if (stage == ProgressStage::kRemovingScratch) left = -1;
     if (now > baseMs_ && shown > baseShare_) rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
+  }
+  // A job in the background draws nothing, nor erases anything on an
+  // interrupt; back in the foreground it draws where the shell left the cursor.
+  if (!screen_.inForeground()) {
+    if (screen_.enterLine()) {
+      screen_.eraseOnInterrupt({});
+      screen_.leaveLine();
+    }
+    return;
   }
   // Read every time: the terminal may be resized while the run goes on.
   const int width = screen_.width();
@@ -186,6 +218,14 @@ double runFraction(const RunWork& work, ProgressStage stage, double fraction) {
   return 0;
 }
 
+bool timeLeftAgrees(double earlierLeft, double earlierSeconds, double left, double seconds) {
+  if (!(earlierLeft >= 0) || !(left >= 0)) return false;
+  const double expected = std::max(0.0, earlierLeft - (seconds - earlierSeconds));
+  // Near the end a few tenths are as good as agreement.
+  if (std::abs(expected - left) <= kNearlyDoneSeconds) return true;
+  return left <= expected * kMostDisagreement && expected <= left * kMostDisagreement;
+}
+
 double secondsLeft(double baseShare, double baseSeconds, double share, double seconds) {
   const double done = share - baseShare;
   const double spent = seconds - baseSeconds;
@@ -196,24 +236,45 @@ double secondsLeft(double baseShare, double baseSeconds, double share, double se
 
 std::string progressText(ProgressStage stage, double fraction, double elapsedSeconds, int width,
                          double secondsLeft) {
-  std::string text(stageText(stage));
-  appendFixed(text, clampFraction(fraction) * 100.0, 0, 1);
-  text += texts::kElapsedBefore.view();
-  appendDecimal(text, static_cast<std::int64_t>(elapsedSeconds));
-  text += texts::kElapsedAfter.view();
+  std::string share;
+  appendFixed(share, clampFraction(fraction) * 100.0, 0, 1);
+  std::string elapsed(texts::kElapsedBefore.view());
+  appendDecimal(elapsed, static_cast<std::int64_t>(elapsedSeconds));
+  elapsed += texts::kElapsedAfter.view();
+  std::string left;
   if (secondsLeft >= 0) {
-    text += texts::kLeftBefore.view();
+    left = texts::kLeftBefore.view();
     // Whole seconds would be half wrong in the last second or two.
     if (secondsLeft < 9.95) {
-      appendFixed(text, secondsLeft, 0, 1);
+      appendFixed(left, secondsLeft, 0, 1);
     } else {
-      appendDecimal(text, static_cast<std::int64_t>(secondsLeft + 0.5));
+      appendDecimal(left, static_cast<std::int64_t>(secondsLeft + 0.5));
     }
-    text += texts::kElapsedAfter.view();
+    left += texts::kElapsedAfter.view();
   }
+  std::string_view name = stageText(stage);
+  std::string text = std::string(name) + share + elapsed + left;
   // One CP866 byte is one character on the screen; the last column stays
   // free, since writing into it makes some terminals wrap.
-  if (width > 1 && text.size() > static_cast<std::size_t>(width - 1)) text.resize(width - 1);
+  if (width <= 1 || text.size() <= static_cast<std::size_t>(width - 1)) return text;
+  const std::size_t room = static_cast<std::size_t>(width - 1);
+  // A narrow terminal loses the end of the stage's name first, then the time
+  // elapsed: the share and the time left are what the user watches.
+  constexpr std::string_view kSeparator = ": ";
+  name.remove_suffix(kSeparator.size());
+  std::string figures = share + elapsed + left;
+  if (figures.size() + kSeparator.size() + kLeastNameShown > room && !left.empty()) {
+    figures = share + '%' + left;
+  }
+  text.clear();
+  if (room >= figures.size() + kSeparator.size() + kLeastNameShown) {
+    name = name.substr(0, room - figures.size() - kSeparator.size());
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    text.assign(name);
+    text += kSeparator;
+  }
+  text += figures;
+  if (text.size() > room) text.resize(room);
   return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ class ProgressScreen {
   virtual ~ProgressScreen() = default;
   // The columns of the terminal now (it may be resized meanwhile), or 0 when it cannot tell.
   virtual int width() = 0;
+  // False while the run is a job in the background of the terminal: nothing
+  // is drawn then, since it would land over the shell's lines.
+  virtual bool inForeground() = 0;
   // Called first on the redraw thread: keeps the interrupt handlers off it,
   // so that they never wait for a redraw that it would have to finish.
   virtual void enterRedrawThread() = 0;
@@ -128,7 +132,13 @@ class TerminalProgress final : public Progress {
   double stageStartMs_ = 0;
   double baseShare_ = 0, baseMs_ = -1;  // the first sight of the known work
   double rate_ = -1;                    // the run's share per second since then
-  double removalRate_ = -1;             // that rate when the stage began
+  // The latest redraws of the known work (some seconds of them): when, its
+  // share then, and the time left estimated then (negative when none).
+  struct Sample {
+    double ms, share, left;
+  };
+  std::deque<Sample> samples_;
+  double removalRate_ = -1;  // that rate when the stage began
   std::size_t shownWidth_ = 0;
 };
 
@@ -155,11 +165,17 @@ double runFraction(const RunWork& work, ProgressStage stage, double fraction);
 inline constexpr double kRemovalShare = 0.4;
 
 // The seconds left of the run's known work at `share` of it done, `seconds`
-// into the run, from its mean rate since it was first seen at `baseShare`,
-// `baseSeconds`: the whole stretch smooths over the stalls of a disk and the
-// burst of its cache at the start. Negative while that stretch is too short
-// to tell (under a second or a hundredth of the work).
+// into the run, from its mean rate since `baseShare` at `baseSeconds` (the
+// line takes the last few seconds, over which a disk's stalls even out).
+// Negative while that stretch is too short to tell (under a second or a
+// hundredth of the work).
 double secondsLeft(double baseShare, double baseSeconds, double share, double seconds);
+
+// Whether the time left estimated at `seconds`, `left`, bears out the one
+// estimated at `earlierSeconds`, `earlierLeft`, once the time between is
+// taken off it: within a factor of 1.25, or half a second near the end.
+// False when either is negative (not estimated).
+bool timeLeftAgrees(double earlierLeft, double earlierSeconds, double left, double seconds);
 
 // The most of its span a removal is taken to have done by its estimate: it
 // is never shown as over before it is.

@@ -53,6 +53,7 @@ class SystemClock final : public ProgressClock {
 class StandardErrorScreen final : public ProgressScreen {
  public:
   int width() override { return consoleWidth(ConsoleStream::kError); }
+  bool inForeground() override { return consoleInForeground(ConsoleStream::kError); }
   void enterRedrawThread() override { blockInterruptsOnThisThread(); }
   bool enterLine() override { return enterRedrawnLine(); }
   void leaveLine() override { leaveRedrawnLine(); }

@@ -44,7 +44,13 @@ TEST(ProgressText, StageShareElapsedAndTimeLeftCutToTheWidth) {
        "Подсчёт решений: 0.0%, прошло 0 с"},
       {"above 1 as 1", ProgressStage::kCounting, 1.7, 0, 0, -1,
        "Подсчёт решений: 100.0%, прошло 0 с"},
-      {"the last column stays free", ProgressStage::kWritingSolutions, 0.5, 2, 11, 3, "Запись реш"},
+      {"the last column stays free", ProgressStage::kWritingSolutions, 0.5, 2, 11, 3, "50.0%, ост"},
+      {"30 columns: the name and the time elapsed give way", ProgressStage::kWritingSolutions,
+       0.457, 12, 30, 17, "Запись: 45.7%, осталось 17 с"},
+      {"the name shortened to fit", ProgressStage::kLeastDifference, 0.123, 3, 40, -1,
+       "Поиск наименьшей раз: 12.3%, прошло 3 с"},
+      {"too narrow for a name: the figures alone", ProgressStage::kCounting, 0.5, 1, 22, -1,
+       "50.0%, прошло 1 с"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressText(c.stage, c.fraction, c.elapsed, c.width, c.left),
@@ -159,6 +165,7 @@ class TestClock final : public ProgressClock {
 class TestScreen final : public ProgressScreen {
  public:
   int width() override { return width_.load(); }
+  bool inForeground() override { return foreground_.load(); }
   void enterRedrawThread() override {}
   bool enterLine() override { return !closed_.load(); }
   void leaveLine() override {}
@@ -172,6 +179,7 @@ class TestScreen final : public ProgressScreen {
   }
 
   void resize(int width) { width_.store(width); }
+  void moveToForeground(bool foreground) { foreground_.store(foreground); }
   void close() { closed_.store(true); }
   // The writes since the last call, one string each.
   std::vector<std::string> takeWrites() {
@@ -185,6 +193,7 @@ class TestScreen final : public ProgressScreen {
 
  private:
   std::atomic<int> width_{80};
+  std::atomic<bool> foreground_{true};
   std::atomic<bool> closed_{false};
   std::mutex mutex_;
   std::vector<std::string> writes_;
@@ -337,6 +346,33 @@ TEST_F(TerminalLine, OnceAnInterruptHasClosedTheLineNothingDrawsIt) {
   EXPECT_TRUE(screen.takeWrites().empty());
 }
 
+TEST_F(TerminalLine, NothingIsDrawnWhileTheJobIsInTheBackground) {
+  line.start();
+  line.update(ProgressStage::kCounting, 0.5);
+  clock.moveTo(500);
+  ASSERT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Подсчёт решений: 50.0%, прошло 0 с")});
+  // Stopped and continued with "bg": the line was erased as it stopped.
+  screen.moveToForeground(false);
+  for (double ms = 750; ms <= 3000; ms += 250) {
+    clock.moveTo(ms);
+    EXPECT_TRUE(screen.takeWrites().empty()) << ms << " ms";
+  }
+  // An interrupt then has nothing of the line to erase over the shell's.
+  EXPECT_EQ(screen.erasure(), "");
+  // "fg": drawn again at the next redraw, the run's time gone on meanwhile.
+  screen.moveToForeground(true);
+  clock.moveTo(3250);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Подсчёт решений: 50.0%, прошло 3 с")});
+  EXPECT_EQ(screen.erasure(), erased(34));
+  // Finished in the background: the line it no longer shows is not erased.
+  screen.moveToForeground(false);
+  line.finish();
+  EXPECT_TRUE(screen.takeWrites().empty());
+  EXPECT_EQ(screen.erasure(), "");
+}
+
 TEST_F(TerminalLine, ANarrowerTerminalCutsTheLineAndBlanksNeverPassItsLastColumn) {
   const struct {
     const char* name;
@@ -351,8 +387,8 @@ TEST_F(TerminalLine, ANarrowerTerminalCutsTheLineAndBlanksNeverPassItsLastColumn
        redrawn("Подсчёт решений: 50.0%, прошло 0 с", 14)},
       {"40 columns: blanks up to the 39th", ProgressStage::kCounting, 0.5, 40,
        redrawn("Подсчёт решений: 50.0%, прошло 1 с", 5)},
-      {"20 columns: cut to 19, no blanks", ProgressStage::kCounting, 0.5, 20,
-       redrawn("Подсчёт решений: 50")},
+      {"20 columns: the figures alone, blanks up to the 19th", ProgressStage::kCounting, 0.5, 20,
+       redrawn("50.0%, прошло 1 с", 2)},
       {"width not known: whole, blanks over the longest", ProgressStage::kCounting, 0.5, 0,
        redrawn("Подсчёт решений: 50.0%, прошло 1 с", 14)},
   };
@@ -378,12 +414,13 @@ TEST_F(TerminalLine, TimeLeftOnceKnownWorkHasGoneOnLongEnough) {
     std::uint64_t listingBytes;
     std::vector<Redraw> redraws;
   } cases[] = {
-      {"a listing of 1 GB: the run's share, the time left from a second on",
+      {"a listing of 1 GB: the run's share, the time left once borne out a second later",
        std::uint64_t{1} << 30,
        {{500, 0, "Запись решений: 0.0%, прошло 0 с"},
         {1000, 0.14, "Запись решений: 10.0%, прошло 1 с"},
-        {1500, 0.28, "Запись решений: 20.0%, прошло 1 с, осталось 4.0 с"},
-        {2000, 0.42, "Запись решений: 30.0%, прошло 2 с, осталось 3.5 с"}}},
+        {1500, 0.28, "Запись решений: 20.0%, прошло 1 с"},
+        {2000, 0.42, "Запись решений: 30.0%, прошло 2 с"},
+        {2500, 0.56, "Запись решений: 40.0%, прошло 2 с, осталось 3.0 с"}}},
       {"a listing under 16 MB: the stage's own share, never a time left",
        std::uint64_t{1} << 20,
        {{500, 0, "Запись решений: 0.0%, прошло 0 с"},
@@ -404,6 +441,65 @@ TEST_F(TerminalLine, TimeLeftOnceKnownWorkHasGoneOnLongEnough) {
       EXPECT_EQ(runScreen.takeWrites(), std::vector<std::string>{redrawn(r.expected)}) << r.ms;
     }
   }
+}
+
+TEST(ProgressTimeLeft, ToldOnlyWhenTheEstimateOfASecondAgoBearsItOut) {
+  const struct {
+    const char* name;
+    double earlierLeft, earlierSeconds, left, seconds;
+    bool expected;
+  } cases[] = {
+      {"steady: 10 s, then 9 s a second later", 10, 5, 9, 6, true},
+      {"within a factor of 1.25", 10, 5, 11.2, 6, true},
+      {"beyond it, falling", 100, 5, 40, 6, false},
+      {"beyond it, rising: a stall", 10, 5, 14, 6, false},
+      {"near the end, tenths apart", 0.6, 5, 0.3, 6, true},
+      {"no earlier estimate", -1, 5, 9, 6, false},
+      {"none now", 10, 5, -1, 6, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(timeLeftAgrees(c.earlierLeft, c.earlierSeconds, c.left, c.seconds), c.expected)
+        << c.name;
+  }
+}
+
+TEST(TerminalLineModel, TimeLeftFollowsTheRecentPaceAndIsHiddenWhileItChanges) {
+  // A writing that walks for 4 s with next to no bytes, then writes at a
+  // steady 5 % of its share a second for 10 s more, then stalls at the end.
+  // The run's share is the writing's over 1.4 (the removal after it).
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line(clock, screen);
+  line.expectWork(std::uint64_t{1} << 30);
+  line.start();
+  const auto writingAt = [](double ms) {
+    if (ms < 4000) return 0.0005 * ms / 1000;
+    return std::min(0.002 + 0.1 * (ms - 4000) / 1000, 1.0);
+  };
+  std::vector<std::pair<double, std::string>> told;  // the redraws that tell a time left
+  for (double ms = 500; ms <= 16000; ms += 250) {
+    line.update(ProgressStage::kWritingSolutions, writingAt(ms));
+    clock.moveTo(ms);
+    for (const std::string& write : screen.takeWrites()) {
+      const std::size_t at = write.find(testing::toCp866("осталось "));
+      if (at != std::string::npos) told.emplace_back(ms, write.substr(at));
+    }
+  }
+  // Nothing until the last 4 s hold the new pace alone: from then on the
+  // share left (the removal's 0.4 of the writing included) at 0.1 / 1.4 of
+  // the run a second.
+  ASSERT_FALSE(told.empty());
+  const std::pair<double, std::string> expected[] = {
+      {8500, testing::toCp866("осталось 9.5 с")},
+      {10000, testing::toCp866("осталось 8.0 с")},
+  };
+  EXPECT_EQ(told.front(), expected[0]);
+  bool found = false;
+  for (const auto& t : told) found = found || t == expected[1];
+  EXPECT_TRUE(found);
+  // Stalled at the end of the writing, with the removal still to come: the
+  // estimate grows, and is no longer told.
+  EXPECT_EQ(told.back().first, 14250);
 }
 
 TEST_F(TerminalLine, RemovalIsEstimatedFromTheWritingsRateAndNeverShownOver) {

@@ -95,8 +95,9 @@ inline constexpr auto kNoBaseName =
 inline constexpr auto kOutOfMemory = CP866(
     "не хватило памяти; выполнение прервано, рабочий файл \"outdos\" и недописанный результат "
     "удалены.");
-inline constexpr auto kOutputFailed =
-    CP866("не удалось вывести текст на стандартный вывод; файл результата записан.");
+// A run adds that its result is written all the same; --help and --version end the sentence.
+inline constexpr auto kOutputFailed = CP866("не удалось вывести текст на стандартный вывод");
+inline constexpr auto kResultWrittenAnyway = CP866("; файл результата записан.");
 
 // Why a file operation failed, after the message that names the file.
 inline constexpr auto kReasonBefore = CP866(" Причина: ");

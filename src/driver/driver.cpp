@@ -84,6 +84,14 @@ int failRun(const RunOptions& options, Progress& progress, const Status& status,
   return 1;
 }
 
+// --help and --version are all their caller asked for: an answer lost on a
+// full or closed output is told, as a run's lost summary is.
+int endAnswer() {
+  if (!consoleWriteFailed(ConsoleStream::kOutput)) return 0;
+  printError(failure(texts::kOutputFailed).text("."));
+  return 1;
+}
+
 }  // namespace
 
 int runProgram(FileSystem& files, std::istream& input, const RunOptions& options) {
@@ -183,7 +191,8 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (!options.dialogue) writeConsoleText(ConsoleStream::kOutput, "\n");
   // The result is there, but whoever read the output missed some of it.
   if (consoleWriteFailed(ConsoleStream::kOutput)) {
-    return failRun(options, *progress, failure(texts::kOutputFailed));
+    return failRun(options, *progress,
+                   failure(texts::kOutputFailed).text(texts::kResultWrittenAnyway));
   }
   if (options.dialogue) waitForKey(texts::kKeyHint);
   return 0;
@@ -199,10 +208,10 @@ int runCommandLine(FileSystem& files, int argc, const char* const* argv, std::is
   switch (commandLine.mode) {
     case CommandMode::kHelp:
       writeConsoleText(ConsoleStream::kOutput, usageText());
-      return 0;
+      return endAnswer();
     case CommandMode::kVersion:
       writeConsoleText(ConsoleStream::kOutput, versionText());
-      return 0;
+      return endAnswer();
     case CommandMode::kUsageError:
       printError(usageErrorMessage(commandLine));
       return kUsageExitStatus;

@@ -11,7 +11,7 @@ namespace loadsplit {
 
 namespace {
 
-enum LineState { kLineFree, kLineDrawn, kLineClosed };
+enum LineState { kLineFree, kLineDrawn, kLineClosed, kLineHeld };
 std::atomic<int> gLineState{kLineFree};
 
 }  // namespace
@@ -57,6 +57,26 @@ bool enterRedrawnLine() {
 
 void leaveRedrawnLine() {
   int expected = kLineDrawn;
+  gLineState.compare_exchange_strong(expected, kLineFree);
+}
+
+bool holdRedrawnLine() {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  for (;;) {
+    int expected = kLineFree;
+    if (gLineState.compare_exchange_strong(expected, kLineHeld)) return true;
+    if (expected == kLineClosed) return false;
+    // A redraw held up by the terminal: the job is stopped all the same, and
+    // the line taken from under it, as closeRedrawnLine does.
+    if (std::chrono::steady_clock::now() >= giveUp && expected == kLineDrawn &&
+        gLineState.compare_exchange_strong(expected, kLineHeld)) {
+      return true;
+    }
+  }
+}
+
+void releaseRedrawnLine() {
+  int expected = kLineHeld;
   gLineState.compare_exchange_strong(expected, kLineFree);
 }
 

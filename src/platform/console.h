@@ -31,6 +31,13 @@ bool consoleIsTerminal(ConsoleStream stream);
 // cannot tell.
 int consoleWidth(ConsoleStream stream);
 
+// False while the process is a job in the background of the terminal the
+// stream shows on (started with "&", or stopped with Ctrl+Z and continued
+// with "bg"): what it drew would land over the shell's lines. True for the
+// foreground, for a terminal that is not the process's controlling one, and
+// whenever it cannot tell.
+bool consoleInForeground(ConsoleStream stream);
+
 // Blocks until the user presses a single key: the terminal is taken out of
 // line mode and echo for the moment, so neither Enter nor the key itself
 // shows. An arrow or a function key, which a terminal sends as several
@@ -68,6 +75,12 @@ void leaveRedrawnLine();
 // Closes the line for good, waiting up to a tenth of a second for a redraw
 // under way to end. Safe inside a signal handler.
 void closeRedrawnLine();
+
+// Takes the line from the redrawing thread for a moment (the job is being
+// stopped), waiting as closeRedrawnLine does; false, and nothing taken, once
+// it is closed. releaseRedrawnLine gives back every true one.
+bool holdRedrawnLine();
+void releaseRedrawnLine();
 
 // Keeps the interrupt handlers off the calling thread, so that they never
 // wait for a redraw that their own thread would have to finish.

@@ -150,7 +150,7 @@ int consoleColumn() { return gColumn.load(); }
 void blockInterruptsOnThisThread() {
   sigset_t interrupts;
   sigemptyset(&interrupts);
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, number);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&interrupts, number);
   pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
 }
 
@@ -158,6 +158,11 @@ int consoleWidth(ConsoleStream stream) {
   struct winsize size {};
   if (ioctl(descriptorOf(stream), TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+bool consoleInForeground(ConsoleStream stream) {
+  const pid_t foreground = tcgetpgrp(descriptorOf(stream));
+  return foreground < 0 || foreground == getpgrp();
 }
 
 void waitForKey(std::string_view hint) {

@@ -170,6 +170,9 @@ bool consoleWriteFailed(ConsoleStream stream) {
 
 bool consoleIsTerminal(ConsoleStream stream) { return isConsole(handleOf(stream)); }
 
+// A console has no jobs: its program is always the one it shows.
+bool consoleInForeground(ConsoleStream) { return true; }
+
 // The console knows where its cursor is; standard error's is asked first.
 int consoleColumn() {
   CONSOLE_SCREEN_BUFFER_INFO info;

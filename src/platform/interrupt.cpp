@@ -73,6 +73,15 @@ void eraseOnInterrupt(std::string_view bytes) {
   gEraseLength.store(length);
 }
 
+bool eraseLineBeforeStop() {
+  if (!holdRedrawnLine()) return false;
+  const std::size_t length = gEraseLength.exchange(0);
+  if (length > 0) writeErrorNow(gErase, length);
+  return true;
+}
+
+void lineMayBeDrawnAgain() { releaseRedrawnLine(); }
+
 InterruptsHeldOff::InterruptsHeldOff() {
   gHeldOff.lock();
   gHolder.store(std::this_thread::get_id());

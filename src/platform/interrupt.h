@@ -1,4 +1,4 @@
-// An interrupted run: SIGINT, SIGTERM or SIGHUP (on Windows Ctrl+C,
+// An interrupted run: SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows Ctrl+C,
 // Ctrl+Break, closing the console, logging off and shutting down) end the
 // process as they would anyway, but first remove the files the run is in the
 // middle of writing and erase the progress line. The files are registered
@@ -50,6 +50,14 @@ struct InterruptsHeldOff {
 // once: a second call, from whatever thread, waits until the process ends,
 // which its caller is about to do. Not for a signal handler: it waits.
 void cleanUpInterruptedRun();
+
+// Before the job stops (Ctrl+Z): takes the progress line from its thread
+// and writes the erasing bytes, then forgets them, since the line is gone
+// until it is drawn again. False when an interrupt has already closed the
+// line; a true one is followed, once the job goes on, by
+// lineMayBeDrawnAgain. Not for a signal handler: it may wait a moment.
+bool eraseLineBeforeStop();
+void lineMayBeDrawnAgain();
 
 // The same clean-up for a run that cannot go on where it stands (an
 // allocation failed), called from the thread that stopped: one that is

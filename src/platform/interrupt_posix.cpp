@@ -1,4 +1,5 @@
-// Interrupts on POSIX systems. The signals are blocked in every thread of the
+// Interrupts on POSIX systems, and the stop of a job by Ctrl+Z, which erases
+// the progress line first. The signals are blocked in every thread of the
 // run and taken by a thread of its own with sigwait, so the clean-up is plain
 // code that may wait for a step holding interrupts off, and a second signal,
 // blocked everywhere, cannot cut it short. Then the thread ends the process by
@@ -7,6 +8,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/interrupt.h"
@@ -21,6 +23,12 @@ sigset_t gWatched;
 // Lets the signal's action end the process: its default one, or the one the
 // key wait has put in place, which gives the terminal its settings back first.
 [[noreturn]] void endByThisSignal(int number) {
+  // Ctrl+\ is an interrupt here like Ctrl+C: the run has removed its files
+  // on purpose, and a core of the clean-up would leave as much behind again.
+  if (number == SIGQUIT) {
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+  }
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, number);
@@ -30,9 +38,26 @@ sigset_t gWatched;
   _exit(128 + number);
 }
 
+// Ctrl+Z: the job stops as it would anyway, by the signal's default action
+// on this thread alone, and goes on here once continued (fg or bg).
+void stopByThisSignal(int number) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
+}
+
 void* takeInterrupts(void*) {
   int number = 0;
-  while (sigwait(&gWatched, &number) != 0) {
+  for (;;) {
+    if (sigwait(&gWatched, &number) != 0) continue;
+    if (number != SIGTSTP) break;
+    // The line would stay over the shell's prompt while the job is stopped.
+    const bool erased = eraseLineBeforeStop();
+    stopByThisSignal(number);
+    if (erased) lineMayBeDrawnAgain();
   }
   cleanUpInterruptedRun();
   endByThisSignal(number);
@@ -57,7 +82,8 @@ void watchInterrupts() {
   installed = true;
   sigemptyset(&gWatched);
   bool any = false;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGTSTP only stops the job, its line erased first.
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
     struct sigaction previous;
     if (sigaction(number, nullptr, &previous) != 0) continue;
     // A run started in the background by a shell ignores Ctrl+C, as it should.

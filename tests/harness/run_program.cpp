@@ -140,6 +140,12 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     if (options.controllingTerminal || options.backgroundOnTerminal) {
       settings.c_lflag |= ECHO | ICANON;
     }
+    // Ctrl+Z stops the foreground job, as on a shell's terminal; what the
+    // program wrote before it is not flushed away.
+    if (options.stopAndContinue) {
+      settings.c_lflag |= ICANON | ISIG | NOFLSH;
+      settings.c_cc[VSUSP] = 0x1A;
+    }
     if (openpty(&master, &slave, nullptr, &settings, nullptr) != 0) {
       std::filesystem::remove_all(io);
       return outcome;
@@ -203,24 +209,43 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: the key wait must not block
-    if ((options.controllingTerminal || options.backgroundOnTerminal) && slave >= 0) {
+    const bool asJob = options.backgroundOnTerminal || options.stopAndContinue;
+    if ((options.controllingTerminal || asJob) && slave >= 0) {
       ioctl(slave, TIOCSCTTY, 0);
     }
-    if (options.backgroundOnTerminal && slave >= 0) {
+    if (asJob && slave >= 0) {
       // This process stands for the shell: the terminal's foreground group
-      // is its own, and the program runs as a job beside it.
+      // is its own, and the program runs as a job beside it, or in front of
+      // it. Like a shell it hands the terminal on without being stopped for it.
+      std::signal(SIGTTOU, SIG_IGN);
       const pid_t job = fork();
       if (job > 0) {
-        int raw = 0;
-        while (waitpid(job, &raw, WUNTRACED) < 0 && errno == EINTR) {
+        setpgid(job, job);
+        bool continued = false;
+        for (;;) {
+          int raw = 0;
+          while (waitpid(job, &raw, WUNTRACED) < 0 && errno == EINTR) {
+          }
+          if (!WIFSTOPPED(raw)) _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
+          if (!options.stopAndContinue || continued) {
+            kill(job, SIGKILL);
+            _exit(125);
+          }
+          // "Stopped", then "fg".
+          continued = true;
+          tcsetpgrp(slave, getpgrp());
+          const ssize_t told = write(slave, kJobStopped, std::strlen(kJobStopped));
+          static_cast<void>(told);
+          tcsetpgrp(slave, job);
+          kill(-job, SIGCONT);
         }
-        if (WIFSTOPPED(raw)) {
-          kill(job, SIGKILL);
-          _exit(125);
-        }
-        _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
       }
       setpgid(0, 0);
+      if (options.stopAndContinue) {
+        tcsetpgrp(slave, getpid());
+        std::signal(SIGTSTP, SIG_DFL);
+      }
+      std::signal(SIGTTOU, SIG_DFL);
     }
     int in = open(inPath.c_str(), O_RDONLY);
     int out = closedPipe[1] >= 0       ? closedPipe[1]
@@ -264,13 +289,17 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
     // Caught at a moment of the run itself, or at a time.
     const bool byMoment = holding || static_cast<bool>(options.terminalShows);
     bool signalled = byMoment || options.signalAfterMs <= 0;
+    // A job continued by the stand-in for the shell is its terminal's foreground group.
     const auto sendSignals = [&] {
-      kill(child, options.signal);
+      const pid_t job = options.stopAndContinue ? tcgetpgrp(master) : -1;
+      const pid_t target = job > 0 ? -job : child;
+      kill(target, options.signal);
       for (const RunOptions::LaterSignal& later : options.laterSignals) {
         std::this_thread::sleep_for(std::chrono::microseconds(later.afterMicroseconds));
-        kill(child, later.signal);
+        kill(target, later.signal);
       }
     };
+    bool stopTyped = false, signalledAfterContinue = false;
     // Short waits first, so that the time of a quick run is measured closely.
     auto wait = std::chrono::microseconds(50);
     int raw = 0;
@@ -293,12 +322,25 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
           (!options.terminalShows || options.terminalShows(outcome.err))) {
         outcome.caught = true;
         if (options.whenCaught) options.whenCaught();
-        if (options.signal != 0) sendSignals();
+        if (options.stopAndContinue && master >= 0) {
+          stopTyped = write(master, "\x1a", 1) == 1;
+        } else if (options.signal != 0) {
+          sendSignals();
+        }
         if (!typed && master >= 0) {
           typed = write(master, options.keysOnTerminal.data(), options.keysOnTerminal.size()) ==
                   static_cast<ssize_t>(options.keysOnTerminal.size());
         }
         if (holding && options.release) std::ofstream(holdFolder + "/release").put('\n');
+      }
+      if (stopTyped && !signalledAfterContinue) {
+        const std::size_t stopped = outcome.err.find(kJobStopped);
+        if (stopped != std::string::npos &&
+            (!options.shownAfterContinue ||
+             options.shownAfterContinue(outcome.err.substr(stopped + std::strlen(kJobStopped))))) {
+          if (options.signal != 0) sendSignals();
+          signalledAfterContinue = true;
+        }
       }
       if (!byMoment && !typed && master >= 0) {
         typed = write(master, options.keysOnTerminal.data(), options.keysOnTerminal.size()) ==

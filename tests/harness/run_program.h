@@ -80,6 +80,14 @@ struct RunOptions {
   // not the terminal's foreground group, as a job started with "&" from a
   // shell. A job stopped by its terminal ends the run with status 125.
   bool backgroundOnTerminal = false;
+  // ... or the program runs as a job in the terminal's foreground, as an
+  // interactive shell starts it, and once the run is caught Ctrl+Z is typed
+  // in place of the signal: the terminal stops the job, the stand-in for the
+  // shell writes kJobStopped on the terminal once it has stopped and brings
+  // it back with "fg", and `signal` is sent to the job once what the
+  // terminal received after kJobStopped satisfies `shownAfterContinue`.
+  bool stopAndContinue = false;
+  std::function<bool(const std::string& received)> shownAfterContinue;
   // With terminalStandardError: typed on that terminal once the run is
   // caught (a key for the key wait).
   std::string keysOnTerminal;
@@ -100,6 +108,9 @@ struct RunOptions {
 };
 
 inline constexpr char kClosedPipe[] = "(closed pipe)";
+
+// What the stand-in for the shell writes on the terminal once the job has stopped.
+inline constexpr char kJobStopped[] = "\n(job stopped)\n";
 
 struct RunOutcome {
   std::string out;  // standard output, exact bytes
