@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace loadsplit::testing {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using CommandLineRun = ProgramTest;
 
@@ -119,8 +122,16 @@ TEST_F(CommandLineRun, HelpAndVersionToAnOutputThatFailsSaySoWithStatus1) {
 
 TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
   const std::vector<std::string> cases[] = {
-      {"--bogus"}, {"-x", "d"}, {"a", "b"}, {"a", "--", "b"}, {""},
+      {"--bogus"},
+      {"-x", "d"},
+      {"a", "b"},
+      {"a", "--", "b"},
+      {""},
+      // What shell completion gives for a folder: no name after it.
+      {"folder/"},
   };
+  // A folder that exists, so that only the call itself is at fault.
+  fs::create_directory("folder");
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.size() > 1 ? arguments[0] + " " + arguments[1] : arguments[0]);
     RunOutcome outcome = run("d\n", withArguments(arguments));
@@ -128,7 +139,7 @@ TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind(toCp866("Ошибка: "), 0), 0u);
     EXPECT_NE(outcome.err.find("loadsplit --help\n"), std::string::npos) << outcome.err;
-    EXPECT_TRUE(fileNames().empty());
+    EXPECT_EQ(folderState(), (FolderState{{"folder", kFolderEntry}}));
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -52,6 +56,39 @@ std::string loadsUnreadable(const std::string& path, std::string_view reasonUtf8
 void setMode(const std::string& path, fs::perms mode) {
   fs::permissions(path, mode, fs::perm_options::replace);
 }
+
+// Linux's attributes of a file (FS_IMMUTABLE_FL, FS_APPEND_FL), set or cleared
+// as chattr does; for as long as it lives, so that a test that fails still
+// leaves a folder that can be removed. Set only where the file system and our
+// rights allow it (see set()).
+class FileAttribute {
+ public:
+  FileAttribute(std::string path, int flag) : path_(std::move(path)), flag_(flag) {}
+  FileAttribute(const FileAttribute&) = delete;
+  FileAttribute& operator=(const FileAttribute&) = delete;
+  ~FileAttribute() {
+    if (set_) change(false);
+  }
+
+  // Sets it; false when the file system or our rights do not allow it.
+  bool set() { return set_ = change(true); }
+
+ private:
+  bool change(bool on) const {
+    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag_ : flags & ~flag_;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  }
+
+  std::string path_;
+  int flag_;
+  bool set_ = false;
+};
 
 class Fault : public ProgramTest {
  protected:
@@ -674,13 +711,72 @@ TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenIsRefusedBeforeTheSe
   }
 }
 
-TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft) {
+// A run that could not write its result is refused before a missing loads
+// file is promised or made: the refusal is the result's (or the scratch
+// file's), and no file of random masses is left behind.
+// What keeps the rename from putting the result in place is found out before
+// the search, not after the whole listing: the run is refused as a result
+// that cannot be made is, naming the true reason, and nothing is made.
+TEST_F(UnprivilegedFault, ResultThatCouldNotBePutInPlaceIsRefusedBeforeTheSearch) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file and the attributes i and a need root";
+  enum class Block { kOthersFileInStickyFolder, kImmutable, kAppendOnly };
+  const struct {
+    const char* name;
+    Block block;
+    const char* reasonUtf8;
+  } cases[] = {
+      {"an earlier result of another user's in a sticky folder", Block::kOthersFileInStickyFolder,
+       "прежний файл принадлежит другому пользователю, а в этом каталоге заменять файл может "
+       "только его владелец (бит sticky)"},
+      {"an immutable earlier result (chattr +i)", Block::kImmutable,
+       "прежний файл защищён от изменения и замены (атрибут i, chattr +i)"},
+      {"an append-only earlier result (chattr +a)", Block::kAppendOnly,
+       "прежний файл можно только дописывать, но не заменить (атрибут a, chattr +a)"},
+  };
+  std::string attributesRefused;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMode(dir(), fs::perms::owner_all);
+    clearFolder();
+    fs::create_directory("shared");
+    writeFile("shared/d.txt", kLoads);
+    writeFile("shared/dallold.txt", "earlier\r\n");
+    handOver();
+    std::unique_ptr<FileAttribute> attribute;
+    if (c.block == Block::kOthersFileInStickyFolder) {
+      // Root's folder, open to all with the sticky bit, as /tmp is; root's file in it.
+      ASSERT_EQ(lchown("shared", 0, 0), 0);
+      ASSERT_EQ(lchown("shared/dallold.txt", 0, 0), 0);
+      ASSERT_EQ(chmod("shared", 01777), 0);
+    } else {
+      attribute = std::make_unique<FileAttribute>(
+          "shared/dallold.txt", c.block == Block::kImmutable ? FS_IMMUTABLE_FL : FS_APPEND_FL);
+      if (!attribute->set()) {
+        attributesRefused += std::string(" ") + c.name + ";";
+        continue;
+      }
+    }
+    const FolderState before = folderState();
+    RunOutcome outcome = runUnprivileged("shared/d");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, resultRefused("shared/dallold.txt", c.reasonUtf8));
+    EXPECT_EQ(folderState(), before);
+  }
+  if (!attributesRefused.empty()) {
+    GTEST_SKIP() << "this file system takes no attributes i and a:" << attributesRefused;
+  }
+}
+
+TEST_F(UnprivilegedFault, MissingLoadsFileInAFolderThatCannotBeWrittenIsNeitherPromisedNorMade) {
   const struct {
     const char* name;
     const char* base;
     const char* folder;  // the folder that is made read-only
-  } cases[] = {{"its folder is not writable", "data/x", "data"},
-               {"the current folder is read-only", "x", "."}};
+    std::string err;
+  } cases[] = {{"its folder is not writable", "data/x", "data",
+                resultRefused("data/xallold.txt", kNoPermissionUtf8)},
+               {"the current folder is read-only", "x", ".", scratchFailure(kNoPermissionUtf8)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     setMode(dir(), fs::perms::owner_all);
@@ -688,11 +784,10 @@ TEST_F(UnprivilegedFault, LoadsFileThatCannotBeCreatedIsReportedAndNothingIsLeft
     fs::create_directory("data");
     handOver();
     setMode(c.folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string path = std::string(c.base) + ".txt";
     RunOutcome outcome = runUnprivileged(c.base);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, prompt() + missingLoadsFile(path));
-    EXPECT_EQ(outcome.err, loadsNotCreated(path, kNoPermissionUtf8));
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(folderState(), (FolderState{{"data", kFolderEntry}}));
   }
 }
@@ -778,6 +873,36 @@ TEST_F(PosixFault, InterruptedKeyWaitLeavesTheTerminalAsItWas) {
     EXPECT_EQ(outcome.status, 128 + signal);
     EXPECT_TRUE(outcome.terminalInLineMode) << "echo or line mode left off";
     EXPECT_TRUE(fileExists("dallold.txt"));
+  }
+}
+
+// A run refused before its search makes nothing: no file of its output and,
+// for a missing loads file, no file of random masses, nor the promise of one.
+TEST_F(Fault, RunRefusedBeforeItsSearchCreatesNothing) {
+  const std::string longBase(248, 'n');  // its loads file's name fits, its result's does not
+  const struct {
+    const char* name;
+    std::string typed;
+    const char* folder;  // made before the run, or nullptr
+    std::string err;
+  } cases[] = {
+      {"a result's name too long for the file system", longBase, nullptr,
+       resultRefused(longBase + "allold.txt", "слишком длинное имя")},
+      {"a folder named like the result", "f", "fallold.txt",
+       resultRefused("fallold.txt", kIsFolderUtf8)},
+      {"a typed name that is a folder and nothing in it", "folder/", "folder",
+       toCp866("Ошибка: пустое базовое имя после каталога \"folder/\"; ничего не сделано.\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    if (c.folder) fs::create_directory(c.folder);
+    const FolderState before = folderState();
+    RunOutcome outcome = run(c.typed + "\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(folderState(), before);
   }
 }
 
@@ -957,6 +1082,53 @@ TEST_F(Fault, OnlyTheTemporaryResultsOfEndedRunsAreRemoved) {
     EXPECT_EQ(after.count(c.path), c.removed ? 0u : 1u) << c.name;
   }
   EXPECT_EQ(after, expected);
+}
+
+// The scratch file and the temporary result are open to no one else while
+// the run writes them, whatever the umask or the earlier result allows: they
+// are made so, not changed after. Caught at the scratch file's first write,
+// when both exist.
+TEST_F(PosixFault, RunsFilesAreOpenToNoOneElseWhileItWritesThem) {
+  const struct {
+    const char* name;
+    mode_t mask;
+    int earlier;  // the earlier result's mode; -1 for none
+  } cases[] = {
+      {"umask 022, no earlier result", 022, -1},
+      {"umask 000, no earlier result", 0, -1},
+      {"an earlier result open to all", 022, 0666},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("p.txt", kLoads);
+    if (c.earlier >= 0) {
+      writeFile("pallold.txt", "earlier\r\n");
+      ASSERT_EQ(chmod("pallold.txt", static_cast<mode_t>(c.earlier)), 0);
+    }
+    std::map<std::string, mode_t> modes;
+    RunOptions options;
+    options.holdAt = {"outdos", 1};
+    options.whenCaught = [&] {
+      for (const auto& entry : fs::directory_iterator(dir())) {
+        const std::string name = entry.path().filename().string();
+        const bool temporary = name.rfind(".loadsplit-", 0) == 0;
+        if (name != "outdos" && !temporary) continue;
+        struct stat info;
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        modes[temporary ? "the temporary result" : name] = info.st_mode & 07777;
+      }
+    };
+    options.release = true;
+    const mode_t before = umask(c.mask);
+    RunOutcome outcome = run("p", options);
+    umask(before);
+    EXPECT_TRUE(outcome.caught);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(modes,
+              (std::map<std::string, mode_t>{{"outdos", 0600}, {"the temporary result", 0600}}));
+  }
 }
 
 // The new result takes the permission bits of the earlier one, as an editor

@@ -163,6 +163,12 @@ bool FaultyFileSystem::setPermissions(const std::string& path, std::uint32_t bit
   return system_.setPermissions(path, bits, error);
 }
 
+bool FaultyFileSystem::newFileBits(std::uint32_t& bits) { return system_.newFileBits(bits); }
+
+bool FaultyFileSystem::canReplace(const std::string& path, FileError& error) {
+  return system_.canReplace(path, error);
+}
+
 bool FaultyFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);

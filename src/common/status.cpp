@@ -31,6 +31,12 @@ std::string_view reasonText(FileError error) {
       return texts::kReasonDanglingLink;
     case FileError::kHeldOpen:
       return texts::kReasonHeldOpen;
+    case FileError::kOthersInStickyFolder:
+      return texts::kReasonOthersInStickyFolder;
+    case FileError::kImmutable:
+      return texts::kReasonImmutable;
+    case FileError::kAppendOnly:
+      return texts::kReasonAppendOnly;
     case FileError::kOther:
       return texts::kReasonOther;
   }

@@ -85,6 +85,10 @@ inline constexpr auto kScratchNotRemoved = CP866(
 inline constexpr auto kCannotWriteResult = CP866(
     "не удалось записать файл результата или дать ему его имя; рабочий файл \"outdos\" и "
     "недописанный результат удалены.");
+// The whole result was written; only the rename that gives it its name failed.
+inline constexpr auto kCannotPlaceResult = CP866(
+    "результат записан полностью, но дать ему имя этого файла не удалось; рабочий файл "
+    "\"outdos\" и записанный результат удалены.");
 inline constexpr auto kMissingFolderBefore = CP866(" Причина: нет каталога \"");
 
 inline constexpr auto kFolderBusy = CP866(
@@ -92,6 +96,9 @@ inline constexpr auto kFolderBusy = CP866(
     "дождитесь его окончания или запустите программу в другом каталоге.");
 inline constexpr auto kNoBaseName =
     CP866("ввод закончился раньше, чем было введено имя файла; ничего не сделано.");
+// A typed name that names a folder and nothing in it.
+inline constexpr auto kOnlyAFolderBefore = CP866("пустое базовое имя после каталога \"");
+inline constexpr auto kOnlyAFolderAfter = CP866("\"; ничего не сделано.");
 inline constexpr auto kOutOfMemory = CP866(
     "не хватило памяти; выполнение прервано, рабочий файл \"outdos\" и недописанный результат "
     "удалены.");
@@ -115,6 +122,13 @@ inline constexpr auto kReasonDanglingLink =
     CP866("это символическая ссылка на несуществующий файл");
 inline constexpr auto kReasonHeldOpen =
     CP866("файл открыт другой программой; закройте её и запустите программу снова");
+inline constexpr auto kReasonOthersInStickyFolder = CP866(
+    "прежний файл принадлежит другому пользователю, а в этом каталоге заменять файл может только "
+    "его владелец (бит sticky)");
+inline constexpr auto kReasonImmutable =
+    CP866("прежний файл защищён от изменения и замены (атрибут i, chattr +i)");
+inline constexpr auto kReasonAppendOnly =
+    CP866("прежний файл можно только дописывать, но не заменить (атрибут a, chattr +a)");
 inline constexpr auto kReasonOther = CP866("ошибка ввода-вывода");
 
 // The refusal of a listing the disk cannot hold.

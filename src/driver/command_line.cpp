@@ -43,6 +43,8 @@ constexpr auto kUnknownOptionAfter = CP866("\".");
 constexpr auto kExtraNameBefore = CP866("лишнее имя \"");
 constexpr auto kExtraNameAfter = CP866("\": базовое имя указывается одно.");
 constexpr auto kEmptyName = CP866("пустое базовое имя.");
+constexpr auto kOnlyAFolderBefore = CP866("пустое базовое имя после каталога \"");
+constexpr auto kOnlyAFolderAfter = CP866("\".");
 constexpr auto kLoneDash =
     CP866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -");
 constexpr auto kSeeHelp = CP866("\nПодробнее: loadsplit --help");
@@ -87,6 +89,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
       continue;
     }
     if (argument.empty()) return usageError(UsageProblem::kEmptyName, argument);
+    if (isOnlyAFolder(argument, conventions)) {
+      return usageError(UsageProblem::kOnlyAFolder, argument);
+    }
     if (haveName) return usageError(UsageProblem::kMoreThanOneName, argument);
     baseName = std::string(argument);
     haveName = true;
@@ -95,6 +100,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
   CommandLine result = withMode(CommandMode::kRun);
   result.baseName = std::move(baseName);
   return result;
+}
+
+bool isOnlyAFolder(std::string_view baseName, const SystemConventions& conventions) {
+  return !baseName.empty() &&
+         conventions.folderSeparators.find(baseName.back()) != std::string_view::npos;
 }
 
 std::string usageText(const SystemConventions& conventions) {
@@ -118,6 +128,9 @@ Status usageErrorMessage(const CommandLine& commandLine) {
       break;
     case UsageProblem::kEmptyName:
       message.text(kEmptyName);
+      break;
+    case UsageProblem::kOnlyAFolder:
+      message.text(kOnlyAFolderBefore).raw(commandLine.offending).text(kOnlyAFolderAfter);
       break;
     case UsageProblem::kLoneDash:
       message.text(kLoneDash);

@@ -9,7 +9,9 @@
 // than taken as the base name "-": it reads as "standard input", which the
 // program does not offer, and a missing "-.txt" would be created with random
 // loads; "loadsplit -- -" still names it. An empty name is refused too, since
-// it would mean the files ".txt" and "allold.txt".
+// it would mean the files ".txt" and "allold.txt", and so is a name that is
+// empty after its folder ("data/", as shell completion gives a folder), which
+// would mean the hidden "data/.txt" and "data/allold.txt".
 #pragma once
 
 #include <string>
@@ -33,6 +35,7 @@ enum class UsageProblem {
   kUnknownOption,    // starts with "-" and is none of the options
   kMoreThanOneName,  // a second name, before or after "--"
   kEmptyName,        // ""
+  kOnlyAFolder,      // "data/": nothing after the folder
   kLoneDash,         // "-" before "--"
 };
 
@@ -48,6 +51,11 @@ struct CommandLine {
 // argument asks for the help as --help does, unless it comes after "--".
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              const SystemConventions& conventions = systemConventions());
+
+// Whether `baseName` names a folder and nothing in it: it ends with one of
+// the system's folder separators ("data/"; "data\\" and "C:" on Windows).
+bool isOnlyAFolder(std::string_view baseName,
+                   const SystemConventions& conventions = systemConventions());
 
 // The --help text, CP866, for standard output, with "/?" and the exit status
 // of an interrupted run as the system has them.

@@ -85,6 +85,9 @@ TEST(CommandLine, ReadsModeNameAndProblemOfEachCall) {
       {{"-"}, M::kUsageError, "", P::kLoneDash, "-"},
       {{""}, M::kUsageError, "", P::kEmptyName, ""},
       {{"data", ""}, M::kUsageError, "", P::kEmptyName, ""},
+      // A folder and no name in it, as shell completion gives it.
+      {{"dir/"}, M::kUsageError, "", P::kOnlyAFolder, "dir/"},
+      {{"--", "dir/sub/"}, M::kUsageError, "", P::kOnlyAFolder, "dir/sub/"},
       // After "--" everything is a name, and only one is allowed.
       {{"--"}, M::kDialogue, "", P::kNone, ""},
       {{"data", "--"}, M::kRun, "data", P::kNone, ""},
@@ -134,6 +137,8 @@ TEST(CommandLine, UsageErrorMessageNamesTheArgumentAndPointsToHelp) {
       {{"a", "b"},
        toCp866("лишнее имя \"") + "{b}" + toCp866("\": базовое имя указывается одно.") + hint},
       {{""}, toCp866("пустое базовое имя.") + hint},
+      {{"dir/"},
+       toCp866("пустое базовое имя после каталога \"") + "{dir/}" + toCp866("\".") + hint},
       {{"-"},
        toCp866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -") + hint},
   };

@@ -116,6 +116,11 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
     }
     baseName = nameFromTypedBytes(baseName);
   }
+  // "data/" would mean the hidden "data/.txt" and "data/allold.txt".
+  if (isOnlyAFolder(baseName)) {
+    return failRun(options, *progress,
+                   failure(texts::kOnlyAFolderBefore).raw(baseName).text(texts::kOnlyAFolderAfter));
+  }
   if (typedWithExtension(files, baseName)) {
     const std::string typed = baseName + ".txt";
     baseName.resize(baseName.size() - kLoadsExtension.size());
@@ -133,7 +138,14 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   LoadTable table;
   LoadsReadResult read = readLoads(files, loadsPath, table);
   const bool afterMissing = read.problem == LoadsProblem::kMissing;
+  // The files come first: a result that could never be written or put in
+  // place is refused before the search spends its time, before any block is
+  // written, and before a missing loads file is promised or made, so a
+  // refused run leaves no file of random masses behind.
+  RunOutput output(files);
   if (afterMissing) {
+    Status opened = output.open(resultPath);
+    if (!opened.ok()) return failRun(options, *progress, opened);
     printNotice(missingLoadsNotice(loadsPath));
     Status generated = generateLoads(files, loadsPath);
     if (!generated.ok()) return failRun(options, *progress, generated, true);
@@ -154,11 +166,10 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
     return failRun(options, *progress, failureAboutFile(loadsPath, "").append(converted),
                    afterMissing);
 
-  // The files come first: a result that could never be written is refused
-  // before the search spends its time, and before any block is written.
-  RunOutput output(files);
-  Status opened = output.open(resultPath);
-  if (!opened.ok()) return failRun(options, *progress, opened, afterMissing);
+  if (!afterMissing) {
+    Status opened = output.open(resultPath);
+    if (!opened.ok()) return failRun(options, *progress, opened);
+  }
   // The listing's size is known before its first byte: one that the disk
   // cannot hold is refused before anything is written.
   const FreeSpace space = freeSpaceForRun(files, resultPath);

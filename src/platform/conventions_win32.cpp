@@ -6,6 +6,7 @@ SystemConventions systemConventions() {
   SystemConventions conventions;
   conventions.slashQuestionIsHelp = true;
   conventions.interruptEndsWithControlC = true;
+  conventions.folderSeparators = "/\\:";
   return conventions;
 }
 

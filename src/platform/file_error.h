@@ -21,6 +21,11 @@ enum class FileError {
   kLinkLoop,      // symbolic links on the path lead round in a loop
   kDanglingLink,  // the name is a symbolic link to nothing
   kHeldOpen,      // another program holds the file open (Windows)
+  // The folder lets only a file's owner (or the folder's) replace it, and
+  // the file is another user's (the sticky bit, POSIX).
+  kOthersInStickyFolder,
+  kImmutable,   // the file may be neither changed nor replaced (Linux's attribute i)
+  kAppendOnly,  // the file may only grow, never be replaced (Linux's attribute a)
   kOther,
 };
 

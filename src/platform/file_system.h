@@ -30,6 +30,10 @@ enum class WriteMode {
   // A new file only: fails (kExists) when anything, a link included, has the
   // name already, so nothing is ever written through a name someone prepared.
   kCreateNew,
+  // As kCreateNew, with no permission for the group or others from the
+  // start (mode 600 on POSIX), for a file that is the run's own until it is
+  // placed; Windows, where access comes from the folder, makes it as kCreateNew.
+  kCreatePrivate,
 };
 
 // Whether a question about a name is about the name itself or about what a
@@ -112,6 +116,18 @@ struct FileSystem {
   // itself, never through a link. False, with the reason, when it cannot;
   // the file keeps the bits it had.
   virtual bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) = 0;
+  // Fills `bits` with the permission bits a file made now with kCreate gets
+  // (0666 less the umask on POSIX). False, leaving `bits` alone, where files
+  // take no such bits from the process (Windows).
+  virtual bool newFileBits(std::uint32_t& bits) = 0;
+  // Whether a rename to `path` could replace what has that name now. False,
+  // with the reason, when the system is sure to refuse: another user's file
+  // in a sticky folder (kOthersInStickyFolder), a file marked immutable
+  // (kImmutable) or append-only (kAppendOnly), a file another program holds
+  // open without letting it be removed (kHeldOpen, Windows). True when
+  // nothing has the name, and whenever the system cannot tell: the rename
+  // itself then decides.
+  virtual bool canReplace(const std::string& path, FileError& error) = 0;
   // Fills `space` for the file system of `folder` ("" is the current
   // folder). False, with the reason, when the system cannot tell.
   virtual bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) = 0;

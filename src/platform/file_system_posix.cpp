@@ -6,12 +6,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#if defined(__linux__) && __has_include(<linux/fs.h>)
+#include <linux/fs.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/system_file_system.h"
@@ -27,6 +34,54 @@ bool lockRetrying(int fd, int operation) {
     done = flock(fd, operation);
   } while (done != 0 && errno == EINTR);
   return done == 0;
+}
+
+// The value of the field `name` ("Umask", "CapEff") of /proc/self/status;
+// empty where the system does not tell it.
+std::string ownStatusField(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = name + ":";
+  while (std::getline(status, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const std::size_t start = line.find_first_not_of(" \t", key.size());
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+  return {};
+}
+
+// Whether this process may remove another user's file from a sticky folder
+// (CAP_FOWNER, which root has unless it gave it up).
+bool overridesOwnership() {
+  const std::string effective = ownStatusField("CapEff");
+  if (effective.empty()) return ::geteuid() == 0;
+  constexpr unsigned long long kFileOwner = 1ull << 3;  // CAP_FOWNER
+  return (std::strtoull(effective.c_str(), nullptr, 16) & kFileOwner) != 0;
+}
+
+// The folder `path` is named in, as stat(2) takes it.
+std::string folderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Why the file's own attributes keep a rename from replacing it, or kNone.
+FileError attributeRefusal(const std::string& path) {
+#if defined(FS_IOC_GETFLAGS)
+  const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  // A file this user may not read is left to the rename to judge.
+  if (fd < 0) return FileError::kNone;
+  int flags = 0;
+  const bool told = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!told) return FileError::kNone;
+  if (flags & FS_IMMUTABLE_FL) return FileError::kImmutable;
+  if (flags & FS_APPEND_FL) return FileError::kAppendOnly;
+#else
+  (void)path;
+#endif
+  return FileError::kNone;
 }
 
 }  // namespace
@@ -80,10 +135,13 @@ std::intptr_t SystemFileSystem::openToWrite(const std::string& path, WriteMode m
       flags |= O_APPEND;
       break;
     case WriteMode::kCreateNew:
+    case WriteMode::kCreatePrivate:
       flags |= O_EXCL | O_NOFOLLOW;
       break;
   }
-  const int fd = openRetrying(path, flags, 0666);
+  // A private file is never open to others, not even for the moment a
+  // chmod after its creation would leave.
+  const int fd = openRetrying(path, flags, mode == WriteMode::kCreatePrivate ? 0600 : 0666);
   if (fd < 0) {
     error = errorOf(errno);
     return -1;
@@ -168,6 +226,38 @@ bool SystemFileSystem::setPermissions(const std::string& path, std::uint32_t bit
                                       FileError& error) {
   if (::chmod(path.c_str(), static_cast<mode_t>(bits & 0777)) == 0) return true;
   error = errorOf(errno);
+  return false;
+}
+
+bool SystemFileSystem::newFileBits(std::uint32_t& bits) {
+  const std::string told = ownStatusField("Umask");
+  mode_t mask = 0;
+  if (!told.empty()) {
+    mask = static_cast<mode_t>(std::strtoul(told.c_str(), nullptr, 8) & 0777);
+  } else {
+    // Older systems tell the umask only by setting it; it is put back at once.
+    mask = ::umask(022);
+    ::umask(mask);
+  }
+  bits = static_cast<std::uint32_t>(0666 & ~mask);
+  return true;
+}
+
+bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
+  struct stat file;
+  // Nothing to replace, or nothing the rename will not tell better itself.
+  if (::lstat(path.c_str(), &file) != 0) return true;
+  struct stat folder;
+  const uid_t self = ::geteuid();
+  if (::stat(folderOfPath(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+      file.st_uid != self && folder.st_uid != self && !overridesOwnership()) {
+    error = FileError::kOthersInStickyFolder;
+    return false;
+  }
+  if (!S_ISREG(file.st_mode)) return true;
+  const FileError refusal = attributeRefusal(path);
+  if (refusal == FileError::kNone) return true;
+  error = refusal;
   return false;
 }
 

@@ -134,6 +134,7 @@ std::intptr_t SystemFileSystem::openToWrite(const std::string& path, WriteMode m
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
       break;
     case WriteMode::kCreateNew:
+    case WriteMode::kCreatePrivate:  // access comes from the folder, as for any file
       // CREATE_NEW refuses any name that exists, a link included.
       file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -264,6 +265,24 @@ bool SystemFileSystem::setPermissions(const std::string& path, std::uint32_t bit
     return false;
   }
   return true;
+}
+
+// A new file takes its rights from its folder, not from the process.
+bool SystemFileSystem::newFileBits(std::uint32_t&) { return false; }
+
+// Asking for the file as if to remove it, while letting others do all they
+// may: only a program that holds it open without sharing its removal
+// refuses that, and the same program would refuse the rename.
+bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
+  HANDLE probe = CreateFileW(widePath(path).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return true;
+  }
+  if (GetLastError() != ERROR_SHARING_VIOLATION) return true;
+  error = FileError::kHeldOpen;
+  return false;
 }
 
 bool SystemFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {

@@ -53,7 +53,7 @@ bool FileWriter::openFresh(std::string_view path) {
     fail(error);
     return false;
   }
-  return open(path, WriteMode::kCreateNew);
+  return open(path, WriteMode::kCreatePrivate);
 }
 
 void FileWriter::fail(FileError error) {

@@ -33,8 +33,9 @@ class FileWriter {
   bool open(std::string_view path, WriteMode mode);
   // Makes `path` a new file of this run's own: removes whatever has the name
   // (a leftover, a link: the link goes, its target stays), then creates it
-  // with kCreateNew. False, with the reason, when either step fails; a name
-  // that reappears in between (another process) fails with kExists.
+  // with kCreatePrivate, open to no one else. False, with the reason, when
+  // either step fails; a name that reappears in between (another process)
+  // fails with kExists.
   bool openFresh(std::string_view path);
   // Queues the bytes; a large piece goes to the file at once, sparing a copy.
   // A write error is remembered and reported by close().

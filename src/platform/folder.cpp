@@ -71,11 +71,14 @@ bool carryPermissions(FileSystem& files, std::string_view from, std::string_view
                       FileError& error) {
   FileInfo earlier;
   FileError none = FileError::kNone;
-  if (!files.fileInfo(std::string(from), LinkMode::kNoFollow, earlier, none) ||
-      earlier.kind != FileKind::kFile) {
+  std::uint32_t bits = 0;
+  if (files.fileInfo(std::string(from), LinkMode::kNoFollow, earlier, none) &&
+      earlier.kind == FileKind::kFile) {
+    bits = earlier.permissions;
+  } else if (!files.newFileBits(bits)) {
     return true;
   }
-  return files.setPermissions(std::string(to), earlier.permissions, error);
+  return files.setPermissions(std::string(to), bits, error);
 }
 
 bool isLinkToNothing(FileSystem& files, std::string_view path) {

@@ -54,12 +54,14 @@ class TemporaryClaim {
 };
 
 // Gives the file `to` the permission bits of the file `from`, as an editor
-// does when it writes a file anew over an old one: only when `from` is a file
-// itself (a link, or no file, gives nothing, and `to` keeps the bits it was
-// created with). On Windows, where access comes from the folder, the
-// attributes read-only, hidden and system instead. True when `to` has them,
-// or there was nothing to give; false, with the reason, when the file system
-// refused them (`to` then keeps the bits it had).
+// does when it writes a file anew over an old one, when `from` is a file
+// itself; when it is a link or no file, the bits a file made now would get
+// (what the umask allows), so that a file made private while it is written
+// is placed as any new file. On Windows, where access comes from the folder,
+// the attributes read-only, hidden and system of `from` instead, and nothing
+// without it. True when `to` has them, or there was nothing to give; false,
+// with the reason, when the file system refused them (`to` then keeps the
+// bits it had).
 bool carryPermissions(FileSystem& files, std::string_view from, std::string_view to,
                       FileError& error);
 
@@ -105,10 +107,12 @@ inline bool renameFile(FileSystem& files, std::string_view from, std::string_vie
 }
 
 // Whether a file could be given the name `path` (by renameFile) without a
-// write: false, with the reason, when a folder has the name (kIsFolder) or
-// the name is longer than the file system holds (kNameTooLong). A name that
-// nothing has yet, or a file's, is true; other troubles are left to the
-// operations themselves.
+// write: false, with the reason, when a folder has the name (kIsFolder), the
+// name is longer than the file system holds (kNameTooLong), or the system
+// would refuse to replace what has it (FileSystem::canReplace: another
+// user's file in a sticky folder, an immutable or append-only file, a file
+// held open on Windows). A name that nothing has yet, or a file's that can
+// be replaced, is true; other troubles are left to the operations themselves.
 bool nameCanTakeFile(FileSystem& files, std::string_view path, FileError& error);
 
 }  // namespace loadsplit

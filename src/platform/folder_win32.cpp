@@ -84,9 +84,12 @@ bool nameCanTakeFile(FileSystem& files, std::string_view path, FileError& error)
   FileInfo info;
   FileError why = FileError::kNone;
   if (files.fileInfo(std::string(path), LinkMode::kNoFollow, info, why)) {
-    if (info.kind != FileKind::kFolder && !info.folderLink) return true;
-    error = FileError::kIsFolder;
-    return false;
+    if (info.kind == FileKind::kFolder || info.folderLink) {
+      error = FileError::kIsFolder;
+      return false;
+    }
+    // Found out now, not after the whole listing, when the rename would fail.
+    return files.canReplace(std::string(path), error);
   }
   // A name the file system cannot hold is told apart from one not there yet.
   if (why != FileError::kNameTooLong) return true;

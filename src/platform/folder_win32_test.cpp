@@ -1,7 +1,9 @@
 // Files on Windows that another program holds open, as a viewer holds the
 // result it shows: writing the file and renaming over it fail as a file held
-// by another program (status_test.cpp has its words), and nothing is changed. A read-only or hidden
-// result is replaced as any other, and the new one is so too.
+// by another program (status_test.cpp has its words), the name is found unfit
+// for the result before anything is written, and nothing is changed. A
+// read-only or hidden result is replaced as any other, and the new one is so
+// too.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -40,6 +42,39 @@ TEST_F(HeldFile, WritingOrRenamingOverAHeldFileSaysItIsHeld) {
   EXPECT_EQ(writer.error(), FileError::kHeldOpen);
   EXPECT_EQ(readFile("held.txt"), "earlier\r\n");
   EXPECT_EQ(readFile("new.txt"), "new\r\n");
+}
+
+// Found out when the run's output is made, before the search: the name of a
+// result held open cannot take the new one, and the earlier result is left
+// as it was. One that is only read-only still can.
+TEST_F(HeldFile, HeldResultIsFoundOutBeforeItIsReplaced) {
+  const struct {
+    const char* name;
+    bool held;
+    DWORD attributes;
+    bool canTake;
+    FileError error;
+  } cases[] = {
+      {"held open by a viewer", true, FILE_ATTRIBUTE_NORMAL, false, FileError::kHeldOpen},
+      {"read-only, not held", false, FILE_ATTRIBUTE_READONLY, true, FileError::kNone},
+      {"plain, not held", false, FILE_ATTRIBUTE_NORMAL, true, FileError::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("rallold.txt", "earlier\r\n");
+    ASSERT_TRUE(SetFileAttributesW(L"rallold.txt", c.attributes));
+    HANDLE held = c.held ? holdOpen(L"rallold.txt") : INVALID_HANDLE_VALUE;
+    if (c.held) {
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    FileError error = FileError::kNone;
+    EXPECT_EQ(nameCanTakeFile(files, "rallold.txt", error), c.canTake);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(readFile("rallold.txt"), "earlier\r\n");
+    ASSERT_TRUE(SetFileAttributesW(L"rallold.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(removeFile(files, "rallold.txt"));
+  }
 }
 
 TEST_F(HeldFile, ReadOnlyAndHiddenResultsAreReplacedAndCarryTheirAttributes) {

@@ -22,6 +22,8 @@ struct SystemFileSystem : FileSystem {
   bool listFolder(const std::string& folder, std::vector<std::string>& names,
                   FileError& error) override;
   bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) override;
+  bool newFileBits(std::uint32_t& bits) override;
+  bool canReplace(const std::string& path, FileError& error) override;
   bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) override;
   LockResult lockFolder(std::intptr_t& handle) override;
   bool claimFile(const std::string& path, std::intptr_t& handle) override;

@@ -14,9 +14,14 @@ Status resultRefused(std::string_view resultPath, FileError error) {
   return failureAboutFile(resultPath, texts::kCannotCreateResult).because(error);
 }
 
-// The result could not be written or placed: nothing of the run is left.
+// The result could not be written whole: nothing of the run is left.
 Status resultFailure(std::string_view resultPath, FileError error) {
   return failureAboutFile(resultPath, texts::kCannotWriteResult).because(error);
+}
+
+// The result was written whole, but the rename refused it its name.
+Status placingFailure(std::string_view resultPath, FileError error) {
+  return failureAboutFile(resultPath, texts::kCannotPlaceResult).because(error);
 }
 
 Status scratchFailure(FileError error) {
@@ -30,8 +35,9 @@ RunOutput::~RunOutput() { abandon(); }
 Status RunOutput::open(std::string_view resultPath) {
   abandon();
   resultPath_.assign(resultPath);
-  // A result that could never take its name is refused before a byte of the
-  // run is written, not after the whole listing.
+  // A result that could never take its name, or never replace the earlier
+  // one, is refused before a byte of the run is written, not after the
+  // whole listing.
   FileError nameError = FileError::kNone;
   if (!nameCanTakeFile(files_, resultPath_, nameError))
     return resultRefused(resultPath_, nameError);
@@ -121,10 +127,11 @@ Status RunOutput::place(Progress& progress) {
   }
   // The scratch file alone is no result, and on a disk that filled up it
   // holds the space: it goes with the temporary result.
+  const bool written = !result_.failed();
   removeResult();
   removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
-  return resultFailure(resultPath_, error);
+  return written ? placingFailure(resultPath_, error) : resultFailure(resultPath_, error);
 }
 
 void RunOutput::abandon() {

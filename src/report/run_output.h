@@ -30,10 +30,11 @@ class RunOutput {
   ~RunOutput();
 
   // Makes the output for the result `resultPath`: checks that a file can
-  // take that name, removes the temporary results that ended runs left
-  // beside it, creates the scratch file afresh and the temporary result.
-  // Fails, naming the file and the reason and leaving nothing behind, when
-  // any of these cannot be done.
+  // take that name and replace the earlier result there, removes the
+  // temporary results that ended runs left beside it, creates the scratch
+  // file afresh and the temporary result, both open to no one else until
+  // the result is placed. Fails, naming the file and the reason and leaving
+  // nothing behind, when any of these cannot be done.
   Status open(std::string_view resultPath);
 
   // Where the search hands its listing, after open() succeeded: to the
@@ -49,9 +50,10 @@ class RunOutput {
   Status finishWriting();
 
   // After finishWriting(): gives the result the permission bits of the
-  // earlier result (when there is one), its name, and deletes the scratch
-  // file, telling `progress` of the removal, which takes seconds for a
-  // large one. Fails when the result could not be written or renamed; both files
+  // earlier result (when there is one, else those of any new file), its
+  // name, and deletes the scratch file, telling `progress` of the removal,
+  // which takes seconds for a large one. Fails, telling which of the two
+  // failed, when the result could not be written or renamed; both files
   // are then removed, and any earlier result stays as it was.
   Status place(Progress& progress);
 

@@ -64,6 +64,9 @@ const std::string kScratchFailedUtf8 =
 const std::string kResultFailedUtf8 =
     "файл \"rallold.txt\": не удалось записать файл результата или дать ему его имя; рабочий "
     "файл \"outdos\" и недописанный результат удалены. Причина: ";
+const std::string kResultNotPlacedUtf8 =
+    "файл \"rallold.txt\": результат записан полностью, но дать ему имя этого файла не удалось; "
+    "рабочий файл \"outdos\" и записанный результат удалены. Причина: ";
 const std::string kResultRefusedUtf8 =
     "файл \"rallold.txt\": не удалось создать файл результата. Причина: ";
 
@@ -155,7 +158,7 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
       {"result: the rename fails",
        {.name = "rallold.txt", .renameError = FileError::kNoPermission},
        FailsAt::kPlace,
-       kResultFailedUtf8 + "нет прав доступа.",
+       kResultNotPlacedUtf8 + "нет прав доступа.",
        Left::kEarlierResultAlone},
   };
   std::vector<std::string> lines;
@@ -292,7 +295,8 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
   // 20 equal loads: 184756 blocks, some 90 MB.
   std::vector<FixedMass> w(21, 10000);
   w[0] = 0;
-  SearchPlan plan = planSearch(w.data(), 20, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+  SearchPlan plan =
+      planSearch(w.data(), 20, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
   const ListingSize size = plan.search->listingSize();
   ASSERT_GT(size.bytes, 64u << 20) << "too small for the listing's threads";
   for (const auto& c : cases) {

@@ -163,9 +163,9 @@ TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
   const Status status = output.place(noProgress());
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(messageOf(status),
-            toCp866("файл \"rallold.txt\": не удалось записать файл результата или дать ему "
-                    "его имя; рабочий файл \"outdos\" и недописанный результат удалены. "
-                    "Причина: на этом месте каталог."));
+            toCp866("файл \"rallold.txt\": результат записан полностью, но дать ему имя "
+                    "этого файла не удалось; рабочий файл \"outdos\" и записанный результат "
+                    "удалены. Причина: на этом месте каталог."));
   EXPECT_TRUE(std::filesystem::is_empty("rallold.txt"));
   // Nothing but the folder: the scratch file and the temporary result are gone.
   EXPECT_EQ(entriesHere(), 1);
