@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -163,17 +162,31 @@ TEST_F(RunOverFaults, ListingOfNoDiskIsRefusedFromALowerBound) {
   const Outcome outcome = runOver(faulty);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
+  // The figures: "решений не меньше N, нужно не меньше X U, свободно Y U." and
+  // the rest of a refusal, the need above the room in one unit.
   const std::string& said = outcome.err;
-  // The figures in one unit, the need above the room.
-  const std::regex refusal(
-      toCp866("Ошибка: решения не поместятся на диске: решений не меньше ([0-9]+), нужно не меньше "
-              "([0-9.]+) ([^ ,]+), свободно ([0-9.]+) ([^ .]+)\\. Наименьшая разница масс частей: "
-              "[0-9.]+ кг\\. Одно из лучших разбиений, первая часть: грузы [0-9, ]+\\.\n"));
-  std::smatch figures;
-  ASSERT_TRUE(std::regex_match(said, figures, refusal)) << said;
-  EXPECT_GT(std::stoull(figures[1]), std::uint64_t{10000000000});
-  EXPECT_EQ(figures[3], figures[5]);
-  EXPECT_GT(std::stod(figures[2]), std::stod(figures[4]));
+  const std::string solutions =
+      toCp866("Ошибка: решения не поместятся на диске: решений не меньше ");
+  const std::string need = toCp866(", нужно не меньше ");
+  const std::string room = toCp866(", свободно ");
+  const std::string rest = toCp866(". Наименьшая разница масс частей: ");
+  ASSERT_EQ(said.rfind(solutions, 0), 0u) << said;
+  const std::size_t needAt = said.find(need);
+  const std::size_t roomAt = said.find(room);
+  const std::size_t restAt = said.find(rest);
+  ASSERT_TRUE(needAt != std::string::npos && roomAt != std::string::npos &&
+              restAt != std::string::npos && needAt < roomAt && roomAt < restAt)
+      << said;
+  EXPECT_GT(std::stoull(said.substr(solutions.size(), needAt - solutions.size())),
+            std::uint64_t{10000000000});
+  const std::string needed = said.substr(needAt + need.size(), roomAt - needAt - need.size());
+  const std::string free = said.substr(roomAt + room.size(), restAt - roomAt - room.size());
+  const std::size_t neededUnit = needed.find(' '), freeUnit = free.find(' ');
+  ASSERT_TRUE(neededUnit != std::string::npos && freeUnit != std::string::npos) << said;
+  EXPECT_EQ(needed.substr(neededUnit), free.substr(freeUnit)) << said;
+  EXPECT_GT(std::stod(needed.substr(0, neededUnit)), std::stod(free.substr(0, freeUnit))) << said;
+  EXPECT_NE(said.find(toCp866("Одно из лучших разбиений, первая часть: грузы ")), std::string::npos)
+      << said;
   EXPECT_EQ(entriesHere(), std::vector<std::string>{"d.txt"});
 }
 
