@@ -73,9 +73,10 @@ std::uint64_t bytesOfEachFile() {
 TEST_F(RunOverFaults, RefusedAtOnceLeavingNothing) {
   writeFile("d.txt", kLoads);
   const std::uint64_t bytes = bytesOfEachFile();
-  ASSERT_EQ(bytes, 1088u) << "each file of the example, 2.2 kB for the two";
+  ASSERT_EQ(bytes, 1088u) << "each file of the example, 2.125 KiB for the two";
   const std::string noRoom =
-      "Ошибка: решения не поместятся на диске: решений 2, нужно 2.2 кБ, свободно 2.2 кБ. "
+      "Ошибка: решения не поместятся на диске: решений 2, нужно 2.125 КиБ на рабочий файл и "
+      "результат вместе, а свободно только 2.124 КиБ. "
       "Наименьшая разница масс частей: 0.000 кг. Одно из лучших разбиений, первая часть: грузы "
       "1, 4.\n";
   const struct {
