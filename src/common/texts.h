@@ -92,6 +92,9 @@ inline constexpr auto kFolderBusy = CP866(
     "дождитесь его окончания или запустите программу в другом каталоге.");
 inline constexpr auto kNoBaseName =
     CP866("ввод закончился раньше, чем было введено имя файла; ничего не сделано.");
+inline constexpr auto kTypedNameTooLongBefore = CP866("введённое имя файла длиннее ");
+inline constexpr auto kTypedNameTooLongAfter =
+    CP866(" байт, самого длинного пути, который принимает система; ничего не сделано.");
 inline constexpr auto kOutOfMemory = CP866(
     "не хватило памяти; выполнение прервано, рабочий файл \"outdos\" и недописанный результат "
     "удалены.");

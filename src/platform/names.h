@@ -5,6 +5,7 @@
 // name in any language reaches the file it names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ namespace loadsplit {
 // console) and come back as UTF-8; bytes that page cannot hold are kept as
 // they come. Cannot fail.
 std::string nameFromTypedBytes(std::string_view bytes);
+
+// The most bytes a typed base name may have: the longest path the system
+// takes (PATH_MAX less its closing zero on POSIX, the 32767 characters of a
+// long path on Windows). A longer word names no file, so reading stops
+// there rather than holding endless input. Cannot fail.
+std::size_t longestTypedName();
 
 // argv[1..argc-1] as names. On Windows they are taken from the process's
 // UTF-16 command line instead, which argv has already narrowed to the ANSI

@@ -19,6 +19,11 @@ std::string nameFromTypedBytes(std::string_view bytes) {
   return utf8FromCodePage(bytes, codePage);
 }
 
+// The long-path limit the \\?\ form lifts MAX_PATH to, in UTF-16 units,
+// counted in the bytes typed: one a character in a console's single-byte
+// code page.
+std::size_t longestTypedName() { return 32767; }
+
 std::vector<std::string> programArguments(int argc, const char* const* argv) {
   std::vector<std::string> arguments;
   int count = 0;
