@@ -88,11 +88,25 @@ TEST_F(CommandLineRun, HelpAndVersionAnswerAndDoNothingElse) {
 }
 
 TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
-  const std::vector<std::string> cases[] = {
-      {"--bogus"}, {"-x", "d"}, {"a", "b"}, {"a", "--", "b"}, {""},
+  const struct {
+    std::vector<std::string> arguments;
+    bool windowsOnly;  // elsewhere a path like any other
+  } cases[] = {
+      {{"--bogus"}, false},
+      {{"-x", "d"}, false},
+      {{"a", "b"}, false},
+      {{"a", "--", "b"}, false},
+      {{""}, false},
+      // Windows' options start with "/"; only "/?" is ours, and "/h" is no
+      // file \h.txt at the root of the drive.
+      {{"/h"}, true},
+      {{"/help"}, true},
+      {{"/v"}, true},
   };
-  for (const auto& arguments : cases) {
+  for (const auto& c : cases) {
+    const std::vector<std::string>& arguments = c.arguments;
     SCOPED_TRACE(arguments.size() > 1 ? arguments[0] + " " + arguments[1] : arguments[0]);
+    if (c.windowsOnly && !programIsForWindows()) continue;
     RunOutcome outcome = run("d\n", withArguments(arguments));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");

@@ -1,13 +1,15 @@
 // How console programs are called and how they end on this system, where
-// systems differ: a Windows program answers "/?" with its help, and one that
-// is interrupted ends with STATUS_CONTROL_C_EXIT, where a POSIX one ends by
-// the signal (status 128 + n in a shell).
+// systems differ: a Windows program answers "/?" with its help and takes
+// any other "/x" for an option, and one that is interrupted ends with
+// STATUS_CONTROL_C_EXIT, where a POSIX one ends by the signal (status
+// 128 + n in a shell).
 #pragma once
 
 namespace loadsplit {
 
 struct SystemConventions {
   bool slashQuestionIsHelp = false;        // "/?" asks for the help
+  bool slashStartsOption = false;          // "/h", "/v": options, not paths
   bool interruptEndsWithControlC = false;  // interrupted: 0xC000013A, not 128 + n
 };
 
