@@ -179,7 +179,11 @@ TEST_F(EndToEnd, InputThatEndsBeforeAnyNameStopsTheRunAndCreatesNothing) {
 TEST_F(EndToEnd, TypedNameIsBoundedByTheLongestPathTheSystemTakes) {
   // PATH_MAX less its closing zero here; the long-path limit on Windows.
   const std::size_t longest = programIsForWindows() ? 32767 : PATH_MAX - 1;
-  const std::string atLimit(longest, 'a');
+  // Through a folder that is not there: the path passes what the system
+  // takes once ".txt" is added here, while Wine looks for the folder first.
+  const std::string atLimit = "nofolder/" + std::string(longest - 9, 'a');
+  const std::string atLimitReason = programIsForWindows() ? " Причина: нет каталога \"nofolder\"."
+                                                          : " Причина: слишком длинное имя.";
   const std::string tooLong =
       toCp866("Ошибка: введённое имя файла длиннее " + std::to_string(longest) +
               " байт, самого длинного пути, который принимает система; ничего не сделано.\n");
@@ -190,13 +194,13 @@ TEST_F(EndToEnd, TypedNameIsBoundedByTheLongestPathTheSystemTakes) {
     std::string out, err;
   } cases[] = {
       {"a name at the limit, refused for its own reason", atLimit + "\n", "", prompt(),
-       errorAbout(atLimit + ".txt",
-                  std::string(kCannotReadLoadsUtf8) + " Причина: слишком длинное имя.")},
+       errorAbout(atLimit + ".txt", std::string(kCannotReadLoadsUtf8) + atLimitReason)},
       {"a byte past the limit, refused at once", atLimit + "a\n", "", prompt() + "\n", tooLong},
       {"endless input, refused at once", "", "/dev/zero", prompt() + "\n", tooLong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    clearFolder();
     RunOptions options;
     options.inputFrom = c.inputFrom;
     RunOutcome outcome = run(c.typed, options);
