@@ -31,6 +31,12 @@ std::string_view reasonText(FileError error) {
       return texts::kReasonDanglingLink;
     case FileError::kHeldOpen:
       return texts::kReasonHeldOpen;
+    case FileError::kForbiddenCharacter:
+      return texts::kReasonForbiddenCharacter;
+    case FileError::kReservedName:
+      return texts::kReasonReservedName;
+    case FileError::kNotInCodePage:
+      return texts::kReasonNotInCodePage;
     case FileError::kOther:
       return texts::kReasonOther;
   }

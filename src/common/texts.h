@@ -117,6 +117,14 @@ inline constexpr auto kReasonDanglingLink =
     CP866("это символическая ссылка на несуществующий файл");
 inline constexpr auto kReasonHeldOpen =
     CP866("файл открыт другой программой; закройте её и запустите программу снова");
+// Names Windows cannot hold.
+inline constexpr auto kReasonForbiddenCharacter =
+    CP866("в имени есть знак, недопустимый в именах файлов Windows (\" * < > ? |)");
+inline constexpr auto kReasonReservedName =
+    CP866("это имя устройства Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)");
+inline constexpr auto kReasonNotInCodePage = CP866(
+    "в кодовой странице консоли нет букв этого имени, и она передала вместо них \"?\"; "
+    "наберите имя в консоли с кириллицей (chcp 866) или укажите его в командной строке");
 inline constexpr auto kReasonOther = CP866("ошибка ввода-вывода");
 
 // The refusal of a listing the disk cannot hold.

@@ -137,6 +137,10 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
                          .text(texts::kTypedNameTooLongAfter));
     }
     baseName = nameFromTypedBytes(baseName);
+    if (const FileError lost = typedNameError(baseName); lost != FileError::kNone) {
+      return failRun(options, *progress,
+                     failureAboutFile(baseName + ".txt", texts::kCannotOpenLoads).because(lost));
+    }
   }
   if (typedWithExtension(files, baseName)) {
     const std::string typed = baseName + ".txt";

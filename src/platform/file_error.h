@@ -16,11 +16,14 @@ enum class FileError {
   kMissing,       // no such file or folder on the path
   kIsFolder,      // a folder stands where a file is wanted
   kNameTooLong,
-  kExists,        // something already has the name
-  kNotRegular,    // a device, a pipe or a socket stands where a file is wanted
-  kLinkLoop,      // symbolic links on the path lead round in a loop
-  kDanglingLink,  // the name is a symbolic link to nothing
-  kHeldOpen,      // another program holds the file open (Windows)
+  kExists,              // something already has the name
+  kNotRegular,          // a device, a pipe or a socket stands where a file is wanted
+  kLinkLoop,            // symbolic links on the path lead round in a loop
+  kDanglingLink,        // the name is a symbolic link to nothing
+  kHeldOpen,            // another program holds the file open (Windows)
+  kForbiddenCharacter,  // the name holds a character Windows allows in no name
+  kReservedName,        // the name is a device's (CON, NUL, COM1, ...) on Windows
+  kNotInCodePage,       // the console typed "?" for letters its code page lacks
   kOther,
 };
 

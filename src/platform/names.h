@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
+
 namespace loadsplit {
 
 // The word read from standard input as a name. On Windows the bytes are in
@@ -17,6 +19,12 @@ namespace loadsplit {
 // console) and come back as UTF-8; bytes that page cannot hold are kept as
 // they come. Cannot fail.
 std::string nameFromTypedBytes(std::string_view bytes);
+
+// Why the typed name, as nameFromTypedBytes gave it, can name no file,
+// before any file is asked: on Windows kNotInCodePage when a console typed
+// it with "?" in it, its stand-in for letters its code page lacks (and a
+// character no Windows name holds anyway); kNone otherwise, and elsewhere.
+FileError typedNameError(std::string_view name);
 
 // The most bytes a typed base name may have: the longest path the system
 // takes (PATH_MAX less its closing zero on POSIX, the 32767 characters of a
