@@ -121,19 +121,29 @@ TEST_F(CommandLineRun, HelpAndVersionToAnOutputThatFailsSaySoWithStatus1) {
 }
 
 TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
-  const std::vector<std::string> cases[] = {
-      {"--bogus"},
-      {"-x", "d"},
-      {"a", "b"},
-      {"a", "--", "b"},
-      {""},
+  const struct {
+    std::vector<std::string> arguments;
+    bool windowsOnly;  // elsewhere a path like any other
+  } cases[] = {
+      {{"--bogus"}, false},
+      {{"-x", "d"}, false},
+      {{"a", "b"}, false},
+      {{"a", "--", "b"}, false},
+      {{""}, false},
+      // Windows' options start with "/"; only "/?" is ours, and "/h" is no
+      // file \h.txt at the root of the drive.
+      {{"/h"}, true},
+      {{"/help"}, true},
+      {{"/v"}, true},
       // What shell completion gives for a folder: no name after it.
-      {"folder/"},
+      {{"folder/"}, false},
   };
   // A folder that exists, so that only the call itself is at fault.
   fs::create_directory("folder");
-  for (const auto& arguments : cases) {
+  for (const auto& c : cases) {
+    const std::vector<std::string>& arguments = c.arguments;
     SCOPED_TRACE(arguments.size() > 1 ? arguments[0] + " " + arguments[1] : arguments[0]);
+    if (c.windowsOnly && !programIsForWindows()) continue;
     RunOutcome outcome = run("d\n", withArguments(arguments));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");

@@ -61,10 +61,11 @@ TEST_F(DiskGuard, ListingNoDiskHoldsIsRefusedWithAnAnswer) {
   RunOutcome outcome = run("e");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, prompt());
-  // The free space is the disk's own; the rest is exact.
-  EXPECT_EQ(maskAfter(outcome.err, toCp866("свободно ")),
-            toCp866("Ошибка: решения не поместятся на диске: решений 155117520, нужно 201.7 ГБ, "
-                    "свободно #\n"));
+  // The free space is the disk's own; the rest is exact, for blocks of up to
+  // a megabyte.
+  EXPECT_EQ(maskAfter(outcome.err, toCp866("свободно только ")),
+            toCp866("Ошибка: решения не поместятся на диске: решений 155117520, нужно 187.9 ГиБ "
+                    "на рабочий файл и результат вместе, а свободно только #\n"));
   EXPECT_NE(outcome.err.find(toCp866(". Наименьшая разница масс частей: 0.000 кг. Одно из лучших "
                                      "разбиений, первая часть: грузы 16, 17, 18, 19, 20, 21, 22, "
                                      "23, 24, 25, 26, 27, 28, 29, 30.\n")),

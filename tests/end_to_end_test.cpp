@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -171,6 +172,43 @@ TEST_F(EndToEnd, InputThatEndsBeforeAnyNameStopsTheRunAndCreatesNothing) {
     EXPECT_EQ(outcome.err,
               toCp866("Ошибка: ввод закончился раньше, чем было введено имя файла; ничего не "
                       "сделано.\n"));
+    EXPECT_TRUE(fileNames().empty());
+  }
+}
+
+TEST_F(EndToEnd, TypedNameIsBoundedByTheLongestPathTheSystemTakes) {
+  // PATH_MAX less its closing zero here; the long-path limit on Windows.
+  const std::size_t longest = programIsForWindows() ? 32767 : PATH_MAX - 1;
+  // Through a folder that is not there: the path passes what the system
+  // takes once ".txt" is added here, while Wine looks for the folder first.
+  const std::string atLimit = "nofolder/" + std::string(longest - 9, 'a');
+  const std::string atLimitReason = programIsForWindows() ? " Причина: нет каталога \"nofolder\"."
+                                                          : " Причина: слишком длинное имя.";
+  const std::string tooLong =
+      toCp866("Ошибка: введённое имя файла длиннее " + std::to_string(longest) +
+              " байт, самого длинного пути, который принимает система; ничего не сделано.\n");
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string inputFrom;  // instead of `typed`, when set
+    std::string out, err;
+  } cases[] = {
+      {"a name at the limit, refused for its own reason", atLimit + "\n", "", prompt(),
+       errorAbout(atLimit + ".txt", std::string(kCannotReadLoadsUtf8) + atLimitReason)},
+      {"a byte past the limit, refused at once", atLimit + "a\n", "", prompt() + "\n", tooLong},
+      {"endless input, refused at once", "", "/dev/zero", prompt() + "\n", tooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    RunOptions options;
+    options.inputFrom = c.inputFrom;
+    RunOutcome outcome = run(c.typed, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    // The word is never held whole: the input is read no further than the limit.
+    EXPECT_LT(outcome.peakKilobytes, (programIsForWindows() ? 256 : 32) * 1024);
     EXPECT_TRUE(fileNames().empty());
   }
 }

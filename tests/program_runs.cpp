@@ -177,11 +177,11 @@ std::string digitsAt(const std::string& text, std::size_t& at) {
   return text.substr(start, at - start);
 }
 
-// Reads a size for people to read ("512 байт", "1.6 МБ") and moves past it.
+// Reads a size for people to read ("512 байт", "1.6 МиБ") and moves past it.
 bool consumeSize(const std::string& text, std::size_t& at) {
   if (digitsAt(text, at).empty()) return false;
   if (at < text.size() && text[at] == '.' && digitsAt(text, ++at).empty()) return false;
-  for (const char* unit : {" байт", " кБ", " МБ", " ГБ", " ТБ", " ПБ"}) {
+  for (const char* unit : {" байт", " КиБ", " МиБ", " ГиБ", " ТиБ", " ПиБ", " ЭиБ"}) {
     if (consume(text, at, toCp866(unit))) return true;
   }
   return false;
@@ -192,9 +192,9 @@ bool consumeSize(const std::string& text, std::size_t& at) {
 void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& grams,
                           const std::string& leastDifference) {
   SCOPED_TRACE("standard error: " + err);
-  // "Ошибка: решения не поместятся на диске: решений [не меньше ]N, нужно [не меньше ]S,
-  // свободно S. Наименьшая разница масс частей: D кг. Одно из лучших разбиений, первая
-  // часть: грузы i, j, k.\n"
+  // "Ошибка: решения не поместятся на диске: решений [не меньше ]N, нужно [не меньше ]S
+  // на рабочий файл и результат вместе, а свободно только S. Наименьшая разница масс
+  // частей: D кг. Одно из лучших разбиений, первая часть: грузы i, j, k.\n"
   std::size_t at = 0;
   ASSERT_TRUE(consume(err, at, toCp866("Ошибка: решения не поместятся на диске: решений ")));
   const bool atLeast = consume(err, at, toCp866("не меньше "));
@@ -204,7 +204,7 @@ void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& 
   // The space needed is a lower bound exactly when the count is.
   ASSERT_EQ(consume(err, at, toCp866("не меньше ")), atLeast);
   ASSERT_TRUE(consumeSize(err, at));
-  ASSERT_TRUE(consume(err, at, toCp866(", свободно ")));
+  ASSERT_TRUE(consume(err, at, toCp866(" на рабочий файл и результат вместе, а свободно только ")));
   ASSERT_TRUE(consumeSize(err, at));
   ASSERT_TRUE(consume(err, at, toCp866(". Наименьшая разница масс частей: ")));
   ASSERT_TRUE(consume(err, at, leastDifference + toCp866(" кг. Одно из лучших разбиений, ")));

@@ -51,22 +51,23 @@ std::string powerOfTwoText(int n) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
-void appendReadableBytes(std::string& out, std::uint64_t bytes) {
-  if (bytes < 1000) {
+void appendReadableBytes(std::string& out, std::uint64_t bytes, int decimals) {
+  if (bytes < 1024) {
     appendDecimal(out, bytes);
     out += texts::kBytes.view();
     return;
   }
-  const std::string_view units[] = {texts::kKilobytes, texts::kMegabytes, texts::kGigabytes,
-                                    texts::kTerabytes, texts::kPetabytes};
-  double value = static_cast<double>(bytes) / 1000.0;
+  const std::string_view units[] = {texts::kKibibytes, texts::kMebibytes, texts::kGibibytes,
+                                    texts::kTebibytes, texts::kPebibytes, texts::kExbibytes};
+  // A figure that would round up to 1024.0 of a unit is told in the next one.
+  const double roundsUp = 1024.0 - 0.5 * std::pow(10.0, -decimals);
+  double value = static_cast<double>(bytes) / 1024.0;
   std::size_t unit = 0;
-  // 999.95 would round up to 1000.0 of the smaller unit.
-  while (value >= 999.95 && unit + 1 < std::size(units)) {
-    value /= 1000.0;
+  while (value >= roundsUp && unit + 1 < std::size(units)) {
+    value /= 1024.0;
     ++unit;
   }
-  appendFixed(out, value, 1, 1);
+  appendFixed(out, value, 1, decimals);
   out += units[unit];
 }
 

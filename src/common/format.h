@@ -24,8 +24,10 @@ void appendKilograms(std::string& out, std::int64_t mass);
 // The number 2 to the power n (n >= 0) in plain decimal, exact for any n.
 std::string powerOfTwoText(int n);
 
-// Appends a size in bytes for people to read: "512 байт", "1.6 МБ", "67.0 ТБ"
-// (powers of 1000, one decimal, CP866).
-void appendReadableBytes(std::string& out, std::uint64_t bytes);
+// Appends a size in bytes for people to read in the units df -h shows, powers
+// of 1024: "512 байт", "1.6 МиБ", "67.0 ТиБ" (CP866), with `decimals` (1 or
+// more) after the point, rounded to nearest; the unit is the largest one the
+// rounded figure stays below 1024 of.
+void appendReadableBytes(std::string& out, std::uint64_t bytes, int decimals = 1);
 
 }  // namespace loadsplit

@@ -37,6 +37,12 @@ std::string_view reasonText(FileError error) {
       return texts::kReasonImmutable;
     case FileError::kAppendOnly:
       return texts::kReasonAppendOnly;
+    case FileError::kForbiddenCharacter:
+      return texts::kReasonForbiddenCharacter;
+    case FileError::kReservedName:
+      return texts::kReasonReservedName;
+    case FileError::kNotInCodePage:
+      return texts::kReasonNotInCodePage;
     case FileError::kOther:
       return texts::kReasonOther;
   }

@@ -99,6 +99,9 @@ inline constexpr auto kNoBaseName =
 // A typed name that names a folder and nothing in it.
 inline constexpr auto kOnlyAFolderBefore = CP866("пустое базовое имя после каталога \"");
 inline constexpr auto kOnlyAFolderAfter = CP866("\"; ничего не сделано.");
+inline constexpr auto kTypedNameTooLongBefore = CP866("введённое имя файла длиннее ");
+inline constexpr auto kTypedNameTooLongAfter =
+    CP866(" байт, самого длинного пути, который принимает система; ничего не сделано.");
 inline constexpr auto kOutOfMemory = CP866(
     "не хватило памяти; выполнение прервано, рабочий файл \"outdos\" и недописанный результат "
     "удалены.");
@@ -129,22 +132,37 @@ inline constexpr auto kReasonImmutable =
     CP866("прежний файл защищён от изменения и замены (атрибут i, chattr +i)");
 inline constexpr auto kReasonAppendOnly =
     CP866("прежний файл можно только дописывать, но не заменить (атрибут a, chattr +a)");
+// Names Windows cannot hold.
+inline constexpr auto kReasonForbiddenCharacter =
+    CP866("в имени есть знак, недопустимый в именах файлов Windows (\" * < > ? |)");
+inline constexpr auto kReasonReservedName =
+    CP866("это имя устройства Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)");
+inline constexpr auto kReasonNotInCodePage = CP866(
+    "в кодовой странице консоли нет букв этого имени, и она передала вместо них \"?\"; "
+    "наберите имя в консоли с кириллицей (chcp 866) или укажите его в командной строке");
 inline constexpr auto kReasonOther = CP866("ошибка ввода-вывода");
 
 // The refusal of a listing the disk cannot hold.
 inline constexpr auto kNoRoomBefore = CP866("решения не поместятся на диске: решений ");
 inline constexpr auto kAtLeast = CP866("не меньше ");
 inline constexpr auto kNoRoomNeeded = CP866(", нужно ");
-inline constexpr auto kNoRoomFree = CP866(", свободно ");
+// What the need is for: both files on one disk, or the one whose disk is short.
+inline constexpr auto kNoRoomForBoth = CP866(" на рабочий файл и результат вместе");
+inline constexpr auto kNoRoomForScratch = CP866(" на рабочий файл");
+inline constexpr auto kNoRoomForResult = CP866(" на файл результата");
+inline constexpr auto kNoRoomFree = CP866(", а свободно только ");
+inline constexpr auto kNoRoomFreeThere = CP866(", а на его диске свободно только ");
 inline constexpr auto kNoRoomLeast = CP866(". Наименьшая разница масс частей: ");
 inline constexpr auto kKilograms = CP866(" кг");
 inline constexpr auto kNoRoomExample = CP866(". Одно из лучших разбиений, первая часть: грузы ");
 inline constexpr auto kBytes = CP866(" байт");
-inline constexpr auto kKilobytes = CP866(" кБ");
-inline constexpr auto kMegabytes = CP866(" МБ");
-inline constexpr auto kGigabytes = CP866(" ГБ");
-inline constexpr auto kTerabytes = CP866(" ТБ");
-inline constexpr auto kPetabytes = CP866(" ПБ");
+// Powers of 1024, as df -h counts them.
+inline constexpr auto kKibibytes = CP866(" КиБ");
+inline constexpr auto kMebibytes = CP866(" МиБ");
+inline constexpr auto kGibibytes = CP866(" ГиБ");
+inline constexpr auto kTebibytes = CP866(" ТиБ");
+inline constexpr auto kPebibytes = CP866(" ПиБ");
+inline constexpr auto kExbibytes = CP866(" ЭиБ");
 
 // The progress line of a long run, on a terminal only.
 inline constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");

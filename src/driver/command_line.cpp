@@ -74,6 +74,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
     if (!optionsEnded && conventions.slashQuestionIsHelp && argument == "/?") {
       return withMode(CommandMode::kHelp);
     }
+    if (!optionsEnded && conventions.slashStartsOption && argument.starts_with('/')) {
+      return usageError(UsageProblem::kUnknownOption, argument);
+    }
     if (!optionsEnded && argument.starts_with('-')) {
       if (argument == "--") {
         optionsEnded = true;

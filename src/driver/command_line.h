@@ -32,7 +32,7 @@ enum class CommandMode {
 
 enum class UsageProblem {
   kNone,
-  kUnknownOption,    // starts with "-" and is none of the options
+  kUnknownOption,    // starts with "-" (or "/" on Windows) and is none of the options
   kMoreThanOneName,  // a second name, before or after "--"
   kEmptyName,        // ""
   kOnlyAFolder,      // "data/": nothing after the folder
@@ -48,7 +48,8 @@ struct CommandLine {
 
 // argv[0] is the program's own name and is not looked at; argv[argc] need not
 // be a null pointer. Where the system's programs answer "/?" (Windows), that
-// argument asks for the help as --help does, unless it comes after "--".
+// argument asks for the help as --help does, and any other that starts with
+// "/" is an unknown option, unless it comes after "--".
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              const SystemConventions& conventions = systemConventions());
 

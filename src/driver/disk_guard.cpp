@@ -30,10 +30,28 @@ std::string_view folderOf(std::string_view path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-std::string readable(std::uint64_t bytes) {
-  std::string text;
-  appendReadableBytes(text, bytes);
-  return text;
+// The need and the room as the refusal tells them. The need is larger, and
+// the user is to see that it is: each figure is rounded to nearest in its
+// own unit, with more decimals where one is not enough to tell them apart,
+// and in bytes where three are not.
+void appendNeedAndRoom(Status& message, std::uint64_t need, std::uint64_t room,
+                       std::string_view needFor, std::string_view roomBefore) {
+  std::string needText, roomText;
+  for (int decimals = 1; decimals <= 3 && needText == roomText; ++decimals) {
+    needText.clear();
+    roomText.clear();
+    appendReadableBytes(needText, need, decimals);
+    appendReadableBytes(roomText, room, decimals);
+  }
+  if (needText == roomText) {
+    needText.clear();
+    roomText.clear();
+    appendDecimal(needText, need);
+    appendDecimal(roomText, room);
+    needText += texts::kBytes.view();
+    roomText += texts::kBytes.view();
+  }
+  message.text(needText).text(needFor).text(roomBefore).text(roomText);
 }
 
 }  // namespace
@@ -80,10 +98,18 @@ Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSp
   if (atLeast) message.text(texts::kAtLeast);
   message.text(std::to_string(size.solutions)).text(texts::kNoRoomNeeded);
   if (atLeast) message.text(texts::kAtLeast);
-  const bool scratchShort = space.shared || roundUp(bytes, space.scratchBlock) > space.scratchFree;
-  message.text(readable(space.shared ? doubled(bytes) : bytes))
-      .text(texts::kNoRoomFree)
-      .text(readable(scratchShort ? space.scratchFree : space.resultFree));
+  // The need is what the files take on their disks, whole blocks: the two
+  // together where they share a disk, else the one whose disk is short.
+  if (space.shared) {
+    appendNeedAndRoom(message, doubled(roundUp(bytes, space.scratchBlock)), space.scratchFree,
+                      texts::kNoRoomForBoth, texts::kNoRoomFree);
+  } else if (roundUp(bytes, space.scratchBlock) > space.scratchFree) {
+    appendNeedAndRoom(message, roundUp(bytes, space.scratchBlock), space.scratchFree,
+                      texts::kNoRoomForScratch, texts::kNoRoomFreeThere);
+  } else {
+    appendNeedAndRoom(message, roundUp(bytes, space.resultBlock), space.resultFree,
+                      texts::kNoRoomForResult, texts::kNoRoomFreeThere);
+  }
   // The two parts differ by twice the deviation from the half.
   std::string least;
   appendFixed(least, static_cast<double>(2 * size.least) / 10000.0, 1, 3);

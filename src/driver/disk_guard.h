@@ -38,8 +38,9 @@ std::uint64_t countingBound(const FreeSpace& space);
 bool listingFits(const FreeSpace& space, std::uint64_t bytes);
 
 // The refusal of a listing of `bytes` (each file) that does not fit: the
-// solutions, the space needed and free, the least difference and one optimal
-// first part.
+// solutions; the space needed in whole blocks (both files where they share
+// a disk, else the file whose disk is short) above the room it has, told
+// apart in binary units; the least difference and one optimal first part.
 Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space);
 
 }  // namespace loadsplit

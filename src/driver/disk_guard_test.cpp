@@ -1,5 +1,6 @@
 // The bytes the disk guard asks space for are the bytes a run writes: the
-// listing and the report after it, for every search.
+// listing and the report after it, for every search; and its refusal shows
+// the need above the room, in the units df -h shows.
 
 #include "driver/disk_guard.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "encodings.h"
 #include "report/run_report.h"
 #include "search/partition_search.h"
 #include "temp_dir.h"
@@ -39,7 +41,8 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.w.size()) - 1;
-    SearchPlan plan = planSearch(c.w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+    SearchPlan plan =
+        planSearch(c.w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
     const std::uint64_t asked = bytesOfRun(plan.search->listingSize(), c.w.data(), n);
     RunOutput output(files);
     ASSERT_TRUE(output.open("rallold.txt").ok());
@@ -50,6 +53,72 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
                     .ok());
     EXPECT_EQ(asked, readFile(std::string(kScratchFileName)).size());
     output.abandon();
+  }
+}
+
+FreeSpace oneDisk(std::uint64_t free, std::uint64_t block) {
+  FreeSpace space;
+  space.known = space.shared = true;
+  space.scratchFree = space.resultFree = free;
+  space.scratchBlock = space.resultBlock = block;
+  return space;
+}
+
+FreeSpace twoDisks(std::uint64_t scratchFree, std::uint64_t resultFree, std::uint64_t block) {
+  FreeSpace space;
+  space.known = true;
+  space.scratchFree = scratchFree;
+  space.resultFree = resultFree;
+  space.scratchBlock = space.resultBlock = block;
+  return space;
+}
+
+std::string textOf(const Status& status) {
+  std::string text;
+  for (const MessagePart& part : status.parts()) text += part.bytes;
+  return text;
+}
+
+TEST(DiskGuardRefusal, ShowsTheNeedAboveTheRoomInBinaryUnits) {
+  const struct {
+    const char* name;
+    bool complete;
+    std::uint64_t bytes;  // of each file
+    FreeSpace space;
+    const char* needAndRoomUtf8;
+  } cases[] = {
+      {"two files on one disk, each rounded up to whole blocks", true, 201600,
+       oneDisk(405500, 4096),
+       "400.0 КиБ на рабочий файл и результат вместе, а свободно только 396.0 КиБ"},
+      {"figures close together take a second decimal", true, 8912896, oneDisk(17825792 - 20000, 1),
+       "17.00 МиБ на рабочий файл и результат вместе, а свободно только 16.98 МиБ"},
+      {"figures a byte apart are told in bytes", true, 8912896, oneDisk(17825791, 1),
+       "17825792 байт на рабочий файл и результат вместе, а свободно только 17825791 байт"},
+      {"a disk of 20 MiB as df -h tells it", true, 11534336, oneDisk(20971520, 4096),
+       "22.0 МиБ на рабочий файл и результат вместе, а свободно только 20.0 МиБ"},
+      {"a big disk, the counting stopped", false, 38869500000, oneDisk(77738000000, 4096),
+       "не меньше 72.400 ГиБ на рабочий файл и результат вместе, а свободно только 72.399 ГиБ"},
+      {"beyond any counter", false, ~std::uint64_t{0}, oneDisk(std::uint64_t{1} << 50, 4096),
+       "не меньше 16.0 ЭиБ на рабочий файл и результат вместе, а свободно только 1.0 ПиБ"},
+      {"the scratch file's disk is short", true, 1088, twoDisks(1000, 1 << 30, 1),
+       "1.1 КиБ на рабочий файл, а на его диске свободно только 1000 байт"},
+      {"the result's disk is short", true, 1048576, twoDisks(1 << 30, 1048000, 4096),
+       "1.0 МиБ на файл результата, а на его диске свободно только 1023.4 КиБ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingSize size;
+    size.known = true;
+    size.complete = c.complete;
+    size.solutions = 2;
+    size.bytes = c.bytes;
+    size.example = {1, 4};
+    const std::string solutions = c.complete ? "2" : "не меньше 2";
+    EXPECT_EQ(textOf(noSpaceMessage(size, c.bytes, c.space)),
+              toCp866("решения не поместятся на диске: решений " + solutions + ", нужно " +
+                      c.needAndRoomUtf8 +
+                      ". Наименьшая разница масс частей: 0.000 кг. Одно из лучших разбиений, "
+                      "первая часть: грузы 1, 4."));
   }
 }
 

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <istream>
+#include <locale>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "common/format.h"
 #include "common/progress.h"
 #include "driver/command_line.h"
 #include "driver/disk_guard.h"
@@ -57,6 +60,25 @@ class OutOfMemoryEndsRun {
  private:
   std::new_handler previous_;
 };
+
+enum class TypedName { kRead, kEnded, kTooLong };
+
+// One word, as `input >> word` reads it, but no longer than `longest` bytes:
+// endless input (</dev/zero) names no file and is not held in memory.
+TypedName readTypedName(std::istream& input, std::size_t longest, std::string& word) {
+  word.clear();
+  const std::istream::sentry skippedSpace(input);
+  if (!skippedSpace) return TypedName::kEnded;
+  const auto& classes = std::use_facet<std::ctype<char>>(input.getloc());
+  std::streambuf& bytes = *input.rdbuf();
+  for (int next = bytes.sgetc(); next != std::char_traits<char>::eof(); next = bytes.snextc()) {
+    const char c = std::char_traits<char>::to_char_type(next);
+    if (classes.is(std::ctype_base::space, c)) break;
+    if (word.size() == longest) return TypedName::kTooLong;
+    word.push_back(c);
+  }
+  return word.empty() ? TypedName::kEnded : TypedName::kRead;
+}
 
 constexpr std::string_view kLoadsExtension = ".txt";
 
@@ -110,11 +132,23 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (options.dialogue) {
     writeConsoleText(ConsoleStream::kOutput, texts::kPrompt);
     // Without a name there is nothing to read, and ".txt" is no one's file.
-    if (!(input >> baseName)) {
+    const TypedName typed = readTypedName(input, longestTypedName(), baseName);
+    if (typed != TypedName::kRead) {
       writeConsoleText(ConsoleStream::kOutput, "\n");
-      return failRun(options, *progress, failure(texts::kNoBaseName));
+      if (typed == TypedName::kEnded)
+        return failRun(options, *progress, failure(texts::kNoBaseName));
+      std::string longest;
+      appendDecimal(longest, static_cast<std::uint64_t>(longestTypedName()));
+      return failRun(options, *progress,
+                     failure(texts::kTypedNameTooLongBefore)
+                         .text(longest)
+                         .text(texts::kTypedNameTooLongAfter));
     }
     baseName = nameFromTypedBytes(baseName);
+    if (const FileError lost = typedNameError(baseName); lost != FileError::kNone) {
+      return failRun(options, *progress,
+                     failureAboutFile(baseName + ".txt", texts::kCannotOpenLoads).because(lost));
+    }
   }
   // "data/" would mean the hidden "data/.txt" and "data/allold.txt".
   if (isOnlyAFolder(baseName)) {

@@ -75,9 +75,10 @@ std::uint64_t bytesOfEachFile() {
 TEST_F(RunOverFaults, RefusedAtOnceLeavingNothing) {
   writeFile("d.txt", kLoads);
   const std::uint64_t bytes = bytesOfEachFile();
-  ASSERT_EQ(bytes, 1088u) << "each file of the example, 2.2 kB for the two";
+  ASSERT_EQ(bytes, 1088u) << "each file of the example, 2.125 KiB for the two";
   const std::string noRoom =
-      "Ошибка: решения не поместятся на диске: решений 2, нужно 2.2 кБ, свободно 2.2 кБ. "
+      "Ошибка: решения не поместятся на диске: решений 2, нужно 2.125 КиБ на рабочий файл и "
+      "результат вместе, а свободно только 2.124 КиБ. "
       "Наименьшая разница масс частей: 0.000 кг. Одно из лучших разбиений, первая часть: грузы "
       "1, 4.\n";
   const struct {
@@ -162,13 +163,14 @@ TEST_F(RunOverFaults, ListingOfNoDiskIsRefusedFromALowerBound) {
   const Outcome outcome = runOver(faulty);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
-  // The figures: "решений не меньше N, нужно не меньше X U, свободно Y U." and
-  // the rest of a refusal, the need above the room in one unit.
+  // The figures: "решений не меньше N, нужно не меньше X U на ..., а
+  // свободно только Y U." and the rest of a refusal, the need above the room
+  // in one unit.
   const std::string& said = outcome.err;
   const std::string solutions =
       toCp866("Ошибка: решения не поместятся на диске: решений не меньше ");
   const std::string need = toCp866(", нужно не меньше ");
-  const std::string room = toCp866(", свободно ");
+  const std::string room = toCp866(", а свободно только ");
   const std::string rest = toCp866(". Наименьшая разница масс частей: ");
   ASSERT_EQ(said.rfind(solutions, 0), 0u) << said;
   const std::size_t needAt = said.find(need);
@@ -183,7 +185,9 @@ TEST_F(RunOverFaults, ListingOfNoDiskIsRefusedFromALowerBound) {
   const std::string free = said.substr(roomAt + room.size(), restAt - roomAt - room.size());
   const std::size_t neededUnit = needed.find(' '), freeUnit = free.find(' ');
   ASSERT_TRUE(neededUnit != std::string::npos && freeUnit != std::string::npos) << said;
-  EXPECT_EQ(needed.substr(neededUnit), free.substr(freeUnit)) << said;
+  const std::string unit =
+      needed.substr(neededUnit + 1, needed.find(' ', neededUnit + 1) - neededUnit - 1);
+  EXPECT_EQ(unit, free.substr(freeUnit + 1)) << said;
   EXPECT_GT(std::stod(needed.substr(0, neededUnit)), std::stod(free.substr(0, freeUnit))) << said;
   EXPECT_NE(said.find(toCp866("Одно из лучших разбиений, первая часть: грузы ")), std::string::npos)
       << said;

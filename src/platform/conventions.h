@@ -1,7 +1,8 @@
 // How console programs are called and how they end on this system, where
-// systems differ: a Windows program answers "/?" with its help, and one that
-// is interrupted ends with STATUS_CONTROL_C_EXIT, where a POSIX one ends by
-// the signal (status 128 + n in a shell); and what ends a folder in a path.
+// systems differ: a Windows program answers "/?" with its help and takes
+// any other "/x" for an option, and one that is interrupted ends with
+// STATUS_CONTROL_C_EXIT, where a POSIX one ends by the signal (status
+// 128 + n in a shell); and what ends a folder in a path.
 #pragma once
 
 #include <string_view>
@@ -10,6 +11,7 @@ namespace loadsplit {
 
 struct SystemConventions {
   bool slashQuestionIsHelp = false;        // "/?" asks for the help
+  bool slashStartsOption = false;          // "/h", "/v": options, not paths
   bool interruptEndsWithControlC = false;  // interrupted: 0xC000013A, not 128 + n
   // What ends a folder in a path: "/" on POSIX; either slash and a drive's
   // colon on Windows.

@@ -5,6 +5,9 @@ namespace loadsplit {
 SystemConventions systemConventions() {
   SystemConventions conventions;
   conventions.slashQuestionIsHelp = true;
+  // "/h" would be the file \h.txt at the root of the current drive, which no
+  // one who types it means.
+  conventions.slashStartsOption = true;
   conventions.interruptEndsWithControlC = true;
   conventions.folderSeparators = "/\\:";
   return conventions;

@@ -26,6 +26,9 @@ enum class FileError {
   kOthersInStickyFolder,
   kImmutable,   // the file may be neither changed nor replaced (Linux's attribute i)
   kAppendOnly,  // the file may only grow, never be replaced (Linux's attribute a)
+  kForbiddenCharacter,  // the name holds a character Windows allows in no name
+  kReservedName,        // the name is a device's (CON, NUL, COM1, ...) on Windows
+  kNotInCodePage,       // the console typed "?" for letters its code page lacks
   kOther,
 };
 

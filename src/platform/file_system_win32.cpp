@@ -37,7 +37,8 @@ FileKind kindOf(DWORD attributes) {
 // What a question about the name itself tells: missing only where the name
 // or a folder on its path is not there (a drive or a share that is not
 // there is no folder that could be made).
-FileError nameErrorOf(DWORD error) {
+FileError nameErrorOf(const std::string& path, DWORD error) {
+  if (const FileError name = nameProblemOf(path); name != FileError::kNone) return name;
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileError::kMissing;
   if (error == ERROR_FILENAME_EXCED_RANGE) return FileError::kNameTooLong;
   return meansMissing(error) ? FileError::kOther : errorOf(error);
@@ -45,7 +46,8 @@ FileError nameErrorOf(DWORD error) {
 
 // What a question about a link's target tells: missing for all that the C
 // runtime tells as no such file.
-FileError targetErrorOf(DWORD error) {
+FileError targetErrorOf(const std::string& path, DWORD error) {
+  if (const FileError name = nameProblemOf(path); name != FileError::kNone) return name;
   return meansMissing(error) ? FileError::kMissing : errorOf(error);
 }
 
@@ -84,6 +86,32 @@ bool renameOverReadOnly(const std::wstring& from, const std::wstring& to) {
 
 }  // namespace
 
+FileError nameProblemOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("\"*<>?|").find(c) != std::string_view::npos) {
+      return FileError::kForbiddenCharacter;
+    }
+  }
+  // A device's name stands before the first dot, blanks after it ignored.
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+      stem == "CONOUT$") {
+    return FileError::kReservedName;
+  }
+  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+      stem[3] <= '9') {
+    return FileError::kReservedName;
+  }
+  return FileError::kNone;
+}
+
 OpenResult SystemFileSystem::openToRead(const std::string& name, ReadMode mode,
                                         std::intptr_t& handle, FileError& why) {
   HANDLE file = CreateFileW(widePath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
@@ -96,7 +124,8 @@ OpenResult SystemFileSystem::openToRead(const std::string& name, ReadMode mode,
   // A device (CON, NUL, a COM port) or a pipe is no loads file.
   if (mode == ReadMode::kRegularOnly && GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    why = FileError::kNotRegular;
+    why = nameProblemOf(name) == FileError::kReservedName ? FileError::kReservedName
+                                                          : FileError::kNotRegular;
     return OpenResult::kFailed;
   }
   handle = valueOf(file);
@@ -196,7 +225,7 @@ bool SystemFileSystem::fileInfo(const std::string& path, LinkMode links, FileInf
     // The attributes of the name itself: a link's are its own.
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
-      error = nameErrorOf(GetLastError());
+      error = nameErrorOf(path, GetLastError());
       return false;
     }
     info.kind = kindOf(data.dwFileAttributes);
@@ -210,7 +239,7 @@ bool SystemFileSystem::fileInfo(const std::string& path, LinkMode links, FileInf
   HANDLE target = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (target == INVALID_HANDLE_VALUE) {
-    error = targetErrorOf(GetLastError());
+    error = targetErrorOf(path, GetLastError());
     return false;
   }
   BY_HANDLE_FILE_INFORMATION data;
@@ -218,7 +247,7 @@ bool SystemFileSystem::fileInfo(const std::string& path, LinkMode links, FileInf
   const DWORD why = GetLastError();
   CloseHandle(target);
   if (!known) {
-    error = targetErrorOf(why);
+    error = targetErrorOf(path, why);
     return false;
   }
   info.kind =

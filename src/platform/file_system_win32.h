@@ -61,9 +61,17 @@ inline FileError errorOf(DWORD error) {
   }
 }
 
+// Why Windows can hold no file of the path's last name, whatever the call:
+// a character no name may have, or a device's name (CON, NUL, COM1, ...,
+// with any extension); kNone for a name it can hold.
+FileError nameProblemOf(std::string_view path);
+
 // Windows refuses a folder where a file is wanted as access denied; the user
-// is better told what stands there.
+// is better told what stands there. A name Windows cannot hold is told as
+// such, where the call's own error (ERROR_INVALID_NAME, ERROR_ACCESS_DENIED
+// or none of its own) would not say why.
 inline FileError errorAt(const std::string& path, DWORD error) {
+  if (const FileError name = nameProblemOf(path); name != FileError::kNone) return name;
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

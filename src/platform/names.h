@@ -5,9 +5,12 @@
 // name in any language reaches the file it names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_error.h"
 
 namespace loadsplit {
 
@@ -16,6 +19,18 @@ namespace loadsplit {
 // console) and come back as UTF-8; bytes that page cannot hold are kept as
 // they come. Cannot fail.
 std::string nameFromTypedBytes(std::string_view bytes);
+
+// Why the typed name, as nameFromTypedBytes gave it, can name no file,
+// before any file is asked: on Windows kNotInCodePage when a console typed
+// it with "?" in it, its stand-in for letters its code page lacks (and a
+// character no Windows name holds anyway); kNone otherwise, and elsewhere.
+FileError typedNameError(std::string_view name);
+
+// The most bytes a typed base name may have: the longest path the system
+// takes (PATH_MAX less its closing zero on POSIX, the 32767 characters of a
+// long path on Windows). A longer word names no file, so reading stops
+// there rather than holding endless input. Cannot fail.
+std::size_t longestTypedName();
 
 // argv[1..argc-1] as names. On Windows they are taken from the process's
 // UTF-16 command line instead, which argv has already narrowed to the ANSI

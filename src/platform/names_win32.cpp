@@ -19,6 +19,18 @@ std::string nameFromTypedBytes(std::string_view bytes) {
   return utf8FromCodePage(bytes, codePage);
 }
 
+FileError typedNameError(std::string_view name) {
+  DWORD mode = 0;
+  const bool fromConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  return fromConsole && name.find('?') != std::string_view::npos ? FileError::kNotInCodePage
+                                                                 : FileError::kNone;
+}
+
+// The long-path limit the \\?\ form lifts MAX_PATH to, in UTF-16 units,
+// counted in the bytes typed: one a character in a console's single-byte
+// code page.
+std::size_t longestTypedName() { return 32767; }
+
 std::vector<std::string> programArguments(int argc, const char* const* argv) {
   std::vector<std::string> arguments;
   int count = 0;

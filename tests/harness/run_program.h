@@ -63,6 +63,9 @@ struct RunOptions {
   // timeBoundMs.
   std::function<void()> whenCaught;
   bool release = false;
+  // Standard input: empty for the bytes given to runProgram; otherwise a
+  // path to read it from instead, such as /dev/zero for endless input.
+  std::string inputFrom;
   // Standard output: empty for the captured file; kClosedPipe for a pipe
   // nobody reads (its reader closed before the start); otherwise a path to
   // write it to, such as /dev/full. Only the captured file fills `out`.
