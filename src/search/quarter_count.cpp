@@ -157,7 +157,8 @@ void countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
   std::vector<Number>& loadsAt = loadsOf<Number>(worker);
   if (pairsAt.size() < entries) pairsAt.assign(entries, 0);
   if (kLoads && loadsAt.size() < entries) loadsAt.assign(entries, 0);
-  if (worker.touched.size() < entries) worker.touched.resize(entries);
+  // One more than the places: a place is written before it is known to be new.
+  if (worker.touched.size() <= entries) worker.touched.resize(entries + 1);
   Number* pairs = pairsAt.data();
   Number* loads = loadsAt.data();
   std::uint32_t* touched = worker.touched.data();
