@@ -153,6 +153,18 @@ std::string distinctLarge(std::uint32_t seed, int n) {
 std::string distinctOf46(std::uint32_t seed) { return distinctLarge(seed, 46); }
 std::string distinctOf50(std::uint32_t seed) { return distinctLarge(seed, 50); }
 
+// `n` distinct masses of 10 to 214 t in whole grams: optimal divisions by
+// the hundred million from 56 loads on, far past any disk from 64.
+std::string heavyDistinct(std::uint32_t seed, int n) {
+  std::mt19937 random(seed);
+  return loadsText(drawDistinctGrams(random, n, 10000000, 214000000));
+}
+std::string wideOf56(std::uint32_t seed) { return heavyDistinct(seed, 56); }
+std::string wideOf60(std::uint32_t seed) { return heavyDistinct(seed, 60); }
+std::string wideOf64(std::uint32_t seed) { return heavyDistinct(seed, 64); }
+std::string wideOf80(std::uint32_t seed) { return heavyDistinct(seed, 80); }
+std::string wideOf100(std::uint32_t seed) { return heavyDistinct(seed, 100); }
+
 }  // namespace
 
 const Family kFamilies[] = {
@@ -168,6 +180,12 @@ const Family kFamilies[] = {
     {"equal-100", 100, true, equalOf100},
     {"distinct-46", 46, false, distinctOf46},
     {"distinct-50", 50, false, distinctOf50},
+    // Refused on any disk below the sizes the performance notes give them.
+    {"wide-56", 56, true, wideOf56},
+    {"wide-60", 60, true, wideOf60},
+    {"wide-64", 64, true, wideOf64},
+    {"wide-80", 80, true, wideOf80},
+    {"wide-100", 100, true, wideOf100},
 };
 
 const std::size_t kFamilyCount = sizeof(kFamilies) / sizeof(kFamilies[0]);

@@ -25,7 +25,9 @@
 //                   [--program PATH]
 //
 // Families: heavy1-60 heavy1-100 heavy2-80 heavy3-100 unique-60 divisor-100
-// negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50.
+// negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50
+// wide-56 wide-60 wide-64 wide-80 wide-100 (refused on disks below 300 GB,
+// 5 TB, 30 TB and any: give --folder on a file system of the size to try).
 // --bound-seconds ends a run that takes longer (as failed), so that a family
 // the search cannot finish fails fast. --program times another build of the
 // program (a copy of an earlier one, say) in place of the one built here.
