@@ -121,6 +121,7 @@ struct Counts {
 // together), in either width, and the places a window touched, which alone
 // are cleared for the next (most windows of sparse sums touch few).
 struct Worker {
+  std::vector<std::uint8_t> small, smallLoads;
   std::vector<std::uint32_t> narrow, narrowLoads;
   std::vector<std::uint64_t> wide, wideLoads;
   std::vector<std::uint32_t> touched;
@@ -128,6 +129,10 @@ struct Worker {
 
 template <typename Number>
 std::vector<Number>& pairsOf(Worker& worker);
+template <>
+std::vector<std::uint8_t>& pairsOf(Worker& worker) {
+  return worker.small;
+}
 template <>
 std::vector<std::uint32_t>& pairsOf(Worker& worker) {
   return worker.narrow;
@@ -139,6 +144,10 @@ std::vector<std::uint64_t>& pairsOf(Worker& worker) {
 template <typename Number>
 std::vector<Number>& loadsOf(Worker& worker);
 template <>
+std::vector<std::uint8_t>& loadsOf(Worker& worker) {
+  return worker.smallLoads;
+}
+template <>
 std::vector<std::uint32_t>& loadsOf(Worker& worker) {
   return worker.narrowLoads;
 }
@@ -148,9 +157,12 @@ std::vector<std::uint64_t>& loadsOf(Worker& worker) {
 }
 
 // Counts the windows [first, stop) of width `width` from `origin`, for the
-// one target of `tables`; the loads of the subsets too when kLoads.
+// one target of `tables`; the loads of the subsets too when kLoads. A tally
+// of bytes, which sparse sums fill without passing 255 a place, stays in a
+// core's nearest cache: false, with the counts left as they were, when a
+// place passed it after all.
 template <typename Number, bool kLoads>
-void countWindows(const Tables& tables, std::int64_t origin, std::int64_t width, std::int64_t first,
+bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width, std::int64_t first,
                   std::int64_t stop, Worker& worker, Counts& counts) {
   const std::size_t entries = static_cast<std::size_t>(width);
   std::vector<Number>& pairsAt = pairsOf<Number>(worker);
@@ -169,15 +181,26 @@ void countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
   low.start(start);
   high.start(start - target);
   bool overflow = false;
+  Counts found;
   for (std::int64_t k = first; k < stop; ++k) {
     const std::int64_t hi = origin + (k + 1) * width;
     std::size_t touches = 0;
+    bool wrapped = false;
     low.window(hi, [&](std::size_t at, int size) {
+      const Number before = pairs[at];
       touched[touches] = static_cast<std::uint32_t>(at);
-      touches += pairs[at] == 0;
-      ++pairs[at];
+      // Past a wrap nothing more is listed, so the list keeps within its room.
+      touches += static_cast<std::size_t>(before == 0 && !wrapped);
+      pairs[at] = static_cast<Number>(before + 1);
+      if constexpr (sizeof(Number) == 1) wrapped |= before == 255;
       if constexpr (kLoads) loads[at] += static_cast<Number>(size);
     });
+    if (wrapped) {
+      // A wrapped place may have been listed more than once, and the list
+      // may have run out of room: the whole tally is cleared.
+      std::fill(pairs, pairs + entries, Number{0});
+      return false;
+    }
     // A last pair r (negated) meets the target with the first pairs of sum
     // target + r, which this window holds at target + r - lo.
     std::uint64_t subsets = 0, subsetLoads = 0;
@@ -190,13 +213,15 @@ void countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
             &subsetLoads);
       }
     });
-    counts.subsets[0] = plus(counts.subsets[0], overflow ? kMost : subsets);
-    counts.loads[0] = plus(counts.loads[0], overflow ? kMost : subsetLoads);
+    found.subsets[0] = plus(found.subsets[0], overflow ? kMost : subsets);
+    found.loads[0] = plus(found.loads[0], overflow ? kMost : subsetLoads);
     for (std::size_t i = 0; i < touches; ++i) {
       pairs[touched[i]] = 0;
       if constexpr (kLoads) loads[touched[i]] = 0;
     }
   }
+  counts.add(found);
+  return true;
 }
 
 // A run of consecutive windows, which one job sweeps in turn.
@@ -283,8 +308,11 @@ class TargetCount {
         for (std::size_t j = next++; j < jobs.size(); j = next++) {
           const Span& span = jobs[j];
           if (shared_.narrow && !shared_.loads) {
-            countWindows<std::uint32_t, false>(t, least, width, span.first, span.stop, worker,
-                                               done[j]);
+            if (!countWindows<std::uint8_t, false>(t, least, width, span.first, span.stop, worker,
+                                                   done[j])) {
+              countWindows<std::uint32_t, false>(t, least, width, span.first, span.stop, worker,
+                                                 done[j]);
+            }
           } else if (shared_.narrow) {
             countWindows<std::uint32_t, true>(t, least, width, span.first, span.stop, worker,
                                               done[j]);
