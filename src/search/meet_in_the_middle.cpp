@@ -210,13 +210,16 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   listing.complete = true;
   // With more outer loads the listing is counted in bulk first: one that
   // cannot fit is refused from that count, whatever the number of loads and
-  // the size of the disk; one that fits is counted again as it is gathered.
+  // the size of the disk. One that fits is counted again as it is gathered,
+  // unless it is too long to gather: its blocks are then found again as
+  // they are written, and its size is the count's.
   if (search.ranges.outer.count >= kBulkCountOuterLoads) {
     QuarterCount bulk;
     countByQuarters(search.w, search.n, search.targets, sizes, byteBound, progress, bulk);
-    if (!bulk.complete || bulk.bytes > byteBound) {
+    const std::uint64_t solutions = bulk.subsets[0] + bulk.subsets[1];
+    const bool refused = !bulk.complete || bulk.bytes > byteBound;
+    if (refused || solutions > search.mostGathered) {
       listing.complete = bulk.complete;
-      const std::uint64_t solutions = bulk.subsets[0] + bulk.subsets[1];
       listing.solutions = solutions < bulk.subsets[0] ? ~std::uint64_t{0} : solutions;
       listing.bytes = bulk.bytes;
       listing.example = firstExample(search);
@@ -352,7 +355,9 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
 
 }  // namespace
 
-MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges) {
+MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
+                                 std::size_t mostGathered) {
+  s_.mostGathered = mostGathered > 0 ? mostGathered : kMostGatheredSolutions;
   s_.w = w;
   s_.n = n;
   s_.ranges = ranges;

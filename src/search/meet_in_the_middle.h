@@ -22,7 +22,12 @@ namespace loadsplit {
 class MeetInTheMiddle final : public PartitionSearch {
  public:
   // The loads w[1..n] (which outlive the search), split into `ranges`.
-  MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges);
+  // Beyond seven outer loads a listing of more than `mostGathered`
+  // solutions (0: as many as fit in the memory set aside) is found again as
+  // it is written rather than gathered; a test lowers it to get there with
+  // few loads.
+  MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
+                  std::size_t mostGathered = 0);
 
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
@@ -48,6 +53,7 @@ class MeetInTheMiddle final : public PartitionSearch {
     SubsetTable first, second;
     // Beyond 44 loads: the listing's solutions, when they fit one batch.
     bool gatheredAll = false;
+    std::size_t mostGathered = 0;
     SolutionBatch gathered;
     ListingSize size;
   };

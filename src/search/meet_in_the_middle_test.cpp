@@ -101,6 +101,44 @@ TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesWithOuterLoads) {
   }
 }
 
+// A listing counted in bulk that is too long to gather is written from the
+// walks alone, with the count's size.
+TEST_F(MeetInTheMiddleTest, ListingTooLongToGatherIsWrittenFromItsCount) {
+  std::mt19937 random(61);
+  const struct {
+    const char* name;
+    std::vector<FixedMass> w;
+  } cases[] = {
+      {"14 equal loads", std::vector<FixedMass>(15, 10000)},
+      {"16 of few values", makeLoads(LoadsKind::kFewValues, 16, random)},
+      {"18 of three decimals", makeLoads(LoadsKind::kThreeDecimals, 18, random)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixedMass> w = c.w;
+    w[0] = 0;
+    const int n = static_cast<int>(w.size()) - 1;
+    // Seven outer loads and more, and room to gather a single solution.
+    MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, (n - 7) / 2), 1);
+    search.prepare(~std::uint64_t{0}, noProgress());
+    const ListingSize size = search.listingSize();
+    FileWriter scratch(files);
+    ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+    SearchCounts counts;
+    {
+      ListingSink sink(listingTo(scratch));
+      counts = search.write(sink, noProgress());
+    }
+    ASSERT_TRUE(scratch.close());
+    const EnumeratedListing expected = enumerateListing(w);
+    EXPECT_EQ(counts.solutions, expected.counts.solutions);
+    EXPECT_EQ(size.solutions, expected.counts.solutions);
+    const std::string written = readFile("scratch");
+    EXPECT_EQ(size.bytes, written.size());
+    EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);
+  }
+}
+
 TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesOnEdgeCases) {
   for (const EdgeLoads& c : edgeCaseLoads()) {
     for (int cap : {kMaxHalfLoads, 2}) {
