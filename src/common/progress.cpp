@@ -29,6 +29,9 @@ constexpr double kNearlyDoneSeconds = 0.5;
 // Steps and bytes that went on together more closely than this (the share
 // of their variation that is their own) cannot be told apart.
 constexpr double kLeastIndependence = 0.01;
+// A unit whose share of its whole went on less than this part of the other's
+// is left out of a fit.
+constexpr double kLeastRelativeShare = 0.5;
 // Below this a listing is written in well under a second: its share of the
 // run is not worth telling.
 constexpr std::uint64_t kLargeListing = std::uint64_t{16} << 20;
@@ -174,7 +177,7 @@ void TerminalProgress::redraw(double now) {
     if (samples_.empty() || now > samples_.back().ms) {
       samples_.push_back(Sample{now, steps, bytes, -1});
     }
-    measureWritingCosts();
+    measureWritingCosts(stepsExpected, bytesExpected);
     const WritingWork work{steps, stepsExpected, bytes, bytesExpected};
     const double writingLeft = writingMsLeft(work, msPerStep_, msPerByte_);
     const double removal = bytesCount && msPerByte_ >= 0 ? kRemovalShare * msPerByte_ * listing : 0;
@@ -241,7 +244,7 @@ void TerminalProgress::redraw(double now) {
   screen_.leaveLine();
 }
 
-void TerminalProgress::measureWritingCosts() {
+void TerminalProgress::measureWritingCosts(double stepsExpected, double bytesExpected) {
   if (samples_.size() < 2) return;
   std::vector<double> timeMs, steps, bytes;
   for (std::size_t i = 1; i < samples_.size(); ++i) {
@@ -249,7 +252,7 @@ void TerminalProgress::measureWritingCosts() {
     steps.push_back(samples_[i].steps - samples_[i - 1].steps);
     bytes.push_back(samples_[i].bytes - samples_[i - 1].bytes);
   }
-  UnitCosts costs{msPerStep_, msPerByte_};
+  UnitCosts costs{msPerStep_, msPerByte_, stepsExpected, bytesExpected};
   if (fitUnitCosts(timeMs.data(), steps.data(), bytes.data(), timeMs.size(), costs)) {
     msPerStep_ = costs.msPerStep;
     msPerByte_ = costs.msPerByte;
@@ -266,6 +269,15 @@ bool fitUnitCosts(const double* timeMs, const double* steps, const double* bytes
   }
   if (!(span > 0)) return false;
   if (!(stepsDone > 0) && !(bytesDone > 0)) return false;  // a stall tells no cost
+  // A unit that went on far less, for its whole, than the other cannot be
+  // told from noise: a few megabytes in a walk's stretch would cost each
+  // byte seconds. The stretch's time goes to the other unit alone.
+  if (stepsDone > 0 && bytesDone > 0 && costs.stepsExpected > 0 && costs.bytesExpected > 0) {
+    const double stepsShare = stepsDone / costs.stepsExpected;
+    const double bytesShare = bytesDone / costs.bytesExpected;
+    if (bytesShare < kLeastRelativeShare * stepsShare) bytesDone = 0;
+    if (stepsShare < kLeastRelativeShare * bytesShare) stepsDone = 0;
+  }
   if (!(bytesDone > 0)) {
     costs.msPerStep = span / stepsDone;
     return true;

@@ -121,7 +121,7 @@ class TerminalProgress final : public Progress {
   void redrawLoop();
   void redraw(double now);
   // Fits what a step and a byte cost to the redraws of the last seconds.
-  void measureWritingCosts();
+  void measureWritingCosts(double stepsExpected, double bytesExpected);
 
   ProgressClock& clock_;
   ProgressScreen& screen_;
@@ -212,9 +212,11 @@ double workShare(const WritingWork& work, double steps, double bytes);
 // What a stretch of the writing cost each unit, in ms: `timeMs[i]` spent on
 // `steps[i]` and `bytes[i]` done in its i-th part, least squares; the costs
 // fitted add up to the whole stretch, so a stall counts. A unit that did not
-// move keeps its cost from `costs`; false when the stretch tells nothing.
+// move, or far less for its whole (`stepsExpected`, `bytesExpected`) than the
+// other, keeps its cost from `costs`; false when the stretch tells nothing.
 struct UnitCosts {
   double msPerStep = -1, msPerByte = -1;
+  double stepsExpected = 0, bytesExpected = 0;
 };
 bool fitUnitCosts(const double* timeMs, const double* steps, const double* bytes, std::size_t parts,
                   UnitCosts& costs);
