@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 #include "common/format.h"
 #include "common/texts.h"
@@ -25,6 +26,12 @@ constexpr double kRateWindowMs = 4000;
 constexpr double kLeastAgreementMs = 1000;
 constexpr double kMostDisagreement = 1.25;
 constexpr double kNearlyDoneSeconds = 0.5;
+// Steps and bytes that went on together more closely than this (the share
+// of their variation that is their own) cannot be told apart.
+constexpr double kLeastIndependence = 0.01;
+// A unit whose share of its whole went on less than this part of the other's
+// is left out of a fit.
+constexpr double kLeastRelativeShare = 0.5;
 // Below this a listing is written in well under a second: its share of the
 // run is not worth telling.
 constexpr std::uint64_t kLargeListing = std::uint64_t{16} << 20;
@@ -96,6 +103,17 @@ void TerminalProgress::finish() {
 
 void TerminalProgress::expectWork(std::uint64_t listingBytes) {
   workKnown_.store(listingBytes >= kLargeListing);
+  listingBytes_.store(listingBytes);
+}
+
+void TerminalProgress::updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
+                                     std::uint64_t bytes) {
+  if (!started_.load(std::memory_order_relaxed)) return;
+  steps_.store(steps, std::memory_order_relaxed);
+  stepsExpected_.store(stepsExpected, std::memory_order_relaxed);
+  bytes_.store(bytes, std::memory_order_relaxed);
+  writingTold_.store(true, std::memory_order_relaxed);
+  stage_.store(static_cast<int>(ProgressStage::kWritingSolutions), std::memory_order_relaxed);
 }
 
 // Joins the redraw thread, then erases what it left on the screen.
@@ -135,31 +153,42 @@ void TerminalProgress::redraw(double now) {
   if (static_cast<int>(stage) != shownStage_) {
     shownStage_ = static_cast<int>(stage);
     stageStartMs_ = freshStart_ ? startedMs_ : now;
-    removalRate_ = rate_;
+    if (stage == ProgressStage::kRemovingScratch && msPerByte_ >= 0) {
+      removalMs_ = kRemovalShare * msPerByte_ * static_cast<double>(listingBytes_.load());
+    }
   }
   freshStart_ = false;
-  const RunWork runWork{workKnown_.load()};
-  // Removal tells nothing while it goes on: it is taken to go at the rate
-  // of the writing before it, and never to end before it has.
-  if (stage == ProgressStage::kRemovingScratch && runWork.known && removalRate_ > 0) {
-    const double span = runFraction(runWork, stage, 1) - runFraction(runWork, stage, 0);
-    fraction = std::min(kMostRemovalEstimate, (now - stageStartMs_) / 1000.0 * removalRate_ / span);
-  }
-  double shown = runFraction(runWork, stage, fraction);
+  const double listing = static_cast<double>(listingBytes_.load());
+  const bool told = writingTold_.load(std::memory_order_relaxed);
+  const double steps = told ? static_cast<double>(steps_.load(std::memory_order_relaxed)) : 0;
+  const double stepsExpected =
+      told ? std::max(steps, static_cast<double>(stepsExpected_.load(std::memory_order_relaxed)))
+           : 0;
+  // A small listing is written in well under a second: only its walk counts.
+  const bool bytesCount = workKnown_.load();
+  const double bytes = !bytesCount ? 0
+                       : told      ? static_cast<double>(bytes_.load(std::memory_order_relaxed))
+                                   : fraction * listing;
+  const double bytesExpected = bytesCount ? std::max(bytes, listing) : 0;
+  double shown = -1;
   double left = -1;
-  if (shown < 0) {
-    shown = fraction;  // the run's work is not known yet: the stage's own share
-  } else {
-    if (baseMs_ < 0) {
-      baseShare_ = shown;
-      baseMs_ = now;
-    }
-    // The rate of the last few seconds: a stage's pace changes with what it
-    // does (walks that write nothing, then a disk at full speed), and the
-    // mean since the start would carry the slow part on to the end.
+  if (stage == ProgressStage::kWritingSolutions && (stepsExpected > 0 || bytesExpected > 0)) {
     while (samples_.size() > 1 && now - samples_[1].ms >= kRateWindowMs) samples_.pop_front();
-    const Sample from = samples_.empty() ? Sample{baseMs_, baseShare_, -1} : samples_.front();
-    const double estimate = secondsLeft(from.share, from.ms / 1000.0, shown, now / 1000.0);
+    if (samples_.empty() || now > samples_.back().ms) {
+      samples_.push_back(Sample{now, steps, bytes, -1});
+    }
+    measureWritingCosts(stepsExpected, bytesExpected);
+    const WritingWork work{steps, stepsExpected, bytes, bytesExpected};
+    const double writingLeft = writingMsLeft(work, msPerStep_, msPerByte_);
+    const double removal = bytesCount && msPerByte_ >= 0 ? kRemovalShare * msPerByte_ * listing : 0;
+    double estimate = -1;
+    if (writingLeft >= 0 && now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
+        workShare(work, samples_.front().steps, samples_.front().bytes) >= kLeastShareForTimeLeft) {
+      estimate = (writingLeft + removal) / 1000;
+      writingMs_ = writingLeft + (msPerStep_ > 0 ? msPerStep_ * steps : 0) +
+                   (msPerByte_ > 0 ? msPerByte_ * bytes : 0);
+      if (writingMs_ + removal > 0) shown = (writingMs_ - writingLeft) / (writingMs_ + removal);
+    }
     // Told only once the estimate of a second ago, moved on by the time
     // since, agrees with it: a pace still changing gives no figure to trust.
     for (auto it = samples_.rbegin(); it != samples_.rend(); ++it) {
@@ -167,12 +196,26 @@ void TerminalProgress::redraw(double now) {
       if (timeLeftAgrees(it->left, it->ms / 1000.0, estimate, now / 1000.0)) left = estimate;
       break;
     }
-    samples_.push_back(Sample{now, shown, estimate});
-    // Nothing tells how far a removal has got, and from run to run it takes
-    // a quarter to nearly the whole of the writing's time: its share of the
-    // line is an estimate, and no time left is told for it.
-    if (stage == ProgressStage::kRemovingScratch) left = -1;
-    if (now > baseMs_ && shown > baseShare_) rate_ = (shown - baseShare_) / (now - baseMs_) * 1000;
+    samples_.back().left = estimate;
+    // Until the costs are measured, the walk and the bytes count alike.
+    if (shown < 0) {
+      shown = (stepsExpected > 0 ? steps / stepsExpected : 0) + (bytesCount ? bytes / listing : 0);
+      shown /= (stepsExpected > 0 ? 1 : 0) + (bytesCount ? 1 + kRemovalShare : 0);
+    }
+  } else if (stage == ProgressStage::kRemovingScratch && writingMs_ >= 0 && removalMs_ > 0) {
+    // Removal tells nothing while it goes on: its span is estimated from the
+    // disk's cost per byte, and it is never shown as over before it is.
+    const double done = std::min(kMostRemovalEstimate, (now - stageStartMs_) / removalMs_);
+    shown = (writingMs_ + done * removalMs_) / (writingMs_ + removalMs_);
+  } else {
+    const RunWork runWork{bytesCount};
+    shown = runFraction(runWork, stage, fraction);
+  }
+  if (shown < 0) {
+    shown = fraction;  // the run's work is not known yet: the stage's own share
+  } else {
+    shown = std::max(shown, shownShare_);
+    shownShare_ = shown;
   }
   // A job in the background draws nothing, nor erases anything on an
   // interrupt; back in the foreground it draws where the shell left the cursor.
@@ -199,6 +242,91 @@ void TerminalProgress::redraw(double now) {
   shownWidth_ = std::max(shownWidth_, textWidth);
   screen_.eraseOnInterrupt(blankLine(shownWidth_));
   screen_.leaveLine();
+}
+
+void TerminalProgress::measureWritingCosts(double stepsExpected, double bytesExpected) {
+  if (samples_.size() < 2) return;
+  std::vector<double> timeMs, steps, bytes;
+  for (std::size_t i = 1; i < samples_.size(); ++i) {
+    timeMs.push_back(samples_[i].ms - samples_[i - 1].ms);
+    steps.push_back(samples_[i].steps - samples_[i - 1].steps);
+    bytes.push_back(samples_[i].bytes - samples_[i - 1].bytes);
+  }
+  UnitCosts costs{msPerStep_, msPerByte_, stepsExpected, bytesExpected};
+  if (fitUnitCosts(timeMs.data(), steps.data(), bytes.data(), timeMs.size(), costs)) {
+    msPerStep_ = costs.msPerStep;
+    msPerByte_ = costs.msPerByte;
+  }
+}
+
+bool fitUnitCosts(const double* timeMs, const double* steps, const double* bytes, std::size_t parts,
+                  UnitCosts& costs) {
+  double span = 0, stepsDone = 0, bytesDone = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    span += timeMs[i];
+    stepsDone += steps[i];
+    bytesDone += bytes[i];
+  }
+  if (!(span > 0)) return false;
+  if (!(stepsDone > 0) && !(bytesDone > 0)) return false;  // a stall tells no cost
+  // A unit that went on far less, for its whole, than the other cannot be
+  // told from noise: a few megabytes in a walk's stretch would cost each
+  // byte seconds. The stretch's time goes to the other unit alone.
+  if (stepsDone > 0 && bytesDone > 0 && costs.stepsExpected > 0 && costs.bytesExpected > 0) {
+    const double stepsShare = stepsDone / costs.stepsExpected;
+    const double bytesShare = bytesDone / costs.bytesExpected;
+    if (bytesShare < kLeastRelativeShare * stepsShare) bytesDone = 0;
+    if (stepsShare < kLeastRelativeShare * bytesShare) stepsDone = 0;
+  }
+  if (!(bytesDone > 0)) {
+    costs.msPerStep = span / stepsDone;
+    return true;
+  }
+  if (!(stepsDone > 0)) {
+    costs.msPerByte = span / bytesDone;
+    return true;
+  }
+  // The time of each part as the sum of its steps' and its bytes' (each unit
+  // as its share of the stretch, which keeps the sums well scaled).
+  double xx = 0, xy = 0, yy = 0, xt = 0, yt = 0;
+  for (std::size_t i = 0; i < parts; ++i) {
+    const double x = steps[i] / stepsDone, y = bytes[i] / bytesDone;
+    xx += x * x;
+    xy += x * y;
+    yy += y * y;
+    xt += x * timeMs[i];
+    yt += y * timeMs[i];
+  }
+  double onSteps, onBytes;
+  const double det = xx * yy - xy * xy;
+  if (det > kLeastIndependence * xx * yy) {
+    onSteps = std::max(0.0, (xt * yy - yt * xy) / det);
+    onBytes = std::max(0.0, (yt * xx - xt * xy) / det);
+  } else if (costs.msPerStep >= 0 && costs.msPerByte >= 0) {
+    // The units went on in step: the time is shared as their costs before shared it.
+    onSteps = costs.msPerStep * stepsDone;
+    onBytes = costs.msPerByte * bytesDone;
+  } else {
+    onSteps = onBytes = span / 2;
+  }
+  if (!(onSteps + onBytes > 0)) onSteps = onBytes = span / 2;
+  const double scale = span / (onSteps + onBytes);
+  costs.msPerStep = onSteps * scale / stepsDone;
+  costs.msPerByte = onBytes * scale / bytesDone;
+  return true;
+}
+
+double writingMsLeft(const WritingWork& work, double msPerStep, double msPerByte) {
+  const double stepsLeft = std::max(0.0, work.stepsExpected - work.steps);
+  const double bytesLeft = std::max(0.0, work.bytesExpected - work.bytes);
+  if ((stepsLeft > 0 && !(msPerStep >= 0)) || (bytesLeft > 0 && !(msPerByte >= 0))) return -1;
+  return (stepsLeft > 0 ? stepsLeft * msPerStep : 0) + (bytesLeft > 0 ? bytesLeft * msPerByte : 0);
+}
+
+double workShare(const WritingWork& work, double steps, double bytes) {
+  const double ofSteps = work.stepsExpected > 0 ? (work.steps - steps) / work.stepsExpected : 0;
+  const double ofBytes = work.bytesExpected > 0 ? (work.bytes - bytes) / work.bytesExpected : 0;
+  return std::max(ofSteps, ofBytes);
 }
 
 double runFraction(const RunWork& work, ProgressStage stage, double fraction) {

@@ -38,6 +38,12 @@ class Progress {
   virtual void finish() = 0;
   // The listing's size is known: from then on the line tells the run's share and the time left.
   virtual void expectWork(std::uint64_t listingBytes) = 0;
+  // The writing's known work: `steps` of its walk's costly steps done of the
+  // `stepsExpected` (an estimate, which may change as the walk goes on), and
+  // `bytes` of the listing written. Cheap (atomic stores), from any thread;
+  // ignored while not started.
+  virtual void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
+                             std::uint64_t bytes) = 0;
 };
 
 // Progress that nobody watches: for pipes, files and tests.
@@ -47,6 +53,7 @@ class SilentProgress final : public Progress {
   void update(ProgressStage, double) override {}
   void finish() override {}
   void expectWork(std::uint64_t) override {}
+  void updateWriting(std::uint64_t, std::uint64_t, std::uint64_t) override {}
 };
 
 // The time a terminal line goes by, and the wait of its redraw thread. One
@@ -106,11 +113,15 @@ class TerminalProgress final : public Progress {
   void finish() override;
   // Below 16 MB a listing is written in well under a second: its work stays unknown.
   void expectWork(std::uint64_t listingBytes) override;
+  void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
+                     std::uint64_t bytes) override;
 
  private:
   void stop();
   void redrawLoop();
   void redraw(double now);
+  // Fits what a step and a byte cost to the redraws of the last seconds.
+  void measureWritingCosts(double stepsExpected, double bytesExpected);
 
   ProgressClock& clock_;
   ProgressScreen& screen_;
@@ -122,6 +133,9 @@ class TerminalProgress final : public Progress {
   std::atomic<int> stage_{0};
   std::atomic<double> fraction_{0};
   std::atomic<bool> workKnown_{false};
+  std::atomic<std::uint64_t> listingBytes_{0};
+  std::atomic<std::uint64_t> steps_{0}, stepsExpected_{0}, bytes_{0};
+  std::atomic<bool> writingTold_{false};  // the writing tells its work, not a fraction
 
   bool runStarted_ = false;
   double runStartMs_ = 0;
@@ -130,15 +144,19 @@ class TerminalProgress final : public Progress {
   bool freshStart_ = false;  // no redraw since then
   int shownStage_ = -1;
   double stageStartMs_ = 0;
-  double baseShare_ = 0, baseMs_ = -1;  // the first sight of the known work
-  double rate_ = -1;                    // the run's share per second since then
-  // The latest redraws of the known work (some seconds of them): when, its
-  // share then, and the time left estimated then (negative when none).
+  // The latest redraws of the writing (some seconds of them): when, its
+  // steps and bytes done then, and the time left estimated then (negative
+  // when none).
   struct Sample {
-    double ms, share, left;
+    double ms, steps, bytes, left;
   };
   std::deque<Sample> samples_;
-  double removalRate_ = -1;  // that rate when the stage began
+  // What a step and a byte of the writing cost, in ms, as last measured;
+  // negative until measured.
+  double msPerStep_ = -1, msPerByte_ = -1;
+  double writingMs_ = -1;  // the writing's whole work in ms, as last estimated
+  double removalMs_ = -1;  // the removal's estimated span, fixed as it begins
+  double shownShare_ = 0;  // the line's share never goes back
   std::size_t shownWidth_ = 0;
 };
 
@@ -176,6 +194,32 @@ double secondsLeft(double baseShare, double baseSeconds, double share, double se
 // taken off it: within a factor of 1.25, or half a second near the end.
 // False when either is negative (not estimated).
 bool timeLeftAgrees(double earlierLeft, double earlierSeconds, double left, double seconds);
+
+// The writing's work: its walk's costly steps and its listing's bytes, those
+// done and those expected in all.
+struct WritingWork {
+  double steps = 0, stepsExpected = 0, bytes = 0, bytesExpected = 0;
+};
+
+// The ms left of `work` when a step costs `msPerStep` and a byte `msPerByte`;
+// negative when work is left in a unit whose cost is not known (negative).
+double writingMsLeft(const WritingWork& work, double msPerStep, double msPerByte);
+
+// The share of `work` done since `steps` and `bytes` were done: the larger of
+// the two units' shares of their whole.
+double workShare(const WritingWork& work, double steps, double bytes);
+
+// What a stretch of the writing cost each unit, in ms: `timeMs[i]` spent on
+// `steps[i]` and `bytes[i]` done in its i-th part, least squares; the costs
+// fitted add up to the whole stretch, so a stall counts. A unit that did not
+// move, or far less for its whole (`stepsExpected`, `bytesExpected`) than the
+// other, keeps its cost from `costs`; false when the stretch tells nothing.
+struct UnitCosts {
+  double msPerStep = -1, msPerByte = -1;
+  double stepsExpected = 0, bytesExpected = 0;
+};
+bool fitUnitCosts(const double* timeMs, const double* steps, const double* bytes, std::size_t parts,
+                  UnitCosts& costs);
 
 // The most of its span a removal is taken to have done by its estimate: it
 // is never shown as over before it is.

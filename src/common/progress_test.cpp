@@ -502,6 +502,71 @@ TEST(TerminalLineModel, TimeLeftFollowsTheRecentPaceAndIsHiddenWhileItChanges) {
   EXPECT_EQ(told.back().first, 14250);
 }
 
+// The seconds a redraw tells as left, or -1 when it tells none.
+double toldSecondsLeft(const std::string& write) {
+  const std::string mark = testing::toCp866("осталось ");
+  const std::size_t at = write.find(mark);
+  if (at == std::string::npos) return -1;
+  return std::stod(write.substr(at + mark.size()));
+}
+
+TEST(TerminalLineModel, TimeLeftFromTheWalksStepsAndTheBytesWithinAFactorOf1_5) {
+  constexpr double kBytes = 1e9;
+  struct Work {
+    double steps, bytes;
+  };
+  const struct {
+    const char* name;
+    double stepsExpected;
+    double endMs;      // when the writing ends
+    double removalMs;  // the removal the line is to foresee after it
+    Work (*at)(double ms);
+  } cases[] = {
+      {"steady: bytes alone, 20 s", 0, 20000, 8000,
+       [](double ms) {
+         return Work{0, kBytes * std::min(ms, 20000.0) / 20000};
+       }},
+      {"the first 2 s and the last 5 s walk and write nothing", 1000, 20000, 0,
+       [](double ms) {
+         const double t = std::min(ms, 20000.0);
+         return Work{1000 * t / 20000, kBytes * std::clamp((t - 2000) / 13000, 0.0, 1.0)};
+       }},
+      {"the disk stalls for 2 s in the middle", 0, 22000, 8000,
+       [](double ms) {
+         const double t = ms < 8000 ? ms : ms < 10000 ? 8000 : std::min(ms - 2000, 20000.0);
+         return Work{0, kBytes * t / 20000};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClock runClock;
+    TestScreen runScreen;
+    TerminalProgress run(runClock, runScreen);
+    run.expectWork(static_cast<std::uint64_t>(kBytes));
+    run.start();
+    const double runMs = c.endMs + c.removalMs;
+    for (const double checkAt : {runMs / 5, runMs / 2}) {
+      double told = -1, atMs = 0;
+      for (double ms = 250; ms <= c.endMs; ms += 250) {
+        const Work work = c.at(ms);
+        run.updateWriting(static_cast<std::uint64_t>(work.steps),
+                          static_cast<std::uint64_t>(c.stepsExpected),
+                          static_cast<std::uint64_t>(work.bytes));
+        if (ms > 250 * std::ceil(checkAt / 250) || ms <= runClock.now()) continue;
+        runClock.moveTo(ms);
+        for (const std::string& write : runScreen.takeWrites()) {
+          told = toldSecondsLeft(write);
+          atMs = ms;
+        }
+      }
+      const double really = (runMs - atMs) / 1000;
+      ASSERT_GE(told, 0) << "nothing told by " << checkAt << " ms";
+      EXPECT_LE(told, really * 1.5) << atMs << " ms";
+      EXPECT_GE(told * 1.5, really) << atMs << " ms";
+    }
+  }
+}
+
 TEST_F(TerminalLine, RemovalIsEstimatedFromTheWritingsRateAndNeverShownOver) {
   line.expectWork(std::uint64_t{1} << 30);
   line.start();

@@ -255,25 +255,48 @@ struct Writer {
   // that can have blocks are remembered once known, while that takes little
   // room: leastSize[o] is kUnknown until then.
   std::vector<std::uint8_t> leastSize{}, mostSize{};
+  // The walk's costly steps (hits found), for the progress line: those done,
+  // those known to come for the outer subsets seen, and how many were seen.
+  std::uint64_t hitSteps = 0, stepsAhead = 0, outersSeen = 0, stepsPerSeen = 0;
 };
 
 constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
 
-// The bytes written tell how far the stage has got, the listing's size being
-// known; a step that found hits is costly and always takes a look at the clock.
+// The progress line weighs the walk's costly steps and the bytes written by
+// the rates it measures: steps that find hits cost time and may write nothing
+// (at the start and the end of the walk), so bytes alone cannot foresee them.
+// An outer subset's hits are found when it is first seen and again for every
+// size in its range, so the steps to come are known once it is seen; those
+// of the outer subsets not seen yet are taken to be as many as the mean.
 void noteProgress(Writer& writer, bool costly) {
+  if (costly) {
+    ++writer.hitSteps;
+    if (!writer.leastSize.empty() && writer.search.outerSubsets > 1) {
+      if (writer.leastSize[writer.outer] == kUnknown) {
+        const int outerSize = std::popcount(writer.outer);
+        const int first = std::max(writer.size + 1, outerSize + writer.hits.leastLoads);
+        const int last = outerSize + writer.hits.mostLoads;
+        const std::uint64_t ahead =
+            writer.hits.leastLoads == kNoPartners || last < first ? 0 : last - first + 1;
+        writer.stepsAhead += ahead;
+        writer.stepsPerSeen += 1 + ahead;
+        ++writer.outersSeen;
+      } else if (writer.stepsAhead > 0) {
+        --writer.stepsAhead;
+      }
+    }
+  }
   if ((++writer.steps & 0xFFF) != 0 && !costly) return;
   const MeetInTheMiddle::State& search = writer.search;
-  const std::uint64_t total = search.size.bytes;
-  const std::uint64_t done = writer.sink.written();
-  // A listing of a few blocks is all walk and no bytes: the walk's place
-  // over the sizes and outer subsets tells how far it is.
-  const double walked = (static_cast<double>(writer.size - 1) * search.outerSubsets +
-                         static_cast<double>(search.outerSubsets - writer.outer)) /
-                        (static_cast<double>(search.n) * search.outerSubsets);
-  writer.progress.update(
-      ProgressStage::kWritingSolutions,
-      total < kSmallListingBytes ? walked : static_cast<double>(done) / static_cast<double>(total));
+  std::uint64_t expected = writer.hitSteps + writer.stepsAhead;
+  if (writer.leastSize.empty()) {
+    // Every outer subset's hits are found again for every size.
+    expected = static_cast<std::uint64_t>(search.n) * search.outerSubsets;
+  } else if (writer.outersSeen > 0 && writer.outersSeen < search.outerSubsets) {
+    expected += (search.outerSubsets - writer.outersSeen) * writer.stepsPerSeen / writer.outersSeen;
+  }
+  writer.progress.updateWriting(writer.hitSteps, std::max(expected, writer.hitSteps),
+                                writer.sink.written());
 }
 
 // Writes the blocks that pair the first-half subset `firstMask`, whose
@@ -426,8 +449,7 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
     sink.begin(shape);
   });
   if (search.gatheredAll) {
-    counts.solutions =
-        listBatch(sink, search.gathered, search.ranges, 0, progress, search.size.bytes);
+    counts.solutions = listBatch(sink, search.gathered, search.ranges, 0, progress, 0, 0);
     std::vector<FoundSubset>().swap(search.gathered.found);
     sink.end();
     progress.finish();

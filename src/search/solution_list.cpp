@@ -152,16 +152,13 @@ bool finishBatch(SolutionBatch& batch) {
 }
 
 std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
-                        std::uint64_t number, Progress& progress, std::uint64_t totalBytes) {
+                        std::uint64_t number, Progress& progress, std::uint64_t steps,
+                        std::uint64_t stepsExpected) {
   std::size_t done = 0;
   for (const FoundSubset& found : batch.found) {
     if (sink.failed()) break;
     sink.add(++number, masksOf(found, ranges), targetOf(found));
-    if ((++done & 0xFFF) == 0) {
-      const double bytes = static_cast<double>(sink.written());
-      progress.update(ProgressStage::kWritingSolutions,
-                      totalBytes == 0 ? 0.0 : bytes / static_cast<double>(totalBytes));
-    }
+    if ((++done & 0xFFF) == 0) progress.updateWriting(steps, stepsExpected, sink.written());
   }
   return number;
 }

@@ -87,8 +87,10 @@ bool finishBatch(SolutionBatch& batch);
 
 // Hands the batch's solutions to `sink`, numbered from `number` + 1 on;
 // returns the last number given. Stops early once the sink has failed.
-// `progress` shows the bytes written of `totalBytes`.
+// `progress` is told the bytes written, beside the walk's `steps` done of
+// `stepsExpected`, which stay put while the batch is listed.
 std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
-                        std::uint64_t number, Progress& progress, std::uint64_t totalBytes);
+                        std::uint64_t number, Progress& progress, std::uint64_t steps,
+                        std::uint64_t stepsExpected);
 
 }  // namespace loadsplit
