@@ -138,4 +138,17 @@ std::vector<FixedMass> rangeLoads(int first, int count, std::mt19937& random, Fi
   return w;
 }
 
+SearchCounts writeListing(FileSystem& files, PartitionSearch& search, std::string& bytes) {
+  FileWriter scratch(files);
+  EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+  SearchCounts counts;
+  {
+    ListingSink sink(listingTo(scratch));
+    counts = search.write(sink, noProgress());
+  }
+  EXPECT_TRUE(scratch.close());
+  bytes = readFile("scratch");
+  return counts;
+}
+
 }  // namespace loadsplit

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "search/partition_search.h"
 #include "search/search_counts.h"
 
 namespace loadsplit {
@@ -69,6 +70,11 @@ struct EnumeratedListing {
   std::string scratch;
 };
 EnumeratedListing enumerateListing(const std::vector<FixedMass>& w);
+
+// Hands the listing of `search`, prepared, to a sink over a fresh file
+// "scratch" in the current folder and fills `bytes` with what the file then
+// holds; returns the search's counts.
+SearchCounts writeListing(FileSystem& files, PartitionSearch& search, std::string& bytes);
 
 // Where two texts part, with a little of each, for a failure message.
 std::string whereTheyDiffer(const std::string& expected, const std::string& actual);

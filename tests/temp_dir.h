@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/system_file_system.h"
 
@@ -33,5 +34,7 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The exact bytes of `path`; an empty string when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// The names in the current folder, sorted.
+std::vector<std::string> entriesHere();
 
 }  // namespace loadsplit::testing

@@ -30,15 +30,6 @@ namespace {
 
 using RunOverFaults = TempDirTest;
 
-std::vector<std::string> entriesHere() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Outcome {
   int status = -1;
   std::string out, err;

@@ -49,7 +49,8 @@ class RunOutputOnDisk : public TempDirTest {
   Status listEqualLoads(RunOutput& output, int n, SearchOutcome& outcome, std::uint64_t& planned) {
     std::vector<FixedMass> w(static_cast<std::size_t>(n) + 1, 10000);
     w[0] = 0;
-    SearchPlan plan = planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
+    SearchPlan plan =
+        planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
     planned = plan.search->listingSize().solutions;
     EXPECT_GT(plan.search->listingSize().bytes, 1u << 20);
     outcome = searchPartitions(plan, output.listing(), noProgress());

@@ -28,15 +28,6 @@ namespace {
 
 using OutputOverFaults = TempDirTest;
 
-std::vector<std::string> entriesHere() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string messageOf(const Status& status) {
   std::string message;
   for (const MessagePart& part : status.parts()) message += part.bytes;

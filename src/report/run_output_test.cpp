@@ -24,11 +24,6 @@ namespace {
 
 using OutputOfARun = TempDirTest;
 
-std::ptrdiff_t entriesHere() {
-  return std::distance(std::filesystem::directory_iterator("."),
-                       std::filesystem::directory_iterator());
-}
-
 // The message a Status holds, its parts side by side.
 std::string messageOf(const Status& status) {
   std::string message;
@@ -97,7 +92,7 @@ TEST_F(OutputOfARun, BlocksAndReportGoToBothFilesByteForByte) {
     EXPECT_FALSE(fileExists("rallold.txt")) << "placed before it was whole";
     ASSERT_TRUE(output.place(noProgress()).ok());
     EXPECT_EQ(readFile("rallold.txt"), withCrLf(toCp1251(kFourLoadsRunUtf8)));
-    EXPECT_EQ(entriesHere(), 1) << "the scratch file or the temporary result is left";
+    EXPECT_EQ(entriesHere().size(), 1u) << "the scratch file or the temporary result is left";
     std::filesystem::remove("rallold.txt");
   }
 }
@@ -123,7 +118,7 @@ TEST_F(OutputOfARun, ResultThatCannotBeMadeIsRefusedLeavingNothing) {
     EXPECT_EQ(messageOf(status),
               toCp866("файл \"" + c.path +
                       "\": не удалось создать файл результата. Причина: " + c.reasonUtf8 + "."));
-    EXPECT_EQ(entriesHere(), 1);  // the folder of the first case alone
+    EXPECT_EQ(entriesHere().size(), 1u);  // the folder of the first case alone
     EXPECT_TRUE(std::filesystem::is_empty("taken allold.txt"));
   }
 }
@@ -137,7 +132,7 @@ TEST_F(OutputOfARun, ReplacesAnEarlierResultWhole) {
   EXPECT_EQ(readFile("rallold.txt"), std::string(100000, 'e'));
   ASSERT_TRUE(output.place(noProgress()).ok());
   EXPECT_EQ(readFile("rallold.txt"), "new\r\n");
-  EXPECT_EQ(entriesHere(), 1);
+  EXPECT_EQ(entriesHere().size(), 1u);
 }
 
 TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
@@ -146,10 +141,10 @@ TEST_F(OutputOfARun, GivenUpLeavesTheEarlierResultAndNothingElse) {
     RunOutput output(files);
     ASSERT_TRUE(output.open("rallold.txt").ok());
     output.writeText("new\n");
-    EXPECT_EQ(entriesHere(), 3);
+    EXPECT_EQ(entriesHere().size(), 3u);
   }  // dropped without being placed
   EXPECT_EQ(readFile("rallold.txt"), "earlier\r\n");
-  EXPECT_EQ(entriesHere(), 1);
+  EXPECT_EQ(entriesHere().size(), 1u);
 }
 
 // A folder that takes the result's name during the run: the rename fails,
@@ -168,7 +163,7 @@ TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
                     "удалены. Причина: на этом месте каталог."));
   EXPECT_TRUE(std::filesystem::is_empty("rallold.txt"));
   // Nothing but the folder: the scratch file and the temporary result are gone.
-  EXPECT_EQ(entriesHere(), 1);
+  EXPECT_EQ(entriesHere().size(), 1u);
 }
 
 }  // namespace

@@ -122,18 +122,11 @@ TEST_F(MeetInTheMiddleTest, ListingTooLongToGatherIsWrittenFromItsCount) {
     MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, (n - 7) / 2), 1);
     search.prepare(~std::uint64_t{0}, noProgress());
     const ListingSize size = search.listingSize();
-    FileWriter scratch(files);
-    ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
-    SearchCounts counts;
-    {
-      ListingSink sink(listingTo(scratch));
-      counts = search.write(sink, noProgress());
-    }
-    ASSERT_TRUE(scratch.close());
+    std::string written;
+    const SearchCounts counts = writeListing(files, search, written);
     const EnumeratedListing expected = enumerateListing(w);
     EXPECT_EQ(counts.solutions, expected.counts.solutions);
     EXPECT_EQ(size.solutions, expected.counts.solutions);
-    const std::string written = readFile("scratch");
     EXPECT_EQ(size.bytes, written.size());
     EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);
   }

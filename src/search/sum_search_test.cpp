@@ -46,15 +46,8 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, const Shape& shape
   }
   ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
   const ListingSize predicted = search.listingSize();
-  FileWriter scratch(files);
-  ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
-  SearchCounts counts;
-  {
-    ListingSink sink(listingTo(scratch));
-    counts = search.write(sink, noProgress());
-  }
-  ASSERT_TRUE(scratch.close());
-  const std::string written = readFile("scratch");
+  std::string written;
+  const SearchCounts counts = writeListing(files, search, written);
   const EnumeratedListing expected = enumerateListing(w);
   EXPECT_EQ(counts.viewed, expected.counts.viewed);
   EXPECT_EQ(counts.solutions, expected.counts.solutions);
