@@ -7,6 +7,7 @@
 // the tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,10 @@ namespace loadsplit {
 class MeetInTheMiddle final : public PartitionSearch {
  public:
   // The loads w[1..n] (which outlive the search), split into `ranges`.
-  MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges);
+  // Beyond 44 loads at most `batchSolutions` solutions are held at once (0:
+  // as many as keep the run's memory in bounds).
+  MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
+                  std::size_t batchSolutions = 0);
 
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
@@ -49,6 +53,12 @@ class MeetInTheMiddle final : public PartitionSearch {
     // Beyond 44 loads: the listing's solutions, when they fit one batch.
     bool gatheredAll = false;
     SolutionBatch gathered;
+    std::size_t gatherRoom = 0;  // the most solutions gathered while counting
+    std::size_t passRoom = 0;    // the most a pass of the writing gathers
+    // census[outer * (kMostHalvesLoads + 1) + s]: the solutions with the outer
+    // subset `outer` whose halves hold s loads, once every outer subset is
+    // counted (and when there are few enough outer subsets to keep it).
+    std::vector<std::uint64_t> census;
     ListingSize size;
   };
 

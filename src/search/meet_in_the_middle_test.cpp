@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -35,13 +36,15 @@ struct Outcome {
   ListingSize predicted;  // its count before writing
 };
 
-// Runs the meet in the middle over w[1..n] into a fresh scratch file and reads it back.
-Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+// Runs the meet in the middle over w[1..n] into a fresh scratch file and reads
+// it back; `batchSolutions` as the search takes it.
+Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
+            std::size_t batchSolutions = 0) {
   Outcome outcome;
   FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads));
+  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads), batchSolutions);
   search.prepare(~std::uint64_t{0}, noProgress());
   outcome.predicted = search.listingSize();
   {
@@ -53,9 +56,10 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   return outcome;
 }
 
-void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
+                             std::size_t batchSolutions = 0) {
   const EnumeratedListing expected = enumerateListing(w);
-  const Outcome actual = run(w, maxHalfLoads);
+  const Outcome actual = run(w, maxHalfLoads, batchSolutions);
   EXPECT_EQ(actual.counts.viewed, expected.counts.viewed);
   EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
   EXPECT_TRUE(actual.scratch == expected.scratch)
@@ -94,6 +98,27 @@ TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesWithOuterLoads) {
           SCOPED_TRACE(std::string(kind.name) + ", half cap " + std::to_string(cap) +
                        ", n = " + std::to_string(n) + ", " + describeLoads(w));
           expectSameAsEnumeration(w, cap);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// Batches smaller than the listing make the writing gather it in passes over
+// runs of sizes and outer subsets, or, where one size of one outer subset
+// passes a batch, find its hits size by size.
+TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesInBatches) {
+  std::mt19937 random(4151);
+  for (const std::size_t batch : {1, 2, 3, 7, 40}) {
+    for (int cap = 1; cap <= 4; ++cap) {
+      for (const LoadsKindRange& kind : kLoadsKinds) {
+        for (int n = 2; n <= 13; ++n) {
+          const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+          SCOPED_TRACE(std::string(kind.name) + ", batch " + std::to_string(batch) + ", half cap " +
+                       std::to_string(cap) + ", n = " + std::to_string(n) + ", " +
+                       describeLoads(w));
+          expectSameAsEnumeration(w, cap, batch);
           if (HasFailure()) return;
         }
       }
