@@ -152,6 +152,8 @@ std::string distinctLarge(std::uint32_t seed, int n) {
 }
 std::string distinctOf46(std::uint32_t seed) { return distinctLarge(seed, 46); }
 std::string distinctOf50(std::uint32_t seed) { return distinctLarge(seed, 50); }
+std::string distinctOf51(std::uint32_t seed) { return distinctLarge(seed, 51); }
+std::string distinctOf52(std::uint32_t seed) { return distinctLarge(seed, 52); }
 
 }  // namespace
 
@@ -168,6 +170,8 @@ const Family kFamilies[] = {
     {"equal-100", 100, true, equalOf100},
     {"distinct-46", 46, false, distinctOf46},
     {"distinct-50", 50, false, distinctOf50},
+    {"distinct-51", 51, false, distinctOf51},
+    {"distinct-52", 52, false, distinctOf52},
 };
 
 const std::size_t kFamilyCount = sizeof(kFamilies) / sizeof(kFamilies[0]);

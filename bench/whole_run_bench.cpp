@@ -25,7 +25,8 @@
 //                   [--program PATH]
 //
 // Families: heavy1-60 heavy1-100 heavy2-80 heavy3-100 unique-60 divisor-100
-// negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50.
+// negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50
+// distinct-51 distinct-52.
 // --bound-seconds ends a run that takes longer (as failed), so that a family
 // the search cannot finish fails fast. --program times another build of the
 // program (a copy of an earlier one, say) in place of the one built here.
