@@ -152,6 +152,8 @@ std::string distinctLarge(std::uint32_t seed, int n) {
 }
 std::string distinctOf46(std::uint32_t seed) { return distinctLarge(seed, 46); }
 std::string distinctOf50(std::uint32_t seed) { return distinctLarge(seed, 50); }
+std::string distinctOf51(std::uint32_t seed) { return distinctLarge(seed, 51); }
+std::string distinctOf52(std::uint32_t seed) { return distinctLarge(seed, 52); }
 
 // `n` distinct masses of 10 to 214 t in whole grams: optimal divisions by
 // the hundred million from 56 loads on, far past any disk from 64.
@@ -180,6 +182,8 @@ const Family kFamilies[] = {
     {"equal-100", 100, true, equalOf100},
     {"distinct-46", 46, false, distinctOf46},
     {"distinct-50", 50, false, distinctOf50},
+    {"distinct-51", 51, false, distinctOf51},
+    {"distinct-52", 52, false, distinctOf52},
     // Refused on any disk below the sizes the performance notes give them.
     {"wide-56", 56, true, wideOf56},
     {"wide-60", 60, true, wideOf60},

@@ -26,8 +26,9 @@
 //
 // Families: heavy1-60 heavy1-100 heavy2-80 heavy3-100 unique-60 divisor-100
 // negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50
-// wide-56 wide-60 wide-64 wide-80 wide-100 (refused on disks below 300 GB,
-// 5 TB, 30 TB and any: give --folder on a file system of the size to try).
+// distinct-51 distinct-52 wide-56 wide-60 wide-64 wide-80 wide-100 (the wide
+// ones refused on disks below 130 GB, 2 TB, 28 TB and 100 TB: give --folder
+// on a file system of the size to try).
 // --bound-seconds ends a run that takes longer (as failed), so that a family
 // the search cannot finish fails fast. --program times another build of the
 // program (a copy of an earlier one, say) in place of the one built here.

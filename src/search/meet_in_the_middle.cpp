@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "common/parallel.h"
@@ -31,6 +33,17 @@ namespace {
 // The most solutions gathered beside the tables and the hits (40 MB), which
 // keeps the whole search under 256 MB.
 constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
+
+// The most solutions a pass of the writing gathers (96 MB): beside the two
+// tables and the listing's buffers, the run stays under 256 MB. It replaces
+// the table of hits, which writing without passes would take instead.
+constexpr std::size_t kMostPassSolutions = std::size_t{6} << 20;
+
+// Up to 2^12 outer subsets (56 loads), the solutions of every outer subset and
+// size are counted, so that the writing can go in passes.
+constexpr int kCensusOuterLoads = 12;
+
+constexpr std::size_t kCensusColumns = kMostHalvesLoads + 1;
 
 // From this many outer loads on (51 loads), the walks over the outer
 // subsets take far longer than the count by four tables; below, the count
@@ -129,10 +142,14 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
   SolutionBatch& batch = search.gathered;
-  startBatch(batch, kMostGatheredSolutions, nullptr);
+  const std::size_t most = search.gatherRoom;
+  startBatch(batch, most, nullptr);
   // Set aside at once: the memory is taken as it is filled, and growing would
   // hold the old and the new copy at the same time.
-  batch.found.reserve(kMostGatheredSolutions);
+  batch.found.reserve(most);
+  std::vector<std::uint64_t> census;
+  if (search.ranges.outer.count <= kCensusOuterLoads)
+    census.assign(search.outerSubsets * kCensusColumns, 0);
   search.gatheredAll = true;
   // The outer subsets are walked a group at a time, and taken one by one in
   // their order, as if walked alone.
@@ -145,7 +162,7 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
       const std::uint64_t outer = (step + static_cast<std::uint64_t>(k)) ^ search.startingOuter;
       outers[k] = OuterSubset{outer, outerSum(search, outer), std::popcount(outer)};
     }
-    const std::uint64_t room = search.gatheredAll ? kMostGatheredSolutions - batch.found.size() : 0;
+    const std::uint64_t room = search.gatheredAll ? most - batch.found.size() : 0;
     gatherGroupPartners(first, second, outers, count, search.targets, room, group);
     for (int k = 0; k < count; ++k, ++step) {
       const GatheredPartners& hits = group[k];
@@ -154,6 +171,10 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
       for (int t = 0; t < 2; ++t) {
         subsets[t] += hits.subsets[t];
         loads[t] += hits.loads[t];
+      }
+      if (!census.empty()) {
+        std::copy(hits.bySize, hits.bySize + kCensusColumns,
+                  census.begin() + static_cast<std::ptrdiff_t>(outer * kCensusColumns));
       }
       if (listing.example.empty() && hits.found) {
         listing.example = loadsOf(foundOf(hits.example, search.ranges, 0, 0), search.n);
@@ -180,6 +201,7 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
       }
     }
   }
+  if (!search.gatheredAll) search.census = std::move(census);
 }
 
 // One optimal first part, the first the walks meet outer subset by outer
@@ -210,15 +232,20 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   listing.complete = true;
   // With more outer loads the listing is counted in bulk first: one that
   // cannot fit is refused from that count, whatever the number of loads and
-  // the size of the disk. One that fits is counted again as it is gathered,
-  // unless it is too long to gather: its blocks are then found again as
-  // they are written, and its size is the count's.
+  // the size of the disk. One that fits is counted again as it is gathered
+  // (and its solutions by size kept for the passes of the writing), unless
+  // that walk would serve nothing.
   if (search.ranges.outer.count >= kBulkCountOuterLoads) {
     QuarterCount bulk;
     countByQuarters(search.w, search.n, search.targets, sizes, byteBound, progress, bulk);
     const std::uint64_t solutions = bulk.subsets[0] + bulk.subsets[1];
     const bool refused = !bulk.complete || bulk.bytes > byteBound;
-    if (refused || solutions > search.mostGathered) {
+    // Beyond the outer loads whose solutions by size the count keeps for
+    // the passes, a listing too long to gather is written size by size,
+    // and its count walk would add nothing.
+    const bool countedForNothing =
+        solutions > search.gatherRoom && search.ranges.outer.count > kCensusOuterLoads;
+    if (refused || countedForNothing) {
       listing.complete = bulk.complete;
       listing.solutions = solutions < bulk.subsets[0] ? ~std::uint64_t{0} : solutions;
       listing.bytes = bulk.bytes;
@@ -376,11 +403,91 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   }
 }
 
+// The solutions of the cell of `size` loads and outer subset `outer`.
+std::uint64_t censusCell(const MeetInTheMiddle::State& search, int size, std::uint64_t outer) {
+  const int halves = size - std::popcount(outer);
+  if (halves < 0 || halves >= static_cast<int>(kCensusColumns)) return 0;
+  return search.census[outer * kCensusColumns + static_cast<std::size_t>(halves)];
+}
+
+// Passes serve when every cell of one size and one outer subset fits one.
+bool passesServe(const MeetInTheMiddle::State& search) {
+  if (search.census.empty()) return false;
+  return std::all_of(search.census.begin(), search.census.end(),
+                     [&](std::uint64_t cell) { return cell <= search.passRoom; });
+}
+
+// Writes the listing in passes, each over a run of cells (a size and an
+// outer subset) in the order of examination, which holds at most
+// search.passRoom solutions: one walk over the outer subsets with solutions
+// there gathers them, and they are put in order and written. Where a listing
+// does not fit one batch, this walks the tables a few times instead of once
+// for every size and outer subset. Returns the solutions written.
+std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
+  const std::uint64_t outers = search.outerSubsets;
+  SolutionBatch batch;
+  batch.found.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(search.passRoom, search.size.solutions)));
+  std::vector<SizedOuter> sized(outers);
+  std::vector<SizedOuter> walked;
+  std::uint64_t number = 0;
+  std::uint64_t passes = 0;
+  const std::uint64_t passesExpected = search.size.solutions / search.passRoom + 1;
+  // The next cell to take: size `size`, outer subset `outer` - 1.
+  int size = 1;
+  std::uint64_t outer = outers;
+  while (size <= search.n && !sink.failed()) {
+    for (std::uint64_t o = 0; o < outers; ++o) {
+      sized[o] = SizedOuter{OuterSubset{o, outerSum(search, o), std::popcount(o)}, 0, -1};
+    }
+    std::uint64_t taken = 0;
+    while (size <= search.n) {
+      if (outer == 0) {
+        ++size;
+        outer = outers;
+        continue;
+      }
+      const std::uint64_t cell = censusCell(search, size, outer - 1);
+      if (taken > 0 && taken + cell > search.passRoom) break;
+      --outer;
+      if (cell == 0) continue;
+      SizedOuter& one = sized[outer];
+      const int halves = size - one.outer.size;
+      if (one.mostHalves < 0) one.leastHalves = halves;
+      one.mostHalves = halves;
+      taken += cell;
+    }
+    if (taken == 0) break;
+    walked.clear();
+    for (const SizedOuter& one : sized) {
+      if (one.mostHalves >= 0) walked.push_back(one);
+    }
+    startBatch(batch, static_cast<std::size_t>(taken), nullptr);
+    batch.found.resize(static_cast<std::size_t>(taken));
+    std::size_t filled = 0;
+    for (std::size_t k = 0; k < walked.size(); k += kMostGroupedOuters) {
+      const int count =
+          static_cast<int>(std::min<std::size_t>(kMostGroupedOuters, walked.size() - k));
+      filled += gatherGroupSolutions(search.first, search.second, &walked[k], count, search.targets,
+                                     search.ranges, batch.found.data() + filled,
+                                     batch.found.size() - filled);
+      if (filled >= batch.found.size()) filled = batch.found.size();
+    }
+    batch.found.resize(filled);
+    finishBatch(batch);
+    // A pass's walk is its costly step, which the progress line weighs
+    // against the bytes it then writes.
+    number = listBatch(sink, batch, search.ranges, number, progress, ++passes, passesExpected);
+  }
+  return number;
+}
+
 }  // namespace
 
 MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
-                                 std::size_t mostGathered) {
-  s_.mostGathered = mostGathered > 0 ? mostGathered : kMostGatheredSolutions;
+                                 std::size_t batchSolutions) {
+  s_.gatherRoom = batchSolutions > 0 ? batchSolutions : kMostGatheredSolutions;
+  s_.passRoom = batchSolutions > 0 ? batchSolutions : kMostPassSolutions;
   s_.w = w;
   s_.n = n;
   s_.ranges = ranges;
@@ -398,6 +505,7 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
   search.writes = false;
   search.gatheredAll = false;
   search.gathered.found.clear();
+  search.census.clear();
   if (!halfOfTotal(w, n, search.half)) return true;
 
   progress.start();
@@ -451,6 +559,12 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
   if (search.gatheredAll) {
     counts.solutions = listBatch(sink, search.gathered, search.ranges, 0, progress, 0, 0);
     std::vector<FoundSubset>().swap(search.gathered.found);
+    sink.end();
+    progress.finish();
+    return counts;
+  }
+  if (passesServe(search)) {
+    counts.solutions = writeInPasses(search, sink, progress);
     sink.end();
     progress.finish();
     return counts;

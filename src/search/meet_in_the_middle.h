@@ -7,6 +7,7 @@
 // the tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,12 +23,11 @@ namespace loadsplit {
 class MeetInTheMiddle final : public PartitionSearch {
  public:
   // The loads w[1..n] (which outlive the search), split into `ranges`.
-  // Beyond seven outer loads a listing of more than `mostGathered`
-  // solutions (0: as many as fit in the memory set aside) is found again as
-  // it is written rather than gathered; a test lowers it to get there with
-  // few loads.
+  // Beyond 44 loads at most `batchSolutions` solutions are held at once (0:
+  // as many as keep the run's memory in bounds); a test lowers it to reach
+  // the batches and passes with few loads.
   MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
-                  std::size_t mostGathered = 0);
+                  std::size_t batchSolutions = 0);
 
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
@@ -53,8 +53,13 @@ class MeetInTheMiddle final : public PartitionSearch {
     SubsetTable first, second;
     // Beyond 44 loads: the listing's solutions, when they fit one batch.
     bool gatheredAll = false;
-    std::size_t mostGathered = 0;
     SolutionBatch gathered;
+    std::size_t gatherRoom = 0;  // the most solutions gathered while counting
+    std::size_t passRoom = 0;    // the most a pass of the writing gathers
+    // census[outer * (kMostHalvesLoads + 1) + s]: the solutions with the outer
+    // subset `outer` whose halves hold s loads, once every outer subset is
+    // counted (and when there are few enough outer subsets to keep it).
+    std::vector<std::uint64_t> census;
     ListingSize size;
   };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -35,13 +36,15 @@ struct Outcome {
   ListingSize predicted;  // its count before writing
 };
 
-// Runs the meet in the middle over w[1..n] into a fresh scratch file and reads it back.
-Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+// Runs the meet in the middle over w[1..n] into a fresh scratch file and reads
+// it back; `batchSolutions` as the search takes it.
+Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
+            std::size_t batchSolutions = 0) {
   Outcome outcome;
   FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads));
+  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads), batchSolutions);
   search.prepare(~std::uint64_t{0}, noProgress());
   outcome.predicted = search.listingSize();
   {
@@ -53,9 +56,10 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
   return outcome;
 }
 
-void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads) {
+void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
+                             std::size_t batchSolutions = 0) {
   const EnumeratedListing expected = enumerateListing(w);
-  const Outcome actual = run(w, maxHalfLoads);
+  const Outcome actual = run(w, maxHalfLoads, batchSolutions);
   EXPECT_EQ(actual.counts.viewed, expected.counts.viewed);
   EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
   EXPECT_TRUE(actual.scratch == expected.scratch)
@@ -101,25 +105,26 @@ TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesWithOuterLoads) {
   }
 }
 
-// A listing counted in bulk that is too long to gather is written from the
-// walks alone, with the count's size.
+// A listing counted in bulk that is too long to gather, beyond the outer
+// loads whose solutions by size are kept, is written from the walks alone,
+// with the count's size.
 TEST_F(MeetInTheMiddleTest, ListingTooLongToGatherIsWrittenFromItsCount) {
   std::mt19937 random(61);
   const struct {
     const char* name;
     std::vector<FixedMass> w;
   } cases[] = {
-      {"14 equal loads", std::vector<FixedMass>(15, 10000)},
-      {"16 of few values", makeLoads(LoadsKind::kFewValues, 16, random)},
-      {"18 of three decimals", makeLoads(LoadsKind::kThreeDecimals, 18, random)},
+      {"16 equal loads", std::vector<FixedMass>(17, 10000)},
+      {"18 of few values", makeLoads(LoadsKind::kFewValues, 18, random)},
+      {"20 of three decimals", makeLoads(LoadsKind::kThreeDecimals, 20, random)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<FixedMass> w = c.w;
     w[0] = 0;
     const int n = static_cast<int>(w.size()) - 1;
-    // Seven outer loads and more, and room to gather a single solution.
-    MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, (n - 7) / 2), 1);
+    // Fourteen outer loads, and room to gather a single solution.
+    MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, (n - 14) / 2), 1);
     search.prepare(~std::uint64_t{0}, noProgress());
     const ListingSize size = search.listingSize();
     std::string written;
@@ -129,6 +134,27 @@ TEST_F(MeetInTheMiddleTest, ListingTooLongToGatherIsWrittenFromItsCount) {
     EXPECT_EQ(size.solutions, expected.counts.solutions);
     EXPECT_EQ(size.bytes, written.size());
     EXPECT_TRUE(written == expected.scratch) << whereTheyDiffer(expected.scratch, written);
+  }
+}
+
+// Batches smaller than the listing make the writing gather it in passes over
+// runs of sizes and outer subsets, or, where one size of one outer subset
+// passes a batch, find its hits size by size.
+TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesInBatches) {
+  std::mt19937 random(4151);
+  for (const std::size_t batch : {1, 2, 3, 7, 40}) {
+    for (int cap = 1; cap <= 4; ++cap) {
+      for (const LoadsKindRange& kind : kLoadsKinds) {
+        for (int n = 2; n <= 13; ++n) {
+          const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+          SCOPED_TRACE(std::string(kind.name) + ", batch " + std::to_string(batch) + ", half cap " +
+                       std::to_string(cap) + ", n = " + std::to_string(n) + ", " +
+                       describeLoads(w));
+          expectSameAsEnumeration(w, cap, batch);
+          if (HasFailure()) return;
+        }
+      }
+    }
   }
 }
 

@@ -43,6 +43,33 @@ std::uint64_t sliceLoads(const SubsetTable& table, std::size_t at, std::size_t s
   return loads;
 }
 
+// The first place in [at, stop) of `second`, whose sizes ascend there, where
+// the size passes `size`.
+std::size_t pastSize(const SubsetTable& second, std::size_t at, std::size_t stop, int size) {
+  while (at < stop) {
+    const std::size_t middle = at + (stop - at) / 2;
+    if (sizeAt(second, middle) <= size) {
+      at = middle + 1;
+    } else {
+      stop = middle;
+    }
+  }
+  return at;
+}
+
+// Adds the subsets [at, stop) of `second`, a slice of one sum, to bySize by
+// their size and `firstSize` together.
+void countBySize(const SubsetTable& second, std::size_t at, std::size_t stop, int firstSize,
+                 std::uint64_t* bySize) {
+  while (at < stop) {
+    const int size = sizeAt(second, at);
+    // Distinct masses make most slices a single subset.
+    const std::size_t end = at + 1 == stop ? stop : pastSize(second, at + 1, stop, size);
+    bySize[firstSize + size] += end - at;
+    at = end;
+  }
+}
+
 // The second-half subsets [at, stop) whose sums meet one target; empty when
 // at == stop.
 struct Slice {
@@ -262,6 +289,7 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
                      here.loads[t] +=
                          subsets * static_cast<std::uint64_t>(outer.size + sizeAt(first, i)) +
                          sliceLoads(second, at, stop);
+                     countBySize(second, at, stop, sizeAt(first, i), here.bySize);
                      if (!here.found || firstMask > here.example.firstHalf) {
                        here.found = true;
                        here.example = RangeMasks{outer.mask, firstMask, maskAt(second, at)};
@@ -287,6 +315,7 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
         whole.subsets[t] += piece.subsets[t];
         whole.loads[t] += piece.loads[t];
       }
+      for (int size = 0; size <= kMostHalvesLoads; ++size) whole.bySize[size] += piece.bySize[size];
       if (piece.found && (!whole.found || piece.example.firstHalf > whole.example.firstHalf)) {
         whole.found = true;
         whole.example = piece.example;
@@ -296,6 +325,51 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
       std::vector<PartnerSlice>().swap(piece.slices);
     }
   }
+}
+
+std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
+                                 const SizedOuter* outers, int count, const TargetSums& targets,
+                                 const LoadRanges& ranges, FoundSubset* into, std::size_t room) {
+  constexpr int kMostWalks = 2 * kMostGroupedOuters;
+  std::int64_t bases[kMostWalks];
+  for (int o = 0; o < count; ++o) {
+    for (int t = 0; t < targets.count; ++t)
+      bases[targets.count * o + t] =
+          targets.sum[t] - outers[o].outer.sum - first.leastSum - second.leastSum;
+  }
+  // The parts claim their places in `into` slice by slice; hits are sparse,
+  // so they seldom meet on the counter.
+  std::atomic<std::size_t> filled{0};
+  const int parts = partsFor(first);
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(first, part, parts, begin, end);
+    walkTogether(
+        first, second, bases, count, targets.count, begin, end,
+        [&](std::size_t i, const Slice* slices) {
+          const std::uint32_t firstMask = maskAt(first, i);
+          const int firstSize = sizeAt(first, i);
+          for (int k = 0; k < count * targets.count; ++k) {
+            if (slices[k].at == slices[k].stop) continue;
+            const SizedOuter& sized = outers[k / targets.count];
+            const int least = sized.leastHalves - firstSize, most = sized.mostHalves - firstSize;
+            std::size_t at = firstExamined(second, sized.outer.mask, firstMask, slices[k].at);
+            std::size_t stop = slices[k].stop;
+            if (at < stop && sizeAt(second, at) < least) at = pastSize(second, at, stop, least - 1);
+            if (at < stop && sizeAt(second, stop - 1) > most)
+              stop = pastSize(second, at, stop, most);
+            if (at >= stop) continue;
+            std::size_t place = filled.fetch_add(stop - at, std::memory_order_relaxed);
+            RangeMasks masks{sized.outer.mask, firstMask, 0};
+            for (std::size_t j = at; j < stop && place < room; ++j, ++place) {
+              masks.secondHalf = maskAt(second, j);
+              into[place] = foundOf(masks, ranges, sized.outer.size + firstSize + sizeAt(second, j),
+                                    k % targets.count);
+            }
+          }
+        });
+  });
+  return filled.load();
 }
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {

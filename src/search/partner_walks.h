@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/load_ranges.h"
+#include "search/solution_list.h"
 #include "search/subset_table.h"
 
 namespace loadsplit {
@@ -82,11 +83,16 @@ struct PartnerSlice {
   int target = 0;
 };
 
+// The most loads the two halves hold together.
+inline constexpr int kMostHalvesLoads = 2 * kMaxHalfLoads;
+
 // The whole subsets made with one outer subset that hit the targets, counted
 // as countPartners counts them, and their slices while they fit the room.
 struct GatheredPartners {
   std::uint64_t subsets[2] = {0, 0};
   std::uint64_t loads[2] = {0, 0};
+  // bySize[s]: the subsets counted whose two halves hold s loads together.
+  std::uint64_t bySize[kMostHalvesLoads + 1] = {};
   bool found = false;  // `example` holds the one of the largest first-half mask
   RangeMasks example;
   bool complete = true;              // `slices` holds every subset counted
@@ -113,6 +119,22 @@ inline constexpr int kMostGroupedOuters = 4;
 void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
                          const OuterSubset* outers, int count, const TargetSums& targets,
                          std::uint64_t room, GatheredPartners* gathered);
+
+// An outer subset whose solutions are gathered for the writing, for the
+// subsets of the halves that hold leastHalves to mostHalves loads together.
+struct SizedOuter {
+  OuterSubset outer;
+  int leastHalves = 0, mostHalves = -1;
+};
+
+// Puts into[0..room) the solutions of `ranges` made of outers[k] (k < count,
+// 1 to kMostGroupedOuters) and subsets of the halves of its sizes, that hit
+// a target, the empty subset left out, in no particular order; returns how
+// many there are, those past `room` left out. One walk over the first half
+// for the group, shared among the cores.
+std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
+                                 const SizedOuter* outers, int count, const TargetSums& targets,
+                                 const LoadRanges& ranges, FoundSubset* into, std::size_t room);
 
 // Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);
