@@ -1,11 +1,10 @@
 // Within one size, the order of examination is the descending order of a
 // subset's masks read side by side (outer, first half, second half), load 1
 // as the most significant bit. Both halves are listed once, sorted by sum.
-// The search ranges in two stages. Finding the least deviation walks the two
-// sorted halves against each other for every outer subset. Writing then, size
-// by size, takes each outer subset and each first-half subset in descending
-// order, and writes the second-half subsets of the right size whose sums hit
-// one of the two targets half - least and half + least, in descending order.
+// Finding the least deviation walks the two sorted halves against each other
+// for every outer subset; counting then walks them for the targets half -
+// least and half + least (or counts in bulk, by four tables). The writing
+// stage is in meet_in_the_middle_writing.cpp.
 
 #include "search/meet_in_the_middle.h"
 
@@ -21,6 +20,7 @@
 
 #include "common/parallel.h"
 #include "listing/block_sizes.h"
+#include "search/meet_in_the_middle_writing.h"
 #include "search/partner_walks.h"
 #include "search/quarter_count.h"
 #include "search/solution_list.h"
@@ -39,28 +39,10 @@ constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
 // the table of hits, which writing without passes would take instead.
 constexpr std::size_t kMostPassSolutions = std::size_t{6} << 20;
 
-// Up to 2^12 outer subsets (56 loads), the solutions of every outer subset and
-// size are counted, so that the writing can go in passes.
-constexpr int kCensusOuterLoads = 12;
-
-constexpr std::size_t kCensusColumns = kMostHalvesLoads + 1;
-
 // From this many outer loads on (51 loads), the walks over the outer
 // subsets take far longer than the count by four tables; below, the count
 // in bulk would only add to a listing that fits.
 constexpr int kBulkCountOuterLoads = 7;
-
-// Up to 2^20 outer subsets, the sizes at which each has blocks are kept.
-constexpr int kRememberedOuterLoads = 20;
-
-std::int64_t outerSum(const MeetInTheMiddle::State& search, std::uint64_t outer) {
-  const LoadRange& range = search.ranges.outer;
-  std::int64_t sum = 0;
-  for (int i = 0; i < range.count; ++i) {
-    if ((outer >> (range.count - 1 - i)) & 1) sum += search.w[range.first + i];
-  }
-  return sum;
-}
 
 // No deviation can undercut the distance from the half to the nearest multiple
 // of the masses' greatest common divisor, since every sum is such a multiple.
@@ -267,221 +249,6 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   if (count.found) listing.example = loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
 }
 
-// The writing stage, from one outer subset to the next.
-struct Writer {
-  MeetInTheMiddle::State& search;
-  ListingSink& sink;
-  Progress& progress;
-  std::uint64_t solutions = 0;
-  PartnerTable hits{};
-  std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
-  std::uint64_t steps = 0;
-  int size = 1;  // the size and outer subset being written
-  std::uint64_t outer = 0;
-  // The hits of an outer subset are found again for every size, so the sizes
-  // that can have blocks are remembered once known, while that takes little
-  // room: leastSize[o] is kUnknown until then.
-  std::vector<std::uint8_t> leastSize{}, mostSize{};
-  // The walk's costly steps (hits found), for the progress line: those done,
-  // those known to come for the outer subsets seen, and how many were seen.
-  std::uint64_t hitSteps = 0, stepsAhead = 0, outersSeen = 0, stepsPerSeen = 0;
-};
-
-constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
-
-// The progress line weighs the walk's costly steps and the bytes written by
-// the rates it measures: steps that find hits cost time and may write nothing
-// (at the start and the end of the walk), so bytes alone cannot foresee them.
-// An outer subset's hits are found when it is first seen and again for every
-// size in its range, so the steps to come are known once it is seen; those
-// of the outer subsets not seen yet are taken to be as many as the mean.
-void noteProgress(Writer& writer, bool costly) {
-  if (costly) {
-    ++writer.hitSteps;
-    if (!writer.leastSize.empty() && writer.search.outerSubsets > 1) {
-      if (writer.leastSize[writer.outer] == kUnknown) {
-        const int outerSize = std::popcount(writer.outer);
-        const int first = std::max(writer.size + 1, outerSize + writer.hits.leastLoads);
-        const int last = outerSize + writer.hits.mostLoads;
-        const std::uint64_t ahead =
-            writer.hits.leastLoads == kNoPartners || last < first ? 0 : last - first + 1;
-        writer.stepsAhead += ahead;
-        writer.stepsPerSeen += 1 + ahead;
-        ++writer.outersSeen;
-      } else if (writer.stepsAhead > 0) {
-        --writer.stepsAhead;
-      }
-    }
-  }
-  if ((++writer.steps & 0xFFF) != 0 && !costly) return;
-  const MeetInTheMiddle::State& search = writer.search;
-  std::uint64_t expected = writer.hitSteps + writer.stepsAhead;
-  if (writer.leastSize.empty()) {
-    // Every outer subset's hits are found again for every size.
-    expected = static_cast<std::uint64_t>(search.n) * search.outerSubsets;
-  } else if (writer.outersSeen > 0 && writer.outersSeen < search.outerSubsets) {
-    expected += (search.outerSubsets - writer.outersSeen) * writer.stepsPerSeen / writer.outersSeen;
-  }
-  writer.progress.updateWriting(writer.hitSteps, std::max(expected, writer.hitSteps),
-                                writer.sink.written());
-}
-
-// Writes the blocks that pair the first-half subset `firstMask`, whose
-// partners `hit` tells, with second-half subsets of `secondSize` loads;
-// `masks` holds the outer mask.
-void writePartners(Writer& writer, const Partners& hit, std::uint32_t firstMask, int secondSize,
-                   RangeMasks masks) {
-  const SubsetTable& second = writer.search.second;
-  std::uint32_t begin[2], end[2];
-  for (int t = 0; t < 2; ++t) {
-    begin[t] = hit.begin[t];
-    end[t] = hit.end[t];
-    if (begin[t] < end[t]) narrowToSize(second, begin[t], end[t], secondSize);
-  }
-  masks.firstHalf = firstMask;
-  // The two slices hold different sums, so they never share a mask.
-  for (;;) {
-    int t;
-    if (begin[0] < end[0] && begin[1] < end[1]) {
-      t = maskAt(second, begin[0]) > maskAt(second, begin[1]) ? 0 : 1;
-    } else if (begin[0] < end[0]) {
-      t = 0;
-    } else if (begin[1] < end[1]) {
-      t = 1;
-    } else {
-      break;
-    }
-    masks.secondHalf = maskAt(second, begin[t]);
-    ++begin[t];
-    noteProgress(writer, false);
-    ++writer.solutions;
-    writer.sink.add(writer.solutions, masks, t);
-  }
-}
-
-// Finds the hits of `outer` unless they are at hand, and remembers the sizes
-// they can give. False when `size` is not among them.
-bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
-  if (writer.hitsOuter == outer) return true;
-  findHits(writer.search.first, writer.search.second, outerSum(writer.search, outer),
-           writer.search.targets, writer.hits);
-  writer.hitsOuter = outer;
-  const int smallest =
-      writer.hits.leastLoads == kNoPartners ? kNoSize : outerSize + writer.hits.leastLoads;
-  const int largest = outerSize + writer.hits.mostLoads;
-  noteProgress(writer, true);
-  if (writer.leastSize.empty()) return true;
-  writer.leastSize[outer] = static_cast<std::uint8_t>(smallest);
-  writer.mostSize[outer] = static_cast<std::uint8_t>(largest);
-  return size >= smallest && size <= largest;
-}
-
-// Writes the blocks of `size` loads whose outer mask is `outer`.
-void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
-  noteProgress(writer, false);
-  const int outerSize = std::popcount(outer);
-  const LoadRanges& ranges = writer.search.ranges;
-  if (outerSize > size || size - outerSize > ranges.firstHalf.count + ranges.secondHalf.count)
-    return;
-  if (!writer.leastSize.empty() && writer.leastSize[outer] != kUnknown &&
-      (size < writer.leastSize[outer] || size > writer.mostSize[outer])) {
-    return;
-  }
-  if (!prepareHits(writer, size, outer, outerSize)) return;
-  RangeMasks masks;
-  masks.outer = outer;
-  const int halves = size - outerSize;
-  const std::uint8_t* least = writer.hits.least.data();
-  const std::uint8_t* most = writer.hits.most.data();
-  // In descending order of the first half's masks, the order of examination.
-  for (const std::uint32_t mask : writer.hits.withPartners) {
-    if (halves < least[mask] || halves > most[mask]) continue;
-    if (writer.sink.failed()) return;
-    noteProgress(writer, false);
-    const Partners& hit = writer.hits.hit[mask];
-    writePartners(writer, hit, mask, halves - std::popcount(mask), masks);
-  }
-}
-
-// The solutions of the cell of `size` loads and outer subset `outer`.
-std::uint64_t censusCell(const MeetInTheMiddle::State& search, int size, std::uint64_t outer) {
-  const int halves = size - std::popcount(outer);
-  if (halves < 0 || halves >= static_cast<int>(kCensusColumns)) return 0;
-  return search.census[outer * kCensusColumns + static_cast<std::size_t>(halves)];
-}
-
-// Passes serve when every cell of one size and one outer subset fits one.
-bool passesServe(const MeetInTheMiddle::State& search) {
-  if (search.census.empty()) return false;
-  return std::all_of(search.census.begin(), search.census.end(),
-                     [&](std::uint64_t cell) { return cell <= search.passRoom; });
-}
-
-// Writes the listing in passes, each over a run of cells (a size and an
-// outer subset) in the order of examination, which holds at most
-// search.passRoom solutions: one walk over the outer subsets with solutions
-// there gathers them, and they are put in order and written. Where a listing
-// does not fit one batch, this walks the tables a few times instead of once
-// for every size and outer subset. Returns the solutions written.
-std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
-  const std::uint64_t outers = search.outerSubsets;
-  SolutionBatch batch;
-  batch.found.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(search.passRoom, search.size.solutions)));
-  std::vector<SizedOuter> sized(outers);
-  std::vector<SizedOuter> walked;
-  std::uint64_t number = 0;
-  std::uint64_t passes = 0;
-  const std::uint64_t passesExpected = search.size.solutions / search.passRoom + 1;
-  // The next cell to take: size `size`, outer subset `outer` - 1.
-  int size = 1;
-  std::uint64_t outer = outers;
-  while (size <= search.n && !sink.failed()) {
-    for (std::uint64_t o = 0; o < outers; ++o) {
-      sized[o] = SizedOuter{OuterSubset{o, outerSum(search, o), std::popcount(o)}, 0, -1};
-    }
-    std::uint64_t taken = 0;
-    while (size <= search.n) {
-      if (outer == 0) {
-        ++size;
-        outer = outers;
-        continue;
-      }
-      const std::uint64_t cell = censusCell(search, size, outer - 1);
-      if (taken > 0 && taken + cell > search.passRoom) break;
-      --outer;
-      if (cell == 0) continue;
-      SizedOuter& one = sized[outer];
-      const int halves = size - one.outer.size;
-      if (one.mostHalves < 0) one.leastHalves = halves;
-      one.mostHalves = halves;
-      taken += cell;
-    }
-    if (taken == 0) break;
-    walked.clear();
-    for (const SizedOuter& one : sized) {
-      if (one.mostHalves >= 0) walked.push_back(one);
-    }
-    startBatch(batch, static_cast<std::size_t>(taken), nullptr);
-    batch.found.resize(static_cast<std::size_t>(taken));
-    std::size_t filled = 0;
-    for (std::size_t k = 0; k < walked.size(); k += kMostGroupedOuters) {
-      const int count =
-          static_cast<int>(std::min<std::size_t>(kMostGroupedOuters, walked.size() - k));
-      filled += gatherGroupSolutions(search.first, search.second, &walked[k], count, search.targets,
-                                     search.ranges, batch.found.data() + filled,
-                                     batch.found.size() - filled);
-      if (filled >= batch.found.size()) filled = batch.found.size();
-    }
-    batch.found.resize(filled);
-    finishBatch(batch);
-    // A pass's walk is its costly step, which the progress line weighs
-    // against the bytes it then writes.
-    number = listBatch(sink, batch, search.ranges, number, progress, ++passes, passesExpected);
-  }
-  return number;
-}
-
 }  // namespace
 
 MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
@@ -569,24 +336,9 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
     progress.finish();
     return counts;
   }
-  // Every size looks up the sizes of its slices again.
-  addSizeColumn(search.second);
-  Writer writer{search, sink, progress};
-  writer.hitsOuter = search.outerSubsets;  // none yet
-  if (search.ranges.outer.count <= kRememberedOuterLoads) {
-    writer.leastSize.assign(search.outerSubsets, kUnknown);
-    writer.mostSize.assign(search.outerSubsets, 0);
-  }
-  for (int size = 1; size <= search.n && !sink.failed(); ++size) {
-    for (std::uint64_t outer = search.outerSubsets; outer-- > 0 && !sink.failed();) {
-      writer.size = size;
-      writer.outer = outer;
-      writeOuterSubset(writer, size, outer);
-    }
-  }
+  counts.solutions = writeSizeBySize(search, sink, progress);
   sink.end();
   progress.finish();
-  counts.solutions = writer.solutions;
   return counts;
 }
 
