@@ -382,7 +382,10 @@ std::size_t mostOfOneSum(const Quarter& q) {
 // stay within a few tens of megabytes together.
 int countThreads(const Tables& tables) {
   constexpr double kWorkersBytes = 64.0 * (1 << 20);
-  const double perWorker = double{1 << 18} * (16 + 4) +
+  // A place of the tally takes a byte, or a word where a job is counted
+  // again, and one more word in the list of places touched; the sweeps keep
+  // a word for each subset of the first and the third quarter.
+  const double perWorker = double{1 << 18} * (1 + 4 + 4) +
                            4.0 * static_cast<double>(tables.a.sum.size() + tables.c.sum.size());
   const int byMemory = std::max(1, static_cast<int>(kWorkersBytes / perWorker));
   return std::clamp(usableCores(), 1, byMemory);
