@@ -116,6 +116,13 @@ void TerminalProgress::updateWriting(std::uint64_t steps, std::uint64_t stepsExp
   stage_.store(static_cast<int>(ProgressStage::kWritingSolutions), std::memory_order_relaxed);
 }
 
+void TerminalProgress::updateDisk(std::uint64_t bytes, double busyMs, double waitedMs) {
+  if (!started_.load(std::memory_order_relaxed)) return;
+  diskBusyMs_.store(busyMs, std::memory_order_relaxed);
+  diskWaitedMs_.store(waitedMs, std::memory_order_relaxed);
+  diskBytes_.store(bytes, std::memory_order_relaxed);
+}
+
 // Joins the redraw thread, then erases what it left on the screen.
 void TerminalProgress::stop() {
   if (thread_.joinable()) {
@@ -154,7 +161,7 @@ void TerminalProgress::redraw(double now) {
     shownStage_ = static_cast<int>(stage);
     stageStartMs_ = freshStart_ ? startedMs_ : now;
     if (stage == ProgressStage::kRemovingScratch && msPerByte_ >= 0) {
-      removalMs_ = kRemovalShare * msPerByte_ * static_cast<double>(listingBytes_.load());
+      removalMs_ = removalEstimateMs(static_cast<double>(listingBytes_.load()));
     }
   }
   freshStart_ = false;
@@ -177,13 +184,19 @@ void TerminalProgress::redraw(double now) {
     if (samples_.empty() || now > samples_.back().ms) {
       samples_.push_back(Sample{now, steps, bytes, -1});
     }
-    measureWritingCosts(stepsExpected, bytesExpected);
+    // The writer's own rate holds through the disk's stalls and is known from
+    // its first megabytes; only without it are the costs fitted to the time.
+    const bool diskTold = bytesCount && measureDiskCosts(steps);
+    if (!diskTold) measureWritingCosts(stepsExpected, bytesExpected);
     const WritingWork work{steps, stepsExpected, bytes, bytesExpected};
     const double writingLeft = writingMsLeft(work, msPerStep_, msPerByte_);
-    const double removal = bytesCount && msPerByte_ >= 0 ? kRemovalShare * msPerByte_ * listing : 0;
+    const double removal = bytesCount && msPerByte_ >= 0 ? removalEstimateMs(listing) : 0;
     double estimate = -1;
-    if (writingLeft >= 0 && now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
-        workShare(work, samples_.front().steps, samples_.front().bytes) >= kLeastShareForTimeLeft) {
+    if (writingLeft >= 0 &&
+        (diskTold ||
+         (now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
+          workShare(work, samples_.front().steps, samples_.front().bytes) >=
+              kLeastShareForTimeLeft))) {
       estimate = (writingLeft + removal) / 1000;
       writingMs_ = writingLeft + (msPerStep_ > 0 ? msPerStep_ * steps : 0) +
                    (msPerByte_ > 0 ? msPerByte_ * bytes : 0);
@@ -242,6 +255,23 @@ void TerminalProgress::redraw(double now) {
   shownWidth_ = std::max(shownWidth_, textWidth);
   screen_.eraseOnInterrupt(blankLine(shownWidth_));
   screen_.leaveLine();
+}
+
+bool TerminalProgress::measureDiskCosts(double steps) {
+  const double bytes = static_cast<double>(diskBytes_.load(std::memory_order_relaxed));
+  const double busyMs = diskBusyMs_.load(std::memory_order_relaxed);
+  if (bytes < static_cast<double>(kLeastDiskBytes) || !(busyMs > 0)) return false;
+  msPerByte_ = busyMs / bytes;
+  // The writer's waits are the walk's time: until its first step is done
+  // the walk is taken to cost nothing beside the disk.
+  msPerStep_ = steps > 0 ? diskWaitedMs_.load(std::memory_order_relaxed) / steps : 0;
+  diskCosts_ = true;
+  return true;
+}
+
+double TerminalProgress::removalEstimateMs(double listing) const {
+  if (!(msPerByte_ >= 0)) return -1;
+  return (diskCosts_ ? kRemovalOfDiskTime : kRemovalShare) * msPerByte_ * listing;
 }
 
 void TerminalProgress::measureWritingCosts(double stepsExpected, double bytesExpected) {

@@ -1,6 +1,7 @@
 #include "listing/listing_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -29,8 +30,8 @@ int assemblerCount() {
 }  // namespace
 
 ListingWriter::ListingWriter(const ListingFiles& files, const BlockPieces& pieces,
-                             std::uint64_t bytes, int assemblers)
-    : fileCount_(files.count) {
+                             std::uint64_t bytes, int assemblers, Progress& progress)
+    : fileCount_(files.count), progress_(progress) {
   for (int index = 0; index < files.count; ++index) {
     files_[index] = files.file[index];
     pieces_[index] = &pieces;
@@ -117,7 +118,12 @@ void ListingWriter::assembleInTurn() {
 // A file's thread: every batch in order, as soon as it is assembled, or as
 // soon as it is handed over when the thread assembles its file's bytes itself.
 void ListingWriter::writeInTurn(int index, bool assembles) {
+  using Clock = std::chrono::steady_clock;
+  const auto msOf = [](Clock::duration span) {
+    return std::chrono::duration<double, std::milli>(span).count();
+  };
   MutexLock lock(mutex_);
+  Clock::time_point since = Clock::now();
   for (;;) {
     const std::uint64_t batch = batchesWritten_[index];
     for (;;) {
@@ -128,8 +134,18 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
     if (batch == handedOver_) break;
     Slot& slot = slotOf(batch);
     mutex_.unlock();
+    const Clock::time_point handed = Clock::now();
     if (assembles) assembleFile(slot, index);
     writeSlot(index, slot);
+    // The time this writer waited is the walk's, the rest the bytes': the
+    // line tells the time left from both.
+    if (index == 0) {
+      const Clock::time_point wrote = Clock::now();
+      waitedMs_ += msOf(handed - since);
+      busyMs_ += msOf(wrote - handed);
+      since = wrote;
+      progress_.updateDisk(written_.load(), busyMs_, waitedMs_);
+    }
     mutex_.lock();
     ++batchesWritten_[index];
     toFill_.signal();
