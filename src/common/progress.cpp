@@ -116,10 +116,10 @@ void TerminalProgress::updateWriting(std::uint64_t steps, std::uint64_t stepsExp
   stage_.store(static_cast<int>(ProgressStage::kWritingSolutions), std::memory_order_relaxed);
 }
 
-void TerminalProgress::updateDisk(std::uint64_t bytes, double busyMs, double waitedMs) {
+void TerminalProgress::updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) {
   if (!started_.load(std::memory_order_relaxed)) return;
   diskBusyMs_.store(busyMs, std::memory_order_relaxed);
-  diskWaitedMs_.store(waitedMs, std::memory_order_relaxed);
+  walkBlockedMs_.store(blockedMs, std::memory_order_relaxed);
   diskBytes_.store(bytes, std::memory_order_relaxed);
 }
 
@@ -186,10 +186,11 @@ void TerminalProgress::redraw(double now) {
     }
     // The writer's own rate holds through the disk's stalls and is known from
     // its first megabytes; only without it are the costs fitted to the time.
-    const bool diskTold = bytesCount && measureDiskCosts(steps);
+    const bool diskTold = bytesCount && measureDiskCosts(now, steps);
     if (!diskTold) measureWritingCosts(stepsExpected, bytesExpected);
     const WritingWork work{steps, stepsExpected, bytes, bytesExpected};
-    const double writingLeft = writingMsLeft(work, msPerStep_, msPerByte_);
+    const double writingLeft = diskTold ? sideBySideMsLeft(work, msPerStep_, msPerByte_)
+                                        : writingMsLeft(work, msPerStep_, msPerByte_);
     const double removal = bytesCount && msPerByte_ >= 0 ? removalEstimateMs(listing) : 0;
     double estimate = -1;
     if (writingLeft >= 0 &&
@@ -198,8 +199,10 @@ void TerminalProgress::redraw(double now) {
           workShare(work, samples_.front().steps, samples_.front().bytes) >=
               kLeastShareForTimeLeft))) {
       estimate = (writingLeft + removal) / 1000;
-      writingMs_ = writingLeft + (msPerStep_ > 0 ? msPerStep_ * steps : 0) +
-                   (msPerByte_ > 0 ? msPerByte_ * bytes : 0);
+      // Side by side, what is done is the time gone by.
+      writingMs_ = writingLeft + (diskTold ? now - stageStartMs_
+                                           : (msPerStep_ > 0 ? msPerStep_ * steps : 0) +
+                                                 (msPerByte_ > 0 ? msPerByte_ * bytes : 0));
       if (writingMs_ + removal > 0) shown = (writingMs_ - writingLeft) / (writingMs_ + removal);
     }
     // Told only once the estimate of a second ago, moved on by the time
@@ -257,14 +260,18 @@ void TerminalProgress::redraw(double now) {
   screen_.leaveLine();
 }
 
-bool TerminalProgress::measureDiskCosts(double steps) {
+bool TerminalProgress::measureDiskCosts(double now, double steps) {
   const double bytes = static_cast<double>(diskBytes_.load(std::memory_order_relaxed));
   const double busyMs = diskBusyMs_.load(std::memory_order_relaxed);
   if (bytes < static_cast<double>(kLeastDiskBytes) || !(busyMs > 0)) return false;
+  // Over the whole writing, so that a stall counts as the share of the
+  // disk's time it is, not as the whole of the last seconds.
   msPerByte_ = busyMs / bytes;
-  // The writer's waits are the walk's time: until its first step is done
-  // the walk is taken to cost nothing beside the disk.
-  msPerStep_ = steps > 0 ? diskWaitedMs_.load(std::memory_order_relaxed) / steps : 0;
+  // Until its first step is done the walk is taken to cost nothing beside
+  // the disk: the first estimate is the listing's bytes at the disk's rate.
+  const double walkMs =
+      std::max(0.0, now - stageStartMs_ - walkBlockedMs_.load(std::memory_order_relaxed));
+  msPerStep_ = steps > 0 ? walkMs / steps : 0;
   diskCosts_ = true;
   return true;
 }
@@ -351,6 +358,13 @@ double writingMsLeft(const WritingWork& work, double msPerStep, double msPerByte
   const double bytesLeft = std::max(0.0, work.bytesExpected - work.bytes);
   if ((stepsLeft > 0 && !(msPerStep >= 0)) || (bytesLeft > 0 && !(msPerByte >= 0))) return -1;
   return (stepsLeft > 0 ? stepsLeft * msPerStep : 0) + (bytesLeft > 0 ? bytesLeft * msPerByte : 0);
+}
+
+double sideBySideMsLeft(const WritingWork& work, double msPerStep, double msPerByte) {
+  if (!(msPerStep >= 0) || !(msPerByte >= 0)) return -1;
+  const double stepsLeft = std::max(0.0, work.stepsExpected - work.steps);
+  const double bytesLeft = std::max(0.0, work.bytesExpected - work.bytes);
+  return std::max(stepsLeft * msPerStep, bytesLeft * msPerByte);
 }
 
 double workShare(const WritingWork& work, double steps, double bytes) {

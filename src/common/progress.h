@@ -45,10 +45,10 @@ class Progress {
   virtual void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                              std::uint64_t bytes) = 0;
   // The writer of the listing's first file has written `bytes` of it in
-  // `busyMs` spent on them (the disk's rate) and waited `waitedMs` for the
-  // walk to hand blocks over. Cheap (atomic stores), from any thread;
-  // ignored while not started.
-  virtual void updateDisk(std::uint64_t bytes, double busyMs, double waitedMs) = 0;
+  // `busyMs` spent on them (the disk's rate), and the walk has waited
+  // `blockedMs` for the writers in all. Cheap (atomic stores), from any
+  // thread; ignored while not started.
+  virtual void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) = 0;
 };
 
 // Progress that nobody watches: for pipes, files and tests.
@@ -121,7 +121,7 @@ class TerminalProgress final : public Progress {
   void expectWork(std::uint64_t listingBytes) override;
   void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                      std::uint64_t bytes) override;
-  void updateDisk(std::uint64_t bytes, double busyMs, double waitedMs) override;
+  void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) override;
 
  private:
   void stop();
@@ -129,9 +129,10 @@ class TerminalProgress final : public Progress {
   void redraw(double now);
   // Fits what a step and a byte cost to the redraws of the last seconds.
   void measureWritingCosts(double stepsExpected, double bytesExpected);
-  // Takes a byte's cost from the disk's rate and a step's from the time the
-  // writer waited for the walk; false while too few bytes were written to tell.
-  bool measureDiskCosts(double steps);
+  // Takes a byte's cost from the disk's rate and a step's from the walk's
+  // own time, the writing's less its waits for the writers; false while too
+  // few bytes were written to tell.
+  bool measureDiskCosts(double now, double steps);
   // The removal's span in ms for a listing of `listing` bytes, from the
   // cost per byte last measured; negative while none is.
   double removalEstimateMs(double listing) const;
@@ -150,7 +151,7 @@ class TerminalProgress final : public Progress {
   std::atomic<std::uint64_t> steps_{0}, stepsExpected_{0}, bytes_{0};
   std::atomic<bool> writingTold_{false};  // the writing tells its work, not a fraction
   std::atomic<std::uint64_t> diskBytes_{0};
-  std::atomic<double> diskBusyMs_{0}, diskWaitedMs_{0};
+  std::atomic<double> diskBusyMs_{0}, walkBlockedMs_{0};
 
   bool runStarted_ = false;
   double runStartMs_ = 0;
@@ -228,6 +229,12 @@ struct WritingWork {
 // The ms left of `work` when a step costs `msPerStep` and a byte `msPerByte`;
 // negative when work is left in a unit whose cost is not known (negative).
 double writingMsLeft(const WritingWork& work, double msPerStep, double msPerByte);
+
+// The ms left of `work` when its walk and the writing of its bytes go on
+// side by side, a step costing `msPerStep` of the walk's time and a byte
+// `msPerByte` of the disk's: the longer of the two; negative when either
+// cost is not known (negative).
+double sideBySideMsLeft(const WritingWork& work, double msPerStep, double msPerByte);
 
 // The share of `work` done since `steps` and `bytes` were done: the larger of
 // the two units' shares of their whole.

@@ -74,8 +74,8 @@ class RunTerminalProgress final : public Progress {
                      std::uint64_t bytes) override {
     line_.updateWriting(steps, stepsExpected, bytes);
   }
-  void updateDisk(std::uint64_t bytes, double busyMs, double waitedMs) override {
-    line_.updateDisk(bytes, busyMs, waitedMs);
+  void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) override {
+    line_.updateDisk(bytes, busyMs, blockedMs);
   }
 
  private:

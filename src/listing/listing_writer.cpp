@@ -11,6 +11,10 @@ namespace loadsplit {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double msOf(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
 // The bytes of a batch, per file: writes this large cost the system little
 // beside the copy of their bytes, and every slot of both files together stays
 // a small part of the memory a run may take. A listing written on the
@@ -118,12 +122,7 @@ void ListingWriter::assembleInTurn() {
 // A file's thread: every batch in order, as soon as it is assembled, or as
 // soon as it is handed over when the thread assembles its file's bytes itself.
 void ListingWriter::writeInTurn(int index, bool assembles) {
-  using Clock = std::chrono::steady_clock;
-  const auto msOf = [](Clock::duration span) {
-    return std::chrono::duration<double, std::milli>(span).count();
-  };
   MutexLock lock(mutex_);
-  Clock::time_point since = Clock::now();
   for (;;) {
     const std::uint64_t batch = batchesWritten_[index];
     for (;;) {
@@ -137,14 +136,11 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
     const Clock::time_point handed = Clock::now();
     if (assembles) assembleFile(slot, index);
     writeSlot(index, slot);
-    // The time this writer waited is the walk's, the rest the bytes': the
-    // line tells the time left from both.
+    // The disk's rate, told after each write, is what the line foresees the
+    // bytes left at.
     if (index == 0) {
-      const Clock::time_point wrote = Clock::now();
-      waitedMs_ += msOf(handed - since);
-      busyMs_ += msOf(wrote - handed);
-      since = wrote;
-      progress_.updateDisk(written_.load(), busyMs_, waitedMs_);
+      busyMs_ += msOf(Clock::now() - handed);
+      progress_.updateDisk(written_.load(), busyMs_, blockedMs_.load());
     }
     mutex_.lock();
     ++batchesWritten_[index];
@@ -222,14 +218,19 @@ void ListingWriter::writeThrough() {
     } else {
       toWrite_.signalAll();
     }
+    // The walk's time without these waits is what its steps cost.
+    const Clock::time_point waitFrom = Clock::now();
+    bool waited = false;
     for (;;) {
       bool room = true;
       for (int index = 0; index < fileCount_; ++index) {
         if (batchesWritten_[index] + kSlots <= handedOver_) room = false;
       }
       if (room) break;
+      waited = true;
       toFill_.wait(mutex_);
     }
+    if (waited) blockedMs_.store(blockedMs_.load() + msOf(Clock::now() - waitFrom));
   }
   slotOf(filling_).blocks.clear();
 }

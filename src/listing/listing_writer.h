@@ -110,9 +110,11 @@ class ListingWriter {
   bool finishing_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> failed_{false};
   std::atomic<std::uint64_t> written_{0};
-  // The first file's writer alone measures: its time on bytes and waiting.
+  // The first file's writer measures its time on bytes (its own alone), the
+  // caller its waits for the writers.
   Progress& progress_;
-  double busyMs_ = 0, waitedMs_ = 0;
+  double busyMs_ = 0;
+  std::atomic<double> blockedMs_{0};
 };
 
 }  // namespace loadsplit
