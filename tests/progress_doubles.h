@@ -119,7 +119,10 @@ class TestScreen final : public ProgressScreen {
 // A redraw: the carriage return and the line's text (UTF-8 here), with
 // `blanks` after it to cover a longer line before it.
 inline std::string redrawn(const char* utf8, std::size_t blanks = 0) {
-  return "\r" + testing::toCp866(utf8) + std::string(blanks, ' ');
+  std::string text = "\r";
+  text += testing::toCp866(utf8);
+  text.append(blanks, ' ');
+  return text;
 }
 
 inline std::string erased(std::size_t width) { return "\r" + std::string(width, ' ') + "\r"; }

@@ -194,10 +194,9 @@ void TerminalProgress::redraw(double now) {
     const double removal = bytesCount && msPerByte_ >= 0 ? removalEstimateMs(listing) : 0;
     double estimate = -1;
     if (writingLeft >= 0 &&
-        (diskTold ||
-         (now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
-          workShare(work, samples_.front().steps, samples_.front().bytes) >=
-              kLeastShareForTimeLeft))) {
+        (diskTold || (now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
+                      workShare(work, samples_.front().steps, samples_.front().bytes) >=
+                          kLeastShareForTimeLeft))) {
       estimate = (writingLeft + removal) / 1000;
       // Side by side, what is done is the time gone by.
       writingMs_ = writingLeft + (diskTold ? now - stageStartMs_

@@ -171,9 +171,9 @@ class TerminalProgress final : public Progress {
   // negative until measured.
   double msPerStep_ = -1, msPerByte_ = -1;
   bool diskCosts_ = false;  // those costs are the writer's, not fitted to the time
-  double writingMs_ = -1;  // the writing's whole work in ms, as last estimated
-  double removalMs_ = -1;  // the removal's estimated span, fixed as it begins
-  double shownShare_ = 0;  // the line's share never goes back
+  double writingMs_ = -1;   // the writing's whole work in ms, as last estimated
+  double removalMs_ = -1;   // the removal's estimated span, fixed as it begins
+  double shownShare_ = 0;   // the line's share never goes back
   std::size_t shownWidth_ = 0;
 };
 

@@ -13,7 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msOf(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+double msOf(Clock::duration span) {
+  return std::chrono::duration<double, std::milli>(span).count();
+}
 
 // The bytes of a batch, per file: writes this large cost the system little
 // beside the copy of their bytes, and every slot of both files together stays
