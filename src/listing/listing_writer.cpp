@@ -140,9 +140,11 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
     writeSlot(index, slot);
     // The disk's rate, told after each write, is what the line foresees the
     // bytes left at.
+    // The slower file holds the walk back: its time is the bytes'.
+    busyMs_[index].store(busyMs_[index].load() + msOf(Clock::now() - handed));
     if (index == 0) {
-      busyMs_ += msOf(Clock::now() - handed);
-      progress_.updateDisk(written_.load(), busyMs_, blockedMs_.load());
+      progress_.updateDisk(written_.load(), std::max(busyMs_[0].load(), busyMs_[1].load()),
+                           blockedMs_.load());
     }
     mutex_.lock();
     ++batchesWritten_[index];

@@ -110,10 +110,10 @@ class ListingWriter {
   bool finishing_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> failed_{false};
   std::atomic<std::uint64_t> written_{0};
-  // The first file's writer measures its time on bytes (its own alone), the
-  // caller its waits for the writers.
+  // Each file's writer measures its time on bytes, the caller its waits for
+  // the writers; the first file's writer tells the slowest file's time.
   Progress& progress_;
-  double busyMs_ = 0;
+  std::atomic<double> busyMs_[kMostListingFiles] = {0, 0};
   std::atomic<double> blockedMs_{0};
 };
 
