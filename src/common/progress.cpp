@@ -116,6 +116,13 @@ void TerminalProgress::updateWriting(std::uint64_t steps, std::uint64_t stepsExp
   stage_.store(static_cast<int>(ProgressStage::kWritingSolutions), std::memory_order_relaxed);
 }
 
+void TerminalProgress::updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) {
+  if (!started_.load(std::memory_order_relaxed)) return;
+  diskBusyMs_.store(busyMs, std::memory_order_relaxed);
+  walkBlockedMs_.store(blockedMs, std::memory_order_relaxed);
+  diskBytes_.store(bytes, std::memory_order_relaxed);
+}
+
 // Joins the redraw thread, then erases what it left on the screen.
 void TerminalProgress::stop() {
   if (thread_.joinable()) {
@@ -154,7 +161,7 @@ void TerminalProgress::redraw(double now) {
     shownStage_ = static_cast<int>(stage);
     stageStartMs_ = freshStart_ ? startedMs_ : now;
     if (stage == ProgressStage::kRemovingScratch && msPerByte_ >= 0) {
-      removalMs_ = kRemovalShare * msPerByte_ * static_cast<double>(listingBytes_.load());
+      removalMs_ = removalEstimateMs(static_cast<double>(listingBytes_.load()));
     }
   }
   freshStart_ = false;
@@ -177,16 +184,24 @@ void TerminalProgress::redraw(double now) {
     if (samples_.empty() || now > samples_.back().ms) {
       samples_.push_back(Sample{now, steps, bytes, -1});
     }
-    measureWritingCosts(stepsExpected, bytesExpected);
+    // The writer's own rate holds through the disk's stalls and is known from
+    // its first megabytes; only without it are the costs fitted to the time.
+    const bool diskTold = bytesCount && measureDiskCosts(now, steps);
+    if (!diskTold) measureWritingCosts(stepsExpected, bytesExpected);
     const WritingWork work{steps, stepsExpected, bytes, bytesExpected};
-    const double writingLeft = writingMsLeft(work, msPerStep_, msPerByte_);
-    const double removal = bytesCount && msPerByte_ >= 0 ? kRemovalShare * msPerByte_ * listing : 0;
+    const double writingLeft = diskTold ? sideBySideMsLeft(work, msPerStep_, msPerByte_)
+                                        : writingMsLeft(work, msPerStep_, msPerByte_);
+    const double removal = bytesCount && msPerByte_ >= 0 ? removalEstimateMs(listing) : 0;
     double estimate = -1;
-    if (writingLeft >= 0 && now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
-        workShare(work, samples_.front().steps, samples_.front().bytes) >= kLeastShareForTimeLeft) {
+    if (writingLeft >= 0 &&
+        (diskTold || (now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
+                      workShare(work, samples_.front().steps, samples_.front().bytes) >=
+                          kLeastShareForTimeLeft))) {
       estimate = (writingLeft + removal) / 1000;
-      writingMs_ = writingLeft + (msPerStep_ > 0 ? msPerStep_ * steps : 0) +
-                   (msPerByte_ > 0 ? msPerByte_ * bytes : 0);
+      // Side by side, what is done is the time gone by.
+      writingMs_ = writingLeft + (diskTold ? now - stageStartMs_
+                                           : (msPerStep_ > 0 ? msPerStep_ * steps : 0) +
+                                                 (msPerByte_ > 0 ? msPerByte_ * bytes : 0));
       if (writingMs_ + removal > 0) shown = (writingMs_ - writingLeft) / (writingMs_ + removal);
     }
     // Told only once the estimate of a second ago, moved on by the time
@@ -242,6 +257,27 @@ void TerminalProgress::redraw(double now) {
   shownWidth_ = std::max(shownWidth_, textWidth);
   screen_.eraseOnInterrupt(blankLine(shownWidth_));
   screen_.leaveLine();
+}
+
+bool TerminalProgress::measureDiskCosts(double now, double steps) {
+  const double bytes = static_cast<double>(diskBytes_.load(std::memory_order_relaxed));
+  const double busyMs = diskBusyMs_.load(std::memory_order_relaxed);
+  if (bytes < static_cast<double>(kLeastDiskBytes) || !(busyMs > 0)) return false;
+  // Over the whole writing, so that a stall counts as the share of the
+  // disk's time it is, not as the whole of the last seconds.
+  msPerByte_ = busyMs / bytes;
+  // Until its first step is done the walk is taken to cost nothing beside
+  // the disk: the first estimate is the listing's bytes at the disk's rate.
+  const double walkMs =
+      std::max(0.0, now - stageStartMs_ - walkBlockedMs_.load(std::memory_order_relaxed));
+  msPerStep_ = steps > 0 ? walkMs / steps : 0;
+  diskCosts_ = true;
+  return true;
+}
+
+double TerminalProgress::removalEstimateMs(double listing) const {
+  if (!(msPerByte_ >= 0)) return -1;
+  return (diskCosts_ ? kRemovalOfDiskTime : kRemovalShare) * msPerByte_ * listing;
 }
 
 void TerminalProgress::measureWritingCosts(double stepsExpected, double bytesExpected) {
@@ -321,6 +357,13 @@ double writingMsLeft(const WritingWork& work, double msPerStep, double msPerByte
   const double bytesLeft = std::max(0.0, work.bytesExpected - work.bytes);
   if ((stepsLeft > 0 && !(msPerStep >= 0)) || (bytesLeft > 0 && !(msPerByte >= 0))) return -1;
   return (stepsLeft > 0 ? stepsLeft * msPerStep : 0) + (bytesLeft > 0 ? bytesLeft * msPerByte : 0);
+}
+
+double sideBySideMsLeft(const WritingWork& work, double msPerStep, double msPerByte) {
+  if (!(msPerStep >= 0) || !(msPerByte >= 0)) return -1;
+  const double stepsLeft = std::max(0.0, work.stepsExpected - work.steps);
+  const double bytesLeft = std::max(0.0, work.bytesExpected - work.bytes);
+  return std::max(stepsLeft * msPerStep, bytesLeft * msPerByte);
 }
 
 double workShare(const WritingWork& work, double steps, double bytes) {

@@ -44,6 +44,11 @@ class Progress {
   // ignored while not started.
   virtual void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                              std::uint64_t bytes) = 0;
+  // The writer of the listing's first file has written `bytes` of it in
+  // `busyMs` spent on them (the disk's rate), and the walk has waited
+  // `blockedMs` for the writers in all. Cheap (atomic stores), from any
+  // thread; ignored while not started.
+  virtual void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) = 0;
 };
 
 // Progress that nobody watches: for pipes, files and tests.
@@ -54,6 +59,7 @@ class SilentProgress final : public Progress {
   void finish() override {}
   void expectWork(std::uint64_t) override {}
   void updateWriting(std::uint64_t, std::uint64_t, std::uint64_t) override {}
+  void updateDisk(std::uint64_t, double, double) override {}
 };
 
 // The time a terminal line goes by, and the wait of its redraw thread. One
@@ -115,6 +121,7 @@ class TerminalProgress final : public Progress {
   void expectWork(std::uint64_t listingBytes) override;
   void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                      std::uint64_t bytes) override;
+  void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) override;
 
  private:
   void stop();
@@ -122,6 +129,13 @@ class TerminalProgress final : public Progress {
   void redraw(double now);
   // Fits what a step and a byte cost to the redraws of the last seconds.
   void measureWritingCosts(double stepsExpected, double bytesExpected);
+  // Takes a byte's cost from the disk's rate and a step's from the walk's
+  // own time, the writing's less its waits for the writers; false while too
+  // few bytes were written to tell.
+  bool measureDiskCosts(double now, double steps);
+  // The removal's span in ms for a listing of `listing` bytes, from the
+  // cost per byte last measured; negative while none is.
+  double removalEstimateMs(double listing) const;
 
   ProgressClock& clock_;
   ProgressScreen& screen_;
@@ -136,6 +150,8 @@ class TerminalProgress final : public Progress {
   std::atomic<std::uint64_t> listingBytes_{0};
   std::atomic<std::uint64_t> steps_{0}, stepsExpected_{0}, bytes_{0};
   std::atomic<bool> writingTold_{false};  // the writing tells its work, not a fraction
+  std::atomic<std::uint64_t> diskBytes_{0};
+  std::atomic<double> diskBusyMs_{0}, walkBlockedMs_{0};
 
   bool runStarted_ = false;
   double runStartMs_ = 0;
@@ -154,9 +170,10 @@ class TerminalProgress final : public Progress {
   // What a step and a byte of the writing cost, in ms, as last measured;
   // negative until measured.
   double msPerStep_ = -1, msPerByte_ = -1;
-  double writingMs_ = -1;  // the writing's whole work in ms, as last estimated
-  double removalMs_ = -1;  // the removal's estimated span, fixed as it begins
-  double shownShare_ = 0;  // the line's share never goes back
+  bool diskCosts_ = false;  // those costs are the writer's, not fitted to the time
+  double writingMs_ = -1;   // the writing's whole work in ms, as last estimated
+  double removalMs_ = -1;   // the removal's estimated span, fixed as it begins
+  double shownShare_ = 0;   // the line's share never goes back
   std::size_t shownWidth_ = 0;
 };
 
@@ -182,6 +199,14 @@ double runFraction(const RunWork& work, ProgressStage stage, double fraction);
 // no progress, so its share is estimated (a quarter to a half on ext4).
 inline constexpr double kRemovalShare = 0.4;
 
+// The same, in units of the disk's busy time per listing byte, as the
+// listing's writers measure it.
+inline constexpr double kRemovalOfDiskTime = 0.4;
+
+// The bytes the writers must have written before their rate is taken: the
+// first writes go to the system's memory faster than the disk takes them.
+inline constexpr std::uint64_t kLeastDiskBytes = std::uint64_t{8} << 20;
+
 // The seconds left of the run's known work at `share` of it done, `seconds`
 // into the run, from its mean rate since `baseShare` at `baseSeconds` (the
 // line takes the last few seconds, over which a disk's stalls even out).
@@ -204,6 +229,12 @@ struct WritingWork {
 // The ms left of `work` when a step costs `msPerStep` and a byte `msPerByte`;
 // negative when work is left in a unit whose cost is not known (negative).
 double writingMsLeft(const WritingWork& work, double msPerStep, double msPerByte);
+
+// The ms left of `work` when its walk and the writing of its bytes go on
+// side by side, a step costing `msPerStep` of the walk's time and a byte
+// `msPerByte` of the disk's: the longer of the two; negative when either
+// cost is not known (negative).
+double sideBySideMsLeft(const WritingWork& work, double msPerStep, double msPerByte);
 
 // The share of `work` done since `steps` and `bytes` were done: the larger of
 // the two units' shares of their whole.

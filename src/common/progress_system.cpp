@@ -74,6 +74,9 @@ class RunTerminalProgress final : public Progress {
                      std::uint64_t bytes) override {
     line_.updateWriting(steps, stepsExpected, bytes);
   }
+  void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) override {
+    line_.updateDisk(bytes, busyMs, blockedMs);
+  }
 
  private:
   SystemClock clock_;

@@ -217,6 +217,7 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
     }
     progress->expectWork(size.bytes);
   }
+  output.listing().reportTo(*progress);
   const SearchOutcome searched = searchPartitions(plan, output.listing(), *progress);
   const std::string viewed = viewedText(searched.counts.viewed, table.n);
   Status status = writeReport(output, w.data(), table.n, viewed, powerOfTwoText(table.n),

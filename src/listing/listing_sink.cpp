@@ -16,7 +16,7 @@ void ListingSink::begin(const ListingShape& shape, int assemblers) {
       shape.bytes < kSmallListingBytes ? kSmallListingChunkLoads : kMostChunkLoads;
   prepareBlockPieces(shape.w, shape.n, shape.ranges, shape.firstMasses, shape.twoHalves, pieces_,
                      chunkLoads);
-  writer_ = std::make_unique<ListingWriter>(files_, pieces_, shape.bytes, assemblers);
+  writer_ = std::make_unique<ListingWriter>(files_, pieces_, shape.bytes, assemblers, *progress_);
 }
 
 void ListingSink::end() {

@@ -46,6 +46,10 @@ class ListingSink {
   // any one thread, before the first block.
   void begin(const ListingShape& shape, int assemblers = -1);
 
+  // The writers of listings begun from now on tell `progress` (which
+  // outlives them) the disk's rate.
+  void reportTo(Progress& progress) { progress_ = &progress; }
+
   // Adds the block numbered `number` of the subset `masks` (in the shape's
   // ranges) whose first part weighs firstMasses[target]. Does nothing once
   // a write has failed, or before begin().
@@ -74,6 +78,7 @@ class ListingSink {
   ListingFiles files_;
   BlockPieces pieces_;
   std::unique_ptr<ListingWriter> writer_;
+  Progress* progress_ = &noProgress();
 };
 
 }  // namespace loadsplit

@@ -1,6 +1,7 @@
 #include "listing/listing_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -9,6 +10,12 @@
 namespace loadsplit {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msOf(Clock::duration span) {
+  return std::chrono::duration<double, std::milli>(span).count();
+}
 
 // The bytes of a batch, per file: writes this large cost the system little
 // beside the copy of their bytes, and every slot of both files together stays
@@ -29,8 +36,8 @@ int assemblerCount() {
 }  // namespace
 
 ListingWriter::ListingWriter(const ListingFiles& files, const BlockPieces& pieces,
-                             std::uint64_t bytes, int assemblers)
-    : fileCount_(files.count) {
+                             std::uint64_t bytes, int assemblers, Progress& progress)
+    : fileCount_(files.count), progress_(progress) {
   for (int index = 0; index < files.count; ++index) {
     files_[index] = files.file[index];
     pieces_[index] = &pieces;
@@ -128,8 +135,17 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
     if (batch == handedOver_) break;
     Slot& slot = slotOf(batch);
     mutex_.unlock();
+    const Clock::time_point handed = Clock::now();
     if (assembles) assembleFile(slot, index);
     writeSlot(index, slot);
+    // The disk's rate, told after each write, is what the line foresees the
+    // bytes left at.
+    // The slower file holds the walk back: its time is the bytes'.
+    busyMs_[index].store(busyMs_[index].load() + msOf(Clock::now() - handed));
+    if (index == 0) {
+      progress_.updateDisk(written_.load(), std::max(busyMs_[0].load(), busyMs_[1].load()),
+                           blockedMs_.load());
+    }
     mutex_.lock();
     ++batchesWritten_[index];
     toFill_.signal();
@@ -206,14 +222,19 @@ void ListingWriter::writeThrough() {
     } else {
       toWrite_.signalAll();
     }
+    // The walk's time without these waits is what its steps cost.
+    const Clock::time_point waitFrom = Clock::now();
+    bool waited = false;
     for (;;) {
       bool room = true;
       for (int index = 0; index < fileCount_; ++index) {
         if (batchesWritten_[index] + kSlots <= handedOver_) room = false;
       }
       if (room) break;
+      waited = true;
       toFill_.wait(mutex_);
     }
+    if (waited) blockedMs_.store(blockedMs_.load() + msOf(Clock::now() - waitFrom));
   }
   slotOf(filling_).blocks.clear();
 }

@@ -16,6 +16,7 @@
 
 #include "common/load_ranges.h"
 #include "common/mutex.h"
+#include "common/progress.h"
 #include "listing/block_assembler.h"
 #include "listing/listing_files.h"
 
@@ -33,9 +34,10 @@ class ListingWriter {
   // are worth it; a large listing has that much space set aside in each
   // file at once. `assemblers` threads build the bytes ahead of the
   // writers; -1 takes as many as the cores are worth. Where the system
-  // gives no thread, the caller's thread writes everything.
+  // gives no thread, the caller's thread writes everything. The first
+  // file's writer tells `progress` the disk's rate after every write.
   ListingWriter(const ListingFiles& files, const BlockPieces& pieces, std::uint64_t bytes,
-                int assemblers = -1);
+                int assemblers = -1, Progress& progress = noProgress());
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
   // Finishes the listing if finish() was not called.
@@ -108,6 +110,11 @@ class ListingWriter {
   bool finishing_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> failed_{false};
   std::atomic<std::uint64_t> written_{0};
+  // Each file's writer measures its time on bytes, the caller its waits for
+  // the writers; the first file's writer tells the slowest file's time.
+  Progress& progress_;
+  std::atomic<double> busyMs_[kMostListingFiles] = {0, 0};
+  std::atomic<double> blockedMs_{0};
 };
 
 }  // namespace loadsplit

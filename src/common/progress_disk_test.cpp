@@ -1,0 +1,152 @@
+// The time left the terminal line tells from the disk's rate, as the
+// listing's writers measure it, on a clock the test moves: from the first
+// megabytes on, through a stall of the disk, and for the removal after.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/progress.h"
+#include "encodings.h"
+#include "progress_doubles.h"
+
+namespace loadsplit {
+
+namespace {
+
+using testing::redrawn;
+using testing::TestClock;
+using testing::TestScreen;
+
+constexpr double kBytes = 1e9;
+
+// What the writing has done by a time: its walk's steps and bytes, the
+// first writer's time on bytes and the walk's waits for the writers.
+struct Writing {
+  double steps, bytes, busyMs, blockedMs;
+};
+
+struct WritingRun {
+  const char* name;
+  double stepsExpected;
+  double endMs;  // when the writing ends
+  Writing (*at)(double ms);
+};
+
+// The seconds a redraw tells as left, or -1 when it tells none.
+double toldSecondsLeft(const std::string& write) {
+  const std::string mark = testing::toCp866("осталось ");
+  const std::size_t at = write.find(mark);
+  if (at == std::string::npos) return -1;
+  return std::stod(write.substr(at + mark.size()));
+}
+
+// Drives `line` through `run`'s writing to `untilMs`, a redraw every 250 ms;
+// the time left told at each redraw (-1 for none).
+std::vector<double> toldUntil(const WritingRun& run, double untilMs, TestClock& clock,
+                              TestScreen& screen, TerminalProgress& line) {
+  std::vector<double> told;
+  for (double ms = 250; ms <= std::min(untilMs, run.endMs); ms += 250) {
+    const Writing w = run.at(ms);
+    line.updateWriting(static_cast<std::uint64_t>(w.steps),
+                       static_cast<std::uint64_t>(run.stepsExpected),
+                       static_cast<std::uint64_t>(w.bytes));
+    line.updateDisk(static_cast<std::uint64_t>(w.bytes), w.busyMs, w.blockedMs);
+    clock.moveTo(ms);
+    for (const std::string& write : screen.takeWrites()) told.push_back(toldSecondsLeft(write));
+  }
+  return told;
+}
+
+const WritingRun kRuns[] = {
+    {"the walk writes nothing for its first 4 s, then the disk takes 16 s", 1000, 20000,
+     [](double ms) {
+       const double t = std::min(ms, 20000.0);
+       const double writing = std::max(0.0, t - 4000);
+       return Writing{1000 * t / 20000, kBytes * writing / 16000, writing, 0};
+     }},
+    {"the disk stalls for 4 s in the middle, the walk waiting for it", 0, 24000,
+     [](double ms) {
+       // The stalled write returns at 12 s, its time counted then.
+       const double t = ms < 8000 ? ms : ms < 12000 ? 8000 : std::min(ms - 4000, 20000.0);
+       const double busy = ms < 12000 ? t : std::min(ms, 24000.0);
+       return Writing{0, kBytes * t / 20000, busy, busy - t};
+     }},
+    {"the disk is the slower: the walk waits for it half the time", 1000, 20000,
+     [](double ms) {
+       const double t = std::min(ms, 20000.0);
+       return Writing{1000 * t / 20000, kBytes * t / 20000, t, t / 2};
+     }},
+};
+
+// The removal the runs end with, from the disk's time per byte.
+double removalMs(const WritingRun& run) {
+  const Writing end = run.at(run.endMs);
+  return kRemovalOfDiskTime * end.busyMs;
+}
+
+TEST(TerminalLineDisk, TimeLeftWithinAFactorOf1_5FromAFifthOfTheRunOn) {
+  for (const WritingRun& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    const double runMs = run.endMs + removalMs(run);
+    for (const double checkAt : {runMs / 5, runMs / 2}) {
+      TestClock clock;
+      TestScreen screen;
+      TerminalProgress line(clock, screen);
+      line.expectWork(static_cast<std::uint64_t>(kBytes));
+      line.start();
+      const std::vector<double> told = toldUntil(run, checkAt, clock, screen, line);
+      ASSERT_FALSE(told.empty());
+      const double atMs = 250 * std::floor(checkAt / 250);
+      const double really = (runMs - atMs) / 1000;
+      ASSERT_GE(told.back(), 0) << "nothing told at " << atMs << " ms";
+      EXPECT_LE(told.back(), really * 1.5) << atMs << " ms";
+      EXPECT_GE(told.back() * 1.5, really) << atMs << " ms";
+    }
+  }
+}
+
+TEST(TerminalLineDisk, NothingToldUntilTheFirstMegabytesAreWritten) {
+  // The first run writes its first 8 MB 4.128 s in.
+  const WritingRun& run = kRuns[0];
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line(clock, screen);
+  line.expectWork(static_cast<std::uint64_t>(kBytes));
+  line.start();
+  const std::vector<double> told = toldUntil(run, 4000, clock, screen, line);
+  ASSERT_EQ(told.size(), 15u);  // from 500 ms on
+  for (const double left : told) EXPECT_EQ(left, -1);
+}
+
+TEST(TerminalLineDisk, RemovalSpansItsShareOfTheDisksTime) {
+  // 1 GB in 10 s of the disk's time, written in a second of the line's (the
+  // system's memory took it): the removal is foreseen at 4 s all the same.
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line(clock, screen);
+  line.expectWork(std::uint64_t{1000000000});
+  line.start();
+  line.updateWriting(0, 0, 500000000);
+  line.updateDisk(500000000, 5000, 0);
+  clock.moveTo(500);
+  line.updateWriting(0, 0, 1000000000);
+  line.updateDisk(1000000000, 10000, 0);
+  clock.moveTo(750);
+  line.finish();
+  ASSERT_EQ(screen.takeWrites().size(), 3u);
+  line.start();
+  line.update(ProgressStage::kRemovingScratch, 0);
+  // The writing's 0.75 s and a quarter second of the removal's 4 s, of 4.75 s.
+  clock.moveTo(1000);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Удаление рабочего файла: 21.1%, прошло 1 с")});
+}
+
+}  // namespace
+
+}  // namespace loadsplit
