@@ -73,7 +73,7 @@ ci_install() {
 
 # The tests whose code starts threads, as a ctest pattern: the thread
 # sanitizer's stage runs these.
-ci_threaded_tests='^(Listing|ListingSink|MeetInTheMiddleTest|SumSearchTest|SubsetTable|PartnerWalks|Progress[A-Za-z]*|RedrawnLine|OutputOfARun|OutputOverFaults|QuarterCount|ManyLoads)\.'
+ci_threaded_tests='^(Listing|ListingSink|MeetInTheMiddleTest|SumSearchTest|SubsetTable|PartnerWalks|Progress[A-Za-z]*|TerminalLine[A-Za-z]*|RedrawnLine|OutputOfARun|OutputOverFaults|QuarterCount|ManyLoads)\.'
 
 # Every ctest call: a bound per test far above the slowest (some 40 s under
 # the sanitizers), so a hung test fails the run instead of stalling it.
