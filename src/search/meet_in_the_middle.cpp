@@ -30,14 +30,19 @@ namespace loadsplit {
 
 namespace {
 
-// The most solutions gathered beside the tables and the hits (40 MB), which
-// keeps the whole search under 256 MB.
+// The most solutions gathered while counting (40 MB): beside the tables
+// and their size totals, the whole search stays under 256 MB.
 constexpr std::size_t kMostGatheredSolutions = std::size_t{5} << 19;
 
 // The most solutions a pass of the writing gathers (96 MB): beside the two
 // tables and the listing's buffers, the run stays under 256 MB. It replaces
 // the table of hits, which writing without passes would take instead.
 constexpr std::size_t kMostPassSolutions = std::size_t{6} << 20;
+
+// Packed, as many solutions take half the memory: the count gathers as
+// many as a pass (96 MB beside the tables and their size totals), so that
+// a listing of up to 12 million is written with no walk of its own.
+constexpr std::size_t kMostPackedSolutions = std::size_t{12} << 20;
 
 // From this many outer loads on (51 loads), the walks over the outer
 // subsets take far longer than the count by four tables; below, the count
@@ -117,18 +122,18 @@ bool takeCounts(MeetInTheMiddle::State& search, const BlockSizes& sizes,
 // Beyond 44 loads the listing is counted from each outer subset's hits, and
 // while it fits one batch its solutions are gathered on the way, to be put
 // in order and written without finding the hits again for every size.
+template <typename Solution>
 void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
-                    const BlockSizes& sizes, Progress& progress) {
+                    const BlockSizes& sizes, Progress& progress, std::vector<Solution>& found) {
   const SubsetTable& first = search.first;
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
-  SolutionBatch& batch = search.gathered;
   const std::size_t most = search.gatherRoom;
-  startBatch(batch, most, nullptr);
+  found.clear();
   // Set aside at once: the memory is taken as it is filled, and growing would
   // hold the old and the new copy at the same time.
-  batch.found.reserve(most);
+  found.reserve(most);
   std::vector<std::uint64_t> census;
   if (search.ranges.outer.count <= kCensusOuterLoads)
     census.assign(search.outerSubsets * kCensusColumns, 0);
@@ -144,7 +149,7 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
       const std::uint64_t outer = (step + static_cast<std::uint64_t>(k)) ^ search.startingOuter;
       outers[k] = OuterSubset{outer, outerSum(search, outer), std::popcount(outer)};
     }
-    const std::uint64_t room = search.gatheredAll ? most - batch.found.size() : 0;
+    const std::uint64_t room = search.gatheredAll ? most - found.size() : 0;
     gatherGroupPartners(first, second, outers, count, search.targets, room, group);
     for (int k = 0; k < count; ++k, ++step) {
       const GatheredPartners& hits = group[k];
@@ -163,7 +168,7 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
       }
       if (search.gatheredAll && !hits.complete) {
         search.gatheredAll = false;
-        std::vector<FoundSubset>().swap(batch.found);
+        std::vector<Solution>().swap(found);
       }
       if (search.gatheredAll) {
         for (const PartnerSlice& slice : hits.slices) {
@@ -171,14 +176,15 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
           const int firstSize = outerSize + sizeAt(first, slice.first);
           for (std::uint32_t at = slice.at; at < slice.stop; ++at) {
             masks.secondHalf = maskAt(second, at);
-            batch.found.push_back(
-                foundOf(masks, search.ranges, firstSize + sizeAt(second, at), slice.target));
+            found.emplace_back();
+            makeSolution(found.back(), masks, search.ranges, firstSize + sizeAt(second, at),
+                         slice.target);
           }
         }
       }
       if (!takeCounts(search, sizes, subsets, loads, step, byteBound, progress)) {
         search.gatheredAll = false;
-        std::vector<FoundSubset>().swap(batch.found);
+        std::vector<Solution>().swap(found);
         return;
       }
     }
@@ -236,7 +242,11 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
     }
   }
   if (search.ranges.outer.count > 0) {
-    countAndGather(search, byteBound, sizes, progress);
+    if (search.packs) {
+      countAndGather(search, byteBound, sizes, progress, search.packed);
+    } else {
+      countAndGather(search, byteBound, sizes, progress, search.gathered);
+    }
     return;
   }
   PartnerCount count;
@@ -252,9 +262,12 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
 }  // namespace
 
 MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
-                                 std::size_t batchSolutions) {
-  s_.gatherRoom = batchSolutions > 0 ? batchSolutions : kMostGatheredSolutions;
-  s_.passRoom = batchSolutions > 0 ? batchSolutions : kMostPassSolutions;
+                                 std::size_t batchSolutions, bool packs) {
+  s_.packs = packs && n <= kMostPackedLoads;
+  const std::size_t gatherRoom = s_.packs ? kMostPackedSolutions : kMostGatheredSolutions;
+  const std::size_t passRoom = s_.packs ? kMostPackedSolutions : kMostPassSolutions;
+  s_.gatherRoom = batchSolutions > 0 ? batchSolutions : gatherRoom;
+  s_.passRoom = batchSolutions > 0 ? batchSolutions : passRoom;
   s_.w = w;
   s_.n = n;
   s_.ranges = ranges;
@@ -271,7 +284,8 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
   search.size.complete = true;
   search.writes = false;
   search.gatheredAll = false;
-  search.gathered.found.clear();
+  search.gathered.clear();
+  search.packed.clear();
   search.census.clear();
   if (!halfOfTotal(w, n, search.half)) return true;
 
@@ -315,7 +329,11 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
   // blocks' pieces are formatted and the files' space is set aside.
   runInParallel(search.gatheredAll ? 2 : 1, [&](int part) {
     if (part == 1) {
-      finishBatch(search.gathered);
+      if (search.packs) {
+        sortByExamination(search.packed);
+      } else {
+        sortByExamination(search.gathered);
+      }
       // The tables have done their work; their memory goes to the listing.
       search.first = SubsetTable();
       search.second = SubsetTable();
@@ -324,8 +342,11 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
     sink.begin(shape);
   });
   if (search.gatheredAll) {
-    counts.solutions = listBatch(sink, search.gathered, search.ranges, 0, progress, 0, 0);
-    std::vector<FoundSubset>().swap(search.gathered.found);
+    counts.solutions = search.packs
+                           ? listSolutions(sink, search.packed, search.ranges, 0, progress, 0, 0)
+                           : listSolutions(sink, search.gathered, search.ranges, 0, progress, 0, 0);
+    std::vector<FoundSubset>().swap(search.gathered);
+    std::vector<PackedSubset>().swap(search.packed);
     sink.end();
     progress.finish();
     return counts;

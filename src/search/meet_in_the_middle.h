@@ -25,9 +25,11 @@ class MeetInTheMiddle final : public PartitionSearch {
   // The loads w[1..n] (which outlive the search), split into `ranges`.
   // Beyond 44 loads at most `batchSolutions` solutions are held at once (0:
   // as many as keep the run's memory in bounds); a test lowers it to reach
-  // the batches and passes with few loads.
+  // the batches and passes with few loads. Up to kMostPackedLoads loads the
+  // solutions held take a word each, unless `packs` is false (for a test of
+  // the form larger sets take).
   MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
-                  std::size_t batchSolutions = 0);
+                  std::size_t batchSolutions = 0, bool packs = true);
 
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
@@ -51,9 +53,12 @@ class MeetInTheMiddle final : public PartitionSearch {
     std::int64_t least = 0;
     TargetSums targets;
     SubsetTable first, second;
-    // Beyond 44 loads: the listing's solutions, when they fit one batch.
+    // Beyond 44 loads: the listing's solutions, when they fit one batch,
+    // packed (in `packed`) when `packs`, else in `gathered`.
+    bool packs = false;
     bool gatheredAll = false;
-    SolutionBatch gathered;
+    std::vector<FoundSubset> gathered;
+    std::vector<PackedSubset> packed;
     std::size_t gatherRoom = 0;  // the most solutions gathered while counting
     std::size_t passRoom = 0;    // the most a pass of the writing gathers
     // census[outer * (kMostHalvesLoads + 1) + s]: the solutions with the outer

@@ -39,12 +39,12 @@ struct Outcome {
 // Runs the meet in the middle over w[1..n] into a fresh scratch file and reads
 // it back; `batchSolutions` as the search takes it.
 Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
-            std::size_t batchSolutions = 0) {
+            std::size_t batchSolutions = 0, bool packs = true) {
   Outcome outcome;
   FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads), batchSolutions);
+  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads), batchSolutions, packs);
   search.prepare(~std::uint64_t{0}, noProgress());
   outcome.predicted = search.listingSize();
   {
@@ -57,9 +57,9 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
 }
 
 void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
-                             std::size_t batchSolutions = 0) {
+                             std::size_t batchSolutions = 0, bool packs = true) {
   const EnumeratedListing expected = enumerateListing(w);
-  const Outcome actual = run(w, maxHalfLoads, batchSolutions);
+  const Outcome actual = run(w, maxHalfLoads, batchSolutions, packs);
   EXPECT_EQ(actual.counts.viewed, expected.counts.viewed);
   EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
   EXPECT_TRUE(actual.scratch == expected.scratch)
@@ -142,16 +142,19 @@ TEST_F(MeetInTheMiddleTest, ListingTooLongToGatherIsWrittenFromItsCount) {
 // passes a batch, find its hits size by size.
 TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesInBatches) {
   std::mt19937 random(4151);
-  for (const std::size_t batch : {1, 2, 3, 7, 40}) {
-    for (int cap = 1; cap <= 4; ++cap) {
-      for (const LoadsKindRange& kind : kLoadsKinds) {
-        for (int n = 2; n <= 13; ++n) {
-          const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
-          SCOPED_TRACE(std::string(kind.name) + ", batch " + std::to_string(batch) + ", half cap " +
-                       std::to_string(cap) + ", n = " + std::to_string(n) + ", " +
-                       describeLoads(w));
-          expectSameAsEnumeration(w, cap, batch);
-          if (HasFailure()) return;
+  // Solutions packed in a word, and in the full form of larger sets.
+  for (const bool packs : {true, false}) {
+    for (const std::size_t batch : {1, 2, 3, 7, 40}) {
+      for (int cap = 1; cap <= 4; ++cap) {
+        for (const LoadsKindRange& kind : kLoadsKinds) {
+          for (int n = 2; n <= 13; ++n) {
+            const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+            SCOPED_TRACE(std::string(kind.name) + (packs ? ", packed" : ", full") + ", batch " +
+                         std::to_string(batch) + ", half cap " + std::to_string(cap) +
+                         ", n = " + std::to_string(n) + ", " + describeLoads(w));
+            expectSameAsEnumeration(w, cap, batch, packs);
+            if (HasFailure()) return;
+          }
         }
       }
     }

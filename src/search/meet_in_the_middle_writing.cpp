@@ -185,16 +185,19 @@ bool passesServe(const MeetInTheMiddle::State& search) {
                      [&](std::uint64_t cell) { return cell <= search.passRoom; });
 }
 
+namespace {
+
 // Writes the listing in passes, each over a run of cells (a size and an
 // outer subset) in the order of examination, which holds at most
 // search.passRoom solutions: one walk over the outer subsets with solutions
 // there gathers them, and they are put in order and written. Where a listing
 // does not fit one batch, this walks the tables a few times instead of once
 // for every size and outer subset. Returns the solutions written.
-std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
+template <typename Solution>
+std::uint64_t writePassesOf(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
   const std::uint64_t outers = search.outerSubsets;
-  SolutionBatch batch;
-  batch.found.reserve(
+  std::vector<Solution> found;
+  found.reserve(
       static_cast<std::size_t>(std::min<std::uint64_t>(search.passRoom, search.size.solutions)));
   std::vector<SizedOuter> sized(outers);
   std::vector<SizedOuter> walked;
@@ -230,24 +233,29 @@ std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, P
     for (const SizedOuter& one : sized) {
       if (one.mostHalves >= 0) walked.push_back(one);
     }
-    startBatch(batch, static_cast<std::size_t>(taken), nullptr);
-    batch.found.resize(static_cast<std::size_t>(taken));
+    found.resize(static_cast<std::size_t>(taken));
     std::size_t filled = 0;
     for (std::size_t k = 0; k < walked.size(); k += kMostGroupedOuters) {
       const int count =
           static_cast<int>(std::min<std::size_t>(kMostGroupedOuters, walked.size() - k));
       filled += gatherGroupSolutions(search.first, search.second, &walked[k], count, search.targets,
-                                     search.ranges, batch.found.data() + filled,
-                                     batch.found.size() - filled);
-      if (filled >= batch.found.size()) filled = batch.found.size();
+                                     search.ranges, found.data() + filled, found.size() - filled);
+      if (filled >= found.size()) filled = found.size();
     }
-    batch.found.resize(filled);
-    finishBatch(batch);
+    found.resize(filled);
+    sortByExamination(found);
     // A pass's walk is its costly step, which the progress line weighs
     // against the bytes it then writes.
-    number = listBatch(sink, batch, search.ranges, number, progress, ++passes, passesExpected);
+    number = listSolutions(sink, found, search.ranges, number, progress, ++passes, passesExpected);
   }
   return number;
+}
+
+}  // namespace
+
+std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
+  return search.packs ? writePassesOf<PackedSubset>(search, sink, progress)
+                      : writePassesOf<FoundSubset>(search, sink, progress);
 }
 
 std::uint64_t writeSizeBySize(MeetInTheMiddle::State& search, ListingSink& sink,

@@ -327,9 +327,12 @@ void gatherGroupPartners(const SubsetTable& first, const SubsetTable& second,
   }
 }
 
-std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
-                                 const SizedOuter* outers, int count, const TargetSums& targets,
-                                 const LoadRanges& ranges, FoundSubset* into, std::size_t room) {
+namespace {
+
+template <typename Solution>
+std::size_t gatherGroupInto(const SubsetTable& first, const SubsetTable& second,
+                            const SizedOuter* outers, int count, const TargetSums& targets,
+                            const LoadRanges& ranges, Solution* into, std::size_t room) {
   constexpr int kMostWalks = 2 * kMostGroupedOuters;
   std::int64_t bases[kMostWalks];
   for (int o = 0; o < count; ++o) {
@@ -363,13 +366,27 @@ std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& se
             RangeMasks masks{sized.outer.mask, firstMask, 0};
             for (std::size_t j = at; j < stop && place < room; ++j, ++place) {
               masks.secondHalf = maskAt(second, j);
-              into[place] = foundOf(masks, ranges, sized.outer.size + firstSize + sizeAt(second, j),
-                                    k % targets.count);
+              makeSolution(into[place], masks, ranges,
+                           sized.outer.size + firstSize + sizeAt(second, j), k % targets.count);
             }
           }
         });
   });
   return filled.load();
+}
+
+}  // namespace
+
+std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
+                                 const SizedOuter* outers, int count, const TargetSums& targets,
+                                 const LoadRanges& ranges, FoundSubset* into, std::size_t room) {
+  return gatherGroupInto(first, second, outers, count, targets, ranges, into, room);
+}
+
+std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
+                                 const SizedOuter* outers, int count, const TargetSums& targets,
+                                 const LoadRanges& ranges, PackedSubset* into, std::size_t room) {
+  return gatherGroupInto(first, second, outers, count, targets, ranges, into, room);
 }
 
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size) {

@@ -135,6 +135,10 @@ struct SizedOuter {
 std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
                                  const SizedOuter* outers, int count, const TargetSums& targets,
                                  const LoadRanges& ranges, FoundSubset* into, std::size_t room);
+// The same, packed, for at most kMostPackedLoads loads.
+std::size_t gatherGroupSolutions(const SubsetTable& first, const SubsetTable& second,
+                                 const SizedOuter* outers, int count, const TargetSums& targets,
+                                 const LoadRanges& ranges, PackedSubset* into, std::size_t room);
 
 // Narrows the slice [begin, end) of `second` to its subsets of `size` loads.
 void narrowToSize(const SubsetTable& second, std::uint32_t& begin, std::uint32_t& end, int size);

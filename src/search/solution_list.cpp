@@ -24,28 +24,39 @@ std::size_t digitOf(const FoundSubset& found) {
          (0xFF - static_cast<std::size_t>(found.high >> 56));
 }
 
+// The first sorting digit of a packed solution: its size, then its first
+// eight loads, complemented as the word holds them.
+constexpr std::size_t kPackedDigits = std::size_t{1} << 14;
+
+std::size_t digitOf(const PackedSubset& found) { return found.key >> (64 - 14); }
+
+bool before(const FoundSubset& a, const FoundSubset& b) { return examinedBefore(a, b); }
+bool before(const PackedSubset& a, const PackedSubset& b) { return packedBefore(a, b); }
+
 // Sorts `found` in the order of examination: the solutions are moved in place
-// into the buckets of their first digit, and the buckets are sorted on every
-// core, so the sort takes no memory beside the solutions but the buckets'
-// bounds.
-void sortByExamination(std::vector<FoundSubset>& found) {
+// into the buckets of their first digit (below `digits`), and the buckets are
+// sorted on every core, so the sort takes no memory beside the solutions but
+// the buckets' bounds.
+template <typename Solution>
+void sortInBuckets(std::vector<Solution>& found, std::size_t digits) {
+  auto inOrder = [](const Solution& a, const Solution& b) { return before(a, b); };
   if (found.size() < kLeastSharedSort) {
-    std::sort(found.begin(), found.end(), examinedBefore);
+    std::sort(found.begin(), found.end(), inOrder);
     return;
   }
-  std::vector<std::size_t> next(kDigits + 1, 0), end(kDigits, 0);
-  for (const FoundSubset& one : found) ++next[digitOf(one) + 1];
-  for (std::size_t d = 0; d < kDigits; ++d) {
+  std::vector<std::size_t> next(digits + 1, 0), end(digits, 0);
+  for (const Solution& one : found) ++next[digitOf(one) + 1];
+  for (std::size_t d = 0; d < digits; ++d) {
     next[d + 1] += next[d];
     end[d] = next[d + 1];
   }
   std::vector<std::pair<std::size_t, std::size_t>> buckets;
-  for (std::size_t d = 0; d < kDigits; ++d) {
+  for (std::size_t d = 0; d < digits; ++d) {
     const std::size_t begin = d == 0 ? 0 : end[d - 1];
     // Each solution taken out of place goes to the next free place of its
     // bucket, and whatever stood there is taken on in turn.
     while (next[d] < end[d]) {
-      FoundSubset moving = found[next[d]];
+      Solution moving = found[next[d]];
       std::size_t digit = digitOf(moving);
       while (digit != d) {
         std::swap(moving, found[next[digit]++]);
@@ -59,9 +70,27 @@ void sortByExamination(std::vector<FoundSubset>& found) {
   runInParallel(workerCount(), [&](int) {
     for (std::size_t b = taken++; b < buckets.size(); b = taken++) {
       std::sort(found.begin() + static_cast<std::ptrdiff_t>(buckets[b].first),
-                found.begin() + static_cast<std::ptrdiff_t>(buckets[b].second), examinedBefore);
+                found.begin() + static_cast<std::ptrdiff_t>(buckets[b].second), inOrder);
     }
   });
+}
+
+template <typename Solution>
+std::uint64_t listInOrder(ListingSink& sink, const std::vector<Solution>& found,
+                          const LoadRanges& ranges, std::uint64_t number, Progress& progress,
+                          std::uint64_t steps, std::uint64_t stepsExpected) {
+  std::size_t done = 0;
+  for (const Solution& one : found) {
+    if (sink.failed()) break;
+    sink.add(++number, masksOf(one, ranges), targetOf(one));
+    if ((++done & 0xFFF) == 0) progress.updateWriting(steps, stepsExpected, sink.written());
+  }
+  return number;
+}
+
+// The loads of `ranges`, which end with the second half.
+int loadCount(const LoadRanges& ranges) {
+  return ranges.secondHalf.first + ranges.secondHalf.count - 1;
 }
 
 // Bits `count` (up to 62) of the loads first..first+count-1, load `first` the
@@ -120,6 +149,48 @@ RangeMasks masksOf(const FoundSubset& found, const LoadRanges& ranges) {
   return masks;
 }
 
+PackedSubset packedOf(const RangeMasks& masks, const LoadRanges& ranges, int size, int target) {
+  // Load j is bit n - j of the loads; a range's bit m is load first + count - 1 - m.
+  const int n = loadCount(ranges);
+  std::uint64_t loads = 0;
+  for (const auto& [mask, range] :
+       {std::pair{masks.outer, ranges.outer}, std::pair{masks.firstHalf, ranges.firstHalf},
+        std::pair{masks.secondHalf, ranges.secondHalf}}) {
+    if (range.count > 0) loads |= mask << (n - range.first - range.count + 1);
+  }
+  const std::uint64_t all = n == 0 ? 0 : ~std::uint64_t{0} >> (64 - n);
+  return PackedSubset{(static_cast<std::uint64_t>(size) << 58) | ((~loads & all) << 1) |
+                      static_cast<std::uint64_t>(target)};
+}
+
+RangeMasks masksOf(const PackedSubset& found, const LoadRanges& ranges) {
+  const int n = loadCount(ranges);
+  const std::uint64_t all = n == 0 ? 0 : ~std::uint64_t{0} >> (64 - n);
+  const std::uint64_t loads = ~(found.key >> 1) & all;
+  auto rangeMask = [&](const LoadRange& range) -> std::uint64_t {
+    if (range.count == 0) return 0;
+    return (loads >> (n - range.first - range.count + 1)) &
+           (~std::uint64_t{0} >> (64 - range.count));
+  };
+  return RangeMasks{rangeMask(ranges.outer), rangeMask(ranges.firstHalf),
+                    rangeMask(ranges.secondHalf)};
+}
+
+void sortByExamination(std::vector<FoundSubset>& found) { sortInBuckets(found, kDigits); }
+void sortByExamination(std::vector<PackedSubset>& found) { sortInBuckets(found, kPackedDigits); }
+
+std::uint64_t listSolutions(ListingSink& sink, const std::vector<FoundSubset>& found,
+                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
+                            std::uint64_t steps, std::uint64_t stepsExpected) {
+  return listInOrder(sink, found, ranges, number, progress, steps, stepsExpected);
+}
+
+std::uint64_t listSolutions(ListingSink& sink, const std::vector<PackedSubset>& found,
+                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
+                            std::uint64_t steps, std::uint64_t stepsExpected) {
+  return listInOrder(sink, found, ranges, number, progress, steps, stepsExpected);
+}
+
 void startBatch(SolutionBatch& batch, std::size_t most, const SolutionBatch* previous) {
   batch.most = std::max<std::size_t>(most, 1);
   batch.hasAfter = previous != nullptr && !previous->found.empty();
@@ -154,13 +225,7 @@ bool finishBatch(SolutionBatch& batch) {
 std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
                         std::uint64_t number, Progress& progress, std::uint64_t steps,
                         std::uint64_t stepsExpected) {
-  std::size_t done = 0;
-  for (const FoundSubset& found : batch.found) {
-    if (sink.failed()) break;
-    sink.add(++number, masksOf(found, ranges), targetOf(found));
-    if ((++done & 0xFFF) == 0) progress.updateWriting(steps, stepsExpected, sink.written());
-  }
-  return number;
+  return listSolutions(sink, batch.found, ranges, number, progress, steps, stepsExpected);
 }
 
 }  // namespace loadsplit

@@ -1,7 +1,8 @@
 // Solutions gathered in any order and put in the order of examination: by
 // size, then by load numbers (a subset before another when, at the first
 // load where they differ, it holds that load). A search that finds its
-// solutions out of that order keeps them here, a batch at a time, and writes
+// solutions out of that order keeps them here, a batch at a time, in 16
+// bytes each or, where the loads are few enough, packed in 8, and writes
 // each batch through a listing.
 #pragma once
 
@@ -62,6 +63,54 @@ FoundSubset foundOf(const RangeMasks& masks, const LoadRanges& ranges, int size,
 
 // The masks of `ranges` that make up `found`.
 RangeMasks masksOf(const FoundSubset& found, const LoadRanges& ranges);
+
+// Up to this many loads a solution also fits one word, PackedSubset.
+inline constexpr int kMostPackedLoads = 57;
+
+// One solution of at most kMostPackedLoads loads, whose word ascends in the
+// order of examination: the size in the top six bits, then loads 1..n
+// complemented (load 1 the highest), then the target in bit 0. Half the
+// memory of a FoundSubset, and sorted as plain numbers.
+struct PackedSubset {
+  std::uint64_t key = 0;
+};
+
+inline int targetOf(const PackedSubset& found) { return static_cast<int>(found.key & 1); }
+
+// True when the enumeration examines a before b.
+inline bool packedBefore(const PackedSubset& a, const PackedSubset& b) { return a.key < b.key; }
+
+// The packed solution made of the masks of `ranges`, whose loads (1..n with
+// n at most kMostPackedLoads) end with the second half.
+PackedSubset packedOf(const RangeMasks& masks, const LoadRanges& ranges, int size, int target);
+
+// The masks of `ranges` that make up `found`.
+RangeMasks masksOf(const PackedSubset& found, const LoadRanges& ranges);
+
+// The solution made of `masks`, in either form, for code written for both.
+inline void makeSolution(FoundSubset& into, const RangeMasks& masks, const LoadRanges& ranges,
+                         int size, int target) {
+  into = foundOf(masks, ranges, size, target);
+}
+inline void makeSolution(PackedSubset& into, const RangeMasks& masks, const LoadRanges& ranges,
+                         int size, int target) {
+  into = packedOf(masks, ranges, size, target);
+}
+
+// Puts `found` in the order of examination, in place, on every core.
+void sortByExamination(std::vector<FoundSubset>& found);
+void sortByExamination(std::vector<PackedSubset>& found);
+
+// Hands `found`, in the order of examination, to `sink`, numbered from
+// `number` + 1 on; returns the last number given. Stops early once the sink
+// has failed. `progress` is told the bytes written, beside the walk's
+// `steps` done of `stepsExpected`, which stay put meanwhile.
+std::uint64_t listSolutions(ListingSink& sink, const std::vector<FoundSubset>& found,
+                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
+                            std::uint64_t steps, std::uint64_t stepsExpected);
+std::uint64_t listSolutions(ListingSink& sink, const std::vector<PackedSubset>& found,
+                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
+                            std::uint64_t steps, std::uint64_t stepsExpected);
 
 // The solutions of one batch: the first `most` (at least 1) found after
 // `after`, when `hasAfter`, in the order of examination.
