@@ -165,12 +165,15 @@ template <typename Number, bool kLoads>
 bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width, std::int64_t first,
                   std::int64_t stop, Worker& worker, Counts& counts) {
   const std::size_t entries = static_cast<std::size_t>(width);
+  // A tally of bytes is small enough to clear whole after each window; a
+  // wider one lists the places a window touched, which alone are cleared.
+  constexpr bool kBytes = sizeof(Number) == 1 && !kLoads;
   std::vector<Number>& pairsAt = pairsOf<Number>(worker);
   std::vector<Number>& loadsAt = loadsOf<Number>(worker);
   if (pairsAt.size() < entries) pairsAt.assign(entries, 0);
   if (kLoads && loadsAt.size() < entries) loadsAt.assign(entries, 0);
   // One more than the places: a place is written before it is known to be new.
-  if (worker.touched.size() <= entries) worker.touched.resize(entries + 1);
+  if (!kBytes && worker.touched.size() <= entries) worker.touched.resize(entries + 1);
   Number* pairs = pairsAt.data();
   Number* loads = loadsAt.data();
   std::uint32_t* touched = worker.touched.data();
@@ -188,16 +191,15 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
     bool wrapped = false;
     low.window(hi, [&](std::size_t at, int size) {
       const Number before = pairs[at];
-      touched[touches] = static_cast<std::uint32_t>(at);
-      // Past a wrap nothing more is listed, so the list keeps within its room.
-      touches += static_cast<std::size_t>(before == 0 && !wrapped);
+      if constexpr (!kBytes) {
+        touched[touches] = static_cast<std::uint32_t>(at);
+        touches += static_cast<std::size_t>(before == 0);
+      }
       pairs[at] = static_cast<Number>(before + 1);
       if constexpr (sizeof(Number) == 1) wrapped |= before == 255;
       if constexpr (kLoads) loads[at] += static_cast<Number>(size);
     });
     if (wrapped) {
-      // A wrapped place may have been listed more than once, and the list
-      // may have run out of room: the whole tally is cleared.
       std::fill(pairs, pairs + entries, Number{0});
       return false;
     }
@@ -206,6 +208,11 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
     std::uint64_t subsets = 0, subsetLoads = 0;
     high.window(hi - target, [&](std::size_t at, int size) {
       const std::uint64_t matched = pairs[at];
+      if constexpr (kBytes) {
+        // At most 255 a pair, which no window's pairs can add past 64 bits.
+        subsets += matched;
+        return;
+      }
       overflow |= __builtin_add_overflow(subsets, matched, &subsets);
       if constexpr (kLoads) {
         overflow |= __builtin_add_overflow(
@@ -215,9 +222,13 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
     });
     found.subsets[0] = plus(found.subsets[0], overflow ? kMost : subsets);
     found.loads[0] = plus(found.loads[0], overflow ? kMost : subsetLoads);
-    for (std::size_t i = 0; i < touches; ++i) {
-      pairs[touched[i]] = 0;
-      if constexpr (kLoads) loads[touched[i]] = 0;
+    if constexpr (kBytes) {
+      std::fill(pairs, pairs + entries, Number{0});
+    } else {
+      for (std::size_t i = 0; i < touches; ++i) {
+        pairs[touched[i]] = 0;
+        if constexpr (kLoads) loads[touched[i]] = 0;
+      }
     }
   }
   counts.add(found);
