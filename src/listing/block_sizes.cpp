@@ -24,6 +24,8 @@ void measureBlocks(const FixedMass* w, int n, const std::int64_t firstMasses[2],
 
 std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
                            const std::uint64_t loads[2]) {
+  if (subsets[0] >= kMostMeasuredBlocks || subsets[1] >= kMostMeasuredBlocks - subsets[0])
+    return ~std::uint64_t{0};
   std::uint64_t bytes = 0;
   for (int t = 0; t < 2; ++t) bytes += subsets[t] * sizes.fixed[t] - loads[t];
   // The digits of the numbers 1..F: d digits for each number from 10^(d-1) to 10^d - 1.

@@ -7,8 +7,6 @@
 
 namespace loadsplit {
 
-int mostLoadsWithoutOuter() { return 2 * kMaxHalfLoads; }
-
 SearchPlan planSearch(const FixedMass* w, int n, SearchMethod method, std::uint64_t byteBound,
                       Progress& progress) {
   SearchPlan plan;
@@ -18,7 +16,7 @@ SearchPlan planSearch(const FixedMass* w, int n, SearchMethod method, std::uint6
     plan.search->prepare(byteBound, progress);
     return plan;
   }
-  if (n > mostLoadsWithoutOuter()) {
+  if (n > kMostLoadsWithoutOuter) {
     plan.search = std::make_unique<SumSearch>(w, n);
     if (plan.search->prepare(byteBound, progress)) return plan;
   }

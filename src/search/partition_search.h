@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/common.h"
+#include "common/load_ranges.h"
 #include "common/progress.h"
 #include "listing/listing_sink.h"
 #include "search/search_counts.h"
@@ -45,7 +46,7 @@ enum class SearchMethod {
 // Up to this many loads the halves of the meet in the middle hold every
 // load, and it is the quicker; beyond, the search by sums is, wherever its
 // tables fit.
-int mostLoadsWithoutOuter();
+inline constexpr int kMostLoadsWithoutOuter = 2 * kMaxHalfLoads;
 
 // A search made ready to write, and the clock reading its time counts from.
 struct SearchPlan {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 #include "common/parallel.h"
@@ -101,7 +102,7 @@ class PairSweep {
 // for, both in steps of the divisor; the last two quarters negated.
 struct Tables {
   Quarter a, b, c, d;
-  std::int64_t target[1] = {0};
+  std::int64_t target = 0;
 };
 
 struct Counts {
@@ -116,45 +117,20 @@ struct Counts {
   }
 };
 
-// What one thread needs for the windows it counts: the tally of the first
-// pairs by sum (how many, and where the loads are wanted, their loads
-// together), in either width, and the places a window touched, which alone
-// are cleared for the next (most windows of sparse sums touch few).
-struct Worker {
-  std::vector<std::uint8_t> small, smallLoads;
-  std::vector<std::uint32_t> narrow, narrowLoads;
-  std::vector<std::uint64_t> wide, wideLoads;
-  std::vector<std::uint32_t> touched;
+// A tally of the first pairs by sum, in one width: how many, and where the
+// loads are wanted, their loads together.
+template <typename Number>
+struct Tally {
+  std::vector<Number> pairs, loads;
 };
 
-template <typename Number>
-std::vector<Number>& pairsOf(Worker& worker);
-template <>
-std::vector<std::uint8_t>& pairsOf(Worker& worker) {
-  return worker.small;
-}
-template <>
-std::vector<std::uint32_t>& pairsOf(Worker& worker) {
-  return worker.narrow;
-}
-template <>
-std::vector<std::uint64_t>& pairsOf(Worker& worker) {
-  return worker.wide;
-}
-template <typename Number>
-std::vector<Number>& loadsOf(Worker& worker);
-template <>
-std::vector<std::uint8_t>& loadsOf(Worker& worker) {
-  return worker.smallLoads;
-}
-template <>
-std::vector<std::uint32_t>& loadsOf(Worker& worker) {
-  return worker.narrowLoads;
-}
-template <>
-std::vector<std::uint64_t>& loadsOf(Worker& worker) {
-  return worker.wideLoads;
-}
+// What one thread needs for the windows it counts: a tally in each width
+// it has needed, and the places a window touched, which alone are cleared
+// for the next where a tally is too wide to clear whole.
+struct Worker {
+  std::tuple<Tally<std::uint8_t>, Tally<std::uint32_t>, Tally<std::uint64_t>> tallies;
+  std::vector<std::uint32_t> touched;
+};
 
 // Counts the windows [first, stop) of width `width` from `origin`, for the
 // one target of `tables`; the loads of the subsets too when kLoads. A tally
@@ -168,8 +144,9 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
   // A tally of bytes is small enough to clear whole after each window; a
   // wider one lists the places a window touched, which alone are cleared.
   constexpr bool kBytes = sizeof(Number) == 1 && !kLoads;
-  std::vector<Number>& pairsAt = pairsOf<Number>(worker);
-  std::vector<Number>& loadsAt = loadsOf<Number>(worker);
+  Tally<Number>& tally = std::get<Tally<Number>>(worker.tallies);
+  std::vector<Number>& pairsAt = tally.pairs;
+  std::vector<Number>& loadsAt = tally.loads;
   if (pairsAt.size() < entries) pairsAt.assign(entries, 0);
   if (kLoads && loadsAt.size() < entries) loadsAt.assign(entries, 0);
   // One more than the places: a place is written before it is known to be new.
@@ -179,7 +156,7 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
   std::uint32_t* touched = worker.touched.data();
   PairSweep low(tables.a, tables.b);
   PairSweep high(tables.c, tables.d);
-  const std::int64_t target = tables.target[0];
+  const std::int64_t target = tables.target;
   const std::int64_t start = origin + first * width;
   low.start(start);
   high.start(start - target);
@@ -280,8 +257,8 @@ class TargetCount {
     // The last pairs' sums, negated back, lie in [highMin, highMax].
     const std::int64_t highMin = -(t.c.sum.back() + t.d.sum.back());
     const std::int64_t highMax = -(t.c.sum.front() + t.d.sum.front());
-    const std::int64_t least = std::max(lowMin, t.target[0] - highMax);
-    const std::int64_t most = std::min(lowMax, t.target[0] - highMin);
+    const std::int64_t least = std::max(lowMin, t.target - highMax);
+    const std::int64_t most = std::min(lowMax, t.target - highMin);
     if (least > most) return true;
     // Windows of a couple of million first pairs, in a tally that stays in
     // a core's cache.
@@ -296,7 +273,7 @@ class TargetCount {
     auto middle = [](const Quarter& q) { return (q.sum.front() + q.sum.back()) / 2; };
     const std::int64_t lowMiddle = middle(t.a) + middle(t.b);
     const std::int64_t highMiddle = -(middle(t.c) + middle(t.d));
-    const std::int64_t centre = std::clamp((lowMiddle + t.target[0] - highMiddle) / 2, least, most);
+    const std::int64_t centre = std::clamp((lowMiddle + t.target - highMiddle) / 2, least, most);
     least_ = least;
     width_ = width;
     right_ = left_ = (centre - least) / width;  // [left_, right_) is counted
@@ -353,9 +330,6 @@ class TargetCount {
 };
 
 std::uint64_t bytesOf(const BlockSizes& sizes, const Counts& counts) {
-  // Blocks of a kilobyte and more: past this many, no counter holds their bytes.
-  constexpr std::uint64_t kCountedUpTo = std::uint64_t{1} << 50;
-  if (plus(counts.subsets[0], counts.subsets[1]) >= kCountedUpTo) return kMost;
   return listingBytes(sizes, counts.subsets, counts.loads);
 }
 
@@ -477,7 +451,7 @@ void countByQuarters(const FixedMass* w, int n, const TargetSums& targets, const
       const std::int64_t rest = targets.sum[t] - outerSum;
       // Every inner sum is a multiple of the divisor.
       if (rest % divisor != 0) continue;
-      tables.target[0] = rest / divisor;
+      tables.target = rest / divisor;
       // The empty subset, which sums to 0, is never examined.
       const bool empty = rest == 0 && mask == 0;
       const double part = 1.0 / static_cast<double>(outerSubsets) / counted;

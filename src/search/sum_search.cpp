@@ -36,9 +36,8 @@ constexpr std::size_t kMostPlaces = std::size_t{1} << 20;
 constexpr int kMostBlockLoads = 8;
 // Counts stop growing here: a listing of that many blocks fits no disk.
 constexpr std::uint64_t kMany = std::uint64_t{1} << 62;
-// Beyond this many blocks their bytes would pass 64 bits; their loads, at
-// most 100 a block, stay far below kMany.
-constexpr std::uint64_t kCountedBytesUpTo = std::uint64_t{1} << 50;
+// Counts stop growing at kMany; the loads of kMostMeasuredBlocks blocks, at
+// most 100 a block, stay far below it.
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
   return a >= kMany || b >= kMany || a + b >= kMany ? kMany : a + b;
@@ -365,14 +364,10 @@ bool SumSearch::prepare(std::uint64_t, Progress& progress) {
   BlockSizes sizes;
   measureBlocks(w, n, s.targets.sum, 2 * s.half, sizes);
   s.size.solutions = plus(subsets[0], subsets[1]);
-  if (s.size.solutions >= kCountedBytesUpTo) {
-    // Blocks of a kilobyte and more (and counts that stopped growing): at
-    // least as many bytes as a counter holds.
-    s.size.complete = false;
-    s.size.bytes = ~std::uint64_t{0};
-  } else {
-    s.size.bytes = listingBytes(sizes, subsets, loads);
-  }
+  s.size.bytes = listingBytes(sizes, subsets, loads);
+  // Counts that stopped growing, or blocks too many to measure: at least as
+  // many bytes as a counter holds.
+  if (s.size.bytes == ~std::uint64_t{0}) s.size.complete = false;
   walkSolutions(s, [&](const FoundSubset& found) {
     s.size.example = loadsOf(found, n);
     return false;
