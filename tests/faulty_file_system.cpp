@@ -211,6 +211,30 @@ std::int64_t FaultyFileSystem::size(std::intptr_t handle) { return system_.size(
 
 std::int64_t FaultyFileSystem::position(std::intptr_t handle) { return system_.position(handle); }
 
+std::intptr_t FaultyFileSystem::duplicate(std::intptr_t handle, FileError& error) {
+  const std::intptr_t copy = system_.duplicate(handle, error);
+  if (copy != -1) {
+    // The copy fails by the rules of the file it copies.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto original = open_.find(handle);
+    open_[copy] = OpenFile{original != open_.end() ? original->second.faults : nullptr, 0};
+  }
+  return copy;
+}
+
+bool FaultyFileSystem::syncData(std::intptr_t handle, FileError& error) {
+  return system_.syncData(handle, error);
+}
+
+bool FaultyFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) {
+  if (!system_.cutAt(handle, size, error)) return false;
+  // A file cut back has room again up to the bytes it lost.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto file = open_.find(handle);
+  if (file != open_.end()) file->second.written = std::min(file->second.written, size);
+  return true;
+}
+
 bool FaultyFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
   return system_.reserveSpace(handle, from, bytes);
 }

@@ -106,6 +106,10 @@ void TerminalProgress::expectWork(std::uint64_t listingBytes) {
   listingBytes_.store(listingBytes);
 }
 
+void TerminalProgress::expectRemoval(double msPerByte) {
+  removalMsPerByte_.store(msPerByte >= 0 ? msPerByte : -1);
+}
+
 void TerminalProgress::updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                                      std::uint64_t bytes) {
   if (!started_.load(std::memory_order_relaxed)) return;
@@ -160,7 +164,8 @@ void TerminalProgress::redraw(double now) {
   if (static_cast<int>(stage) != shownStage_) {
     shownStage_ = static_cast<int>(stage);
     stageStartMs_ = freshStart_ ? startedMs_ : now;
-    if (stage == ProgressStage::kRemovingScratch && msPerByte_ >= 0) {
+    if (stage == ProgressStage::kWritingSolutions) diskSamples_.clear();
+    if (stage == ProgressStage::kRemovingScratch) {
       removalMs_ = removalEstimateMs(static_cast<double>(listingBytes_.load()));
     }
   }
@@ -191,7 +196,7 @@ void TerminalProgress::redraw(double now) {
     const WritingWork work{steps, stepsExpected, bytes, bytesExpected};
     const double writingLeft = diskTold ? sideBySideMsLeft(work, msPerStep_, msPerByte_)
                                         : writingMsLeft(work, msPerStep_, msPerByte_);
-    const double removal = bytesCount && msPerByte_ >= 0 ? removalEstimateMs(listing) : 0;
+    const double removal = bytesCount ? std::max(0.0, removalEstimateMs(listing)) : 0;
     double estimate = -1;
     if (writingLeft >= 0 &&
         (diskTold || (now - samples_.front().ms >= kLeastSecondsForTimeLeft * 1000 &&
@@ -217,14 +222,25 @@ void TerminalProgress::redraw(double now) {
       shown = (stepsExpected > 0 ? steps / stepsExpected : 0) + (bytesCount ? bytes / listing : 0);
       shown /= (stepsExpected > 0 ? 1 : 0) + (bytesCount ? 1 + kRemovalShare : 0);
     }
-  } else if (stage == ProgressStage::kRemovingScratch && writingMs_ >= 0 && removalMs_ > 0) {
-    // Removal tells nothing while it goes on: its span is estimated from the
-    // disk's cost per byte, and it is never shown as over before it is.
-    const double done = std::min(kMostRemovalEstimate, (now - stageStartMs_) / removalMs_);
-    shown = (writingMs_ + done * removalMs_) / (writingMs_ + removalMs_);
+  } else if (stage == ProgressStage::kRemovingScratch && writingMs_ >= 0 &&
+             (removalMs_ > 0 || fraction > 0)) {
+    // A removal told in pieces has its span from its own pace so far; else
+    // it is estimated, and never shown as over before it is.
+    const double spent = now - stageStartMs_;
+    double span = removalMs_;
+    if (fraction > 0 && spent > 0) {
+      span = spent / fraction;
+      left = (span - spent) / 1000;
+    }
+    const double done = std::min(kMostRemovalEstimate, spent / span);
+    shown = (writingMs_ + done * span) / (writingMs_ + span);
   } else {
     const RunWork runWork{bytesCount};
     shown = runFraction(runWork, stage, fraction);
+    const double spent = now - stageStartMs_;
+    if (stage == ProgressStage::kRemovingScratch && fraction > 0 && spent > 0) {
+      left = spent * (1 - fraction) / fraction / 1000;
+    }
   }
   if (shown < 0) {
     shown = fraction;  // the run's work is not known yet: the stage's own share
@@ -262,10 +278,21 @@ void TerminalProgress::redraw(double now) {
 bool TerminalProgress::measureDiskCosts(double now, double steps) {
   const double bytes = static_cast<double>(diskBytes_.load(std::memory_order_relaxed));
   const double busyMs = diskBusyMs_.load(std::memory_order_relaxed);
+  if (diskSamples_.empty() || now > diskSamples_.back().ms) {
+    diskSamples_.push_back(DiskSample{now, bytes, busyMs});
+  }
   if (bytes < static_cast<double>(kLeastDiskBytes) || !(busyMs > 0)) return false;
-  // Over the whole writing, so that a stall counts as the share of the
-  // disk's time it is, not as the whole of the last seconds.
-  msPerByte_ = busyMs / bytes;
+  // Over the writing so far but its first quarter: long enough that a stall
+  // counts as the share of the disk's time it is, and past the first bytes,
+  // which the system takes into its memory faster than the disk takes them.
+  const double since = stageStartMs_ + (now - stageStartMs_) / 4;
+  const auto from = std::lower_bound(diskSamples_.begin(), diskSamples_.end(), since,
+                                     [](const DiskSample& s, double ms) { return s.ms < ms; });
+  const double laterBytes = from == diskSamples_.end() ? 0 : bytes - from->bytes;
+  const double laterMs = from == diskSamples_.end() ? 0 : busyMs - from->busyMs;
+  msPerByte_ = laterBytes >= static_cast<double>(kLeastDiskBytes) && laterMs > 0
+                   ? laterMs / laterBytes
+                   : busyMs / bytes;
   // Until its first step is done the walk is taken to cost nothing beside
   // the disk: the first estimate is the listing's bytes at the disk's rate.
   const double walkMs =
@@ -276,6 +303,8 @@ bool TerminalProgress::measureDiskCosts(double now, double steps) {
 }
 
 double TerminalProgress::removalEstimateMs(double listing) const {
+  const double measured = removalMsPerByte_.load();
+  if (measured >= 0) return measured * listing;
   if (!(msPerByte_ >= 0)) return -1;
   return (diskCosts_ ? kRemovalOfDiskTime : kRemovalShare) * msPerByte_ * listing;
 }

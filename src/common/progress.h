@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace loadsplit {
 
@@ -38,6 +39,9 @@ class Progress {
   virtual void finish() = 0;
   // The listing's size is known: from then on the line tells the run's share and the time left.
   virtual void expectWork(std::uint64_t listingBytes) = 0;
+  // What removing the scratch file costs, in ms per byte of the listing, as
+  // measured on its disk before the listing; negative when it was not.
+  virtual void expectRemoval(double msPerByte) = 0;
   // The writing's known work: `steps` of its walk's costly steps done of the
   // `stepsExpected` (an estimate, which may change as the walk goes on), and
   // `bytes` of the listing written. Cheap (atomic stores), from any thread;
@@ -58,6 +62,7 @@ class SilentProgress final : public Progress {
   void update(ProgressStage, double) override {}
   void finish() override {}
   void expectWork(std::uint64_t) override {}
+  void expectRemoval(double) override {}
   void updateWriting(std::uint64_t, std::uint64_t, std::uint64_t) override {}
   void updateDisk(std::uint64_t, double, double) override {}
 };
@@ -119,6 +124,9 @@ class TerminalProgress final : public Progress {
   void finish() override;
   // Below 16 MB a listing is written in well under a second: its work stays unknown.
   void expectWork(std::uint64_t listingBytes) override;
+  // Told, the removal's span is the measured cost of the listing's bytes;
+  // else it is guessed from the disk's rate at writing.
+  void expectRemoval(double msPerByte) override;
   void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                      std::uint64_t bytes) override;
   void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) override;
@@ -129,12 +137,14 @@ class TerminalProgress final : public Progress {
   void redraw(double now);
   // Fits what a step and a byte cost to the redraws of the last seconds.
   void measureWritingCosts(double stepsExpected, double bytesExpected);
-  // Takes a byte's cost from the disk's rate and a step's from the walk's
-  // own time, the writing's less its waits for the writers; false while too
-  // few bytes were written to tell.
+  // Takes a byte's cost from the disk's rate over the writing so far but
+  // its first quarter, and a step's from the walk's own time, the writing's
+  // less its waits for the writers; false while too few bytes were written
+  // to tell.
   bool measureDiskCosts(double now, double steps);
-  // The removal's span in ms for a listing of `listing` bytes, from the
-  // cost per byte last measured; negative while none is.
+  // The removal's span in ms for a listing of `listing` bytes: as measured
+  // before the listing, else from the cost per byte last measured; negative
+  // while neither is known.
   double removalEstimateMs(double listing) const;
 
   ProgressClock& clock_;
@@ -152,6 +162,7 @@ class TerminalProgress final : public Progress {
   std::atomic<bool> writingTold_{false};  // the writing tells its work, not a fraction
   std::atomic<std::uint64_t> diskBytes_{0};
   std::atomic<double> diskBusyMs_{0}, walkBlockedMs_{0};
+  std::atomic<double> removalMsPerByte_{-1};
 
   bool runStarted_ = false;
   double runStartMs_ = 0;
@@ -167,6 +178,13 @@ class TerminalProgress final : public Progress {
     double ms, steps, bytes, left;
   };
   std::deque<Sample> samples_;
+  // The disk's bytes and busy time at each redraw of the writing, for its
+  // rate over a stretch: the first writes land in memory, faster than the
+  // disk takes them.
+  struct DiskSample {
+    double ms, bytes, busyMs;
+  };
+  std::vector<DiskSample> diskSamples_;
   // What a step and a byte of the writing cost, in ms, as last measured;
   // negative until measured.
   double msPerStep_ = -1, msPerByte_ = -1;

@@ -70,6 +70,7 @@ class RunTerminalProgress final : public Progress {
   void update(ProgressStage stage, double fraction) override { line_.update(stage, fraction); }
   void finish() override { line_.finish(); }
   void expectWork(std::uint64_t listingBytes) override { line_.expectWork(listingBytes); }
+  void expectRemoval(double msPerByte) override { line_.expectRemoval(msPerByte); }
   void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
                      std::uint64_t bytes) override {
     line_.updateWriting(steps, stepsExpected, bytes);

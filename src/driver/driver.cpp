@@ -216,6 +216,7 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
       return failRun(options, *progress, noSpaceMessage(size, bytes, space), afterMissing);
     }
     progress->expectWork(size.bytes);
+    progress->expectRemoval(output.rehearseRemoval(size.bytes));
   }
   output.listing().reportTo(*progress);
   const SearchOutcome searched = searchPartitions(plan, output.listing(), *progress);

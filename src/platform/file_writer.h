@@ -57,6 +57,18 @@ class FileWriter {
   // Discards everything written so far and empties the file by opening its
   // name afresh. False, and remembered, on failure.
   bool truncate();
+  // Writes out what is queued and waits until the system has every byte
+  // written so far on the disk. False when it cannot tell that it has; not
+  // remembered, since every byte written stays as it was.
+  bool sync();
+  // Writes out what is queued, then cuts the file back to its first `size`
+  // bytes (at most as many as it has), the bytes that follow going after
+  // them; space set aside and writing behind end with it. False, and
+  // remembered, on failure.
+  bool cutAt(std::uint64_t size);
+  // A second handle of the open file, the caller's to close, which stays
+  // open when the writer closes; -1 when there is none.
+  std::intptr_t duplicateHandle();
   // Writes out what is queued and closes the file. False when any write failed.
   bool close();
   // True once anything failed; the writer then drops what it is given.

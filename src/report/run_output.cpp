@@ -1,7 +1,10 @@
 #include "report/run_output.h"
 
+#include <algorithm>
+
 #include "charset/cp1251.h"
 #include "common/progress.h"
+#include "platform/clock.h"
 #include "platform/folder.h"
 #include "platform/interrupt.h"
 
@@ -30,7 +33,10 @@ Status scratchFailure(FileError error) {
 
 }  // namespace
 
-RunOutput::~RunOutput() { abandon(); }
+RunOutput::~RunOutput() {
+  abandon();
+  closeScratchCopy();
+}
 
 Status RunOutput::open(std::string_view resultPath) {
   abandon();
@@ -74,6 +80,25 @@ Status RunOutput::open(std::string_view resultPath) {
 
 void RunOutput::writeText(std::string_view text) { writeListingText(listing_, text); }
 
+double RunOutput::rehearseRemoval(std::uint64_t listingBytes) {
+  if (!pending_ || listingBytes < kRehearsedListingBytes) return -1;
+  const std::uint64_t bytes = std::min(kRehearsalBytes, listingBytes / 32);
+  // Not zeros: a disk may keep no blocks for those, and removing no blocks costs nothing.
+  const std::string piece(std::size_t{1} << 20, '.');
+  for (std::uint64_t written = 0; written < bytes; written += piece.size()) scratch_.write(piece);
+  // Bytes that never reached the disk cost nothing to remove.
+  const bool onDisk = scratch_.sync();
+  const double start = millisecondsSinceStart();
+  const bool emptied = scratch_.cutAt(0);
+  const double spent = millisecondsSinceStart() - start;
+  if (!emptied) return -1;
+  // Bytes of the scratch file left in memory would be written out while its
+  // removal waits for them: they go to the disk from the first on.
+  scratch_.writeBehind(0);
+  if (!onDisk) return -1;
+  return spent / static_cast<double>(bytes);
+}
+
 void RunOutput::removeResult() {
   result_.close();
   removeFile(files_, temporary_);
@@ -83,6 +108,8 @@ void RunOutput::removeResult() {
 
 Status RunOutput::finishWriting() {
   if (sink_) sink_->end();
+  closeScratchCopy();
+  scratchCopy_ = scratch_.duplicateHandle();
   if (!scratch_.close()) {
     // A scratch file cut short is of no use to anyone, and may fill the disk.
     const FileError error = scratch_.error();
@@ -116,9 +143,7 @@ Status RunOutput::place(Progress& progress) {
     progress.start();
     progress.update(ProgressStage::kRemovingScratch, 0);
     FileError removal = FileError::kNone;
-    const bool removed =
-        removeFile(files_, kScratchFileName, removal) || removal == FileError::kMissing;
-    keepOnInterrupt(kScratchFileName);
+    const bool removed = removeScratch(progress, removal);
     progress.finish();
     // The run has its result; a scratch file of gigabytes left behind is
     // still worth a word.
@@ -129,9 +154,38 @@ Status RunOutput::place(Progress& progress) {
   // holds the space: it goes with the temporary result.
   const bool written = !result_.failed();
   removeResult();
+  closeScratchCopy();
   removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   return written ? placingFailure(resultPath_, error) : resultFailure(resultPath_, error);
+}
+
+bool RunOutput::removeScratch(Progress& progress, FileError& error) {
+  const std::int64_t size = scratchCopy_ == -1 ? -1 : files_.size(scratchCopy_);
+  // A removal tells nothing while it goes on, and one of gigabytes takes
+  // seconds: cut back a piece at a time, the file tells how far it has got.
+  if (size > static_cast<std::int64_t>(2 * kCutBytes)) {
+    const auto whole = static_cast<std::uint64_t>(size);
+    for (std::uint64_t left = whole; left > 0;) {
+      left = left > kCutBytes ? left - kCutBytes : 0;
+      FileError cut = FileError::kNone;
+      if (!files_.cutAt(scratchCopy_, left, cut)) break;  // the removal does the rest
+      progress.update(ProgressStage::kRemovingScratch,
+                      static_cast<double>(whole - left) / static_cast<double>(whole));
+    }
+  }
+  closeScratchCopy();
+  const bool removed = removeFile(files_, kScratchFileName, error) || error == FileError::kMissing;
+  keepOnInterrupt(kScratchFileName);
+  return removed;
+}
+
+void RunOutput::closeScratchCopy() {
+  if (scratchCopy_ == -1) return;
+  // Its bytes were the writer's to tell; this handle only removes them.
+  FileError ignored = FileError::kNone;
+  files_.close(scratchCopy_, ignored);
+  scratchCopy_ = -1;
 }
 
 void RunOutput::abandon() {
@@ -140,6 +194,7 @@ void RunOutput::abandon() {
   sink_.reset();
   listing_ = ListingFiles();
   scratch_.close();
+  closeScratchCopy();  // Windows removes no file that is open
   removeFile(files_, kScratchFileName);
   keepOnInterrupt(kScratchFileName);
   removeResult();

@@ -19,6 +19,13 @@
 
 namespace loadsplit {
 
+// Listings from this size on have the removal of their scratch file rehearsed.
+inline constexpr std::uint64_t kRehearsedListingBytes = std::uint64_t{1} << 30;
+// What the rehearsal writes, at most: 1/32 of the listing, up to this.
+inline constexpr std::uint64_t kRehearsalBytes = std::uint64_t{32} << 20;
+// The piece a large scratch file is cut back by as it is removed.
+inline constexpr std::uint64_t kCutBytes = std::uint64_t{128} << 20;
+
 class RunOutput {
  public:
   // The files are made and removed through `files`, which outlives the output.
@@ -44,6 +51,15 @@ class RunOutput {
   // Writes `text` (CP866, "\n" line ends) after what is written.
   void writeText(std::string_view text);
 
+  // Before the first byte of a listing of `listingBytes`: what removing the
+  // scratch file will cost per byte, in ms, measured on its own file system
+  // by removing a few megabytes written to it and on the disk; the scratch
+  // file is empty again afterwards. Negative when not measured: a listing
+  // below kRehearsedListingBytes, whose removal takes well under a second,
+  // or a disk that cannot say when it has the bytes. A scratch file that
+  // cannot be emptied again fails as a write does, at finishWriting().
+  double rehearseRemoval(std::uint64_t listingBytes);
+
   // Closes both files. Fails when the scratch file could not be written
   // whole; both files are then removed. A failure of the result is kept for
   // place().
@@ -52,7 +68,9 @@ class RunOutput {
   // After finishWriting(): gives the result the permission bits of the
   // earlier result (when there is one, else those of any new file), its
   // name, and deletes the scratch file, telling `progress` of the removal,
-  // which takes seconds for a large one. Fails, telling which of the two
+  // which takes seconds for a large one: a scratch file of more than two
+  // kCutBytes is cut back a piece at a time first, so that the removal can
+  // tell how far it has got. Fails, telling which of the two
   // failed, when the result could not be written or renamed; both files
   // are then removed, and any earlier result stays as it was.
   Status place(Progress& progress);
@@ -66,10 +84,16 @@ class RunOutput {
 
  private:
   void removeResult();
+  // Removes the scratch file, cutting it back through scratchCopy_ first.
+  bool removeScratch(Progress& progress, FileError& error);
+  void closeScratchCopy();
 
   FileSystem& files_;
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
+  // The scratch file open still once its writer closed it: removal cuts it
+  // back through this, never through its name. -1 when there is none.
+  std::intptr_t scratchCopy_ = -1;
   FileWriter result_;
   TemporaryClaim claim_;  // the temporary result, held as this run's own
   std::string resultPath_;
