@@ -173,7 +173,6 @@ pid_t startOnTerminal(int master, const std::vector<std::string>& command,
     return -1;
   }
   if (pid == 0) {
-    // Only async-signal-safe calls from here on.
     close(report[0]);
     int error = 0;
     if (setsid() < 0) error = errno;
@@ -449,8 +448,8 @@ int main(int argc, char** argv) {
       "# of the run on that showed a time left; those under %.1f s before the end are\n"
       "# left out, the rounding of the time shown dominates there.\n",
       seed, kLeastTrueLeft);
-  std::printf("%-*s %9s %8s %6s %9s %8s %8s %s\n", labelWidth, "family", "total s", "redraws",
-              "late", "with left", "worst", "median", "");
+  std::printf("%-*s %9s %8s %6s %9s %8s %8s\n", labelWidth, "family", "total s", "redraws", "late",
+              "with left", "worst", "median");
   std::fflush(stdout);
   bool allOk = true;
   for (const Family* family : families) {
@@ -473,9 +472,9 @@ int main(int argc, char** argv) {
         std::snprintf(worst, sizeof worst, "%.2f", f.worst);
         std::snprintf(median, sizeof median, "%.2f", f.median);
       }
-      std::printf("%-*s %9.2f %8zu %6d %9d %8s %8s %s\n", labelWidth, family->name, run.total,
+      std::printf("%-*s %9.2f %8zu %6d %9d %8s %8s%s\n", labelWidth, family->name, run.total,
                   run.redraws.size(), f.late, f.withLeft, worst, median,
-                  run.ok ? "" : ("FAILED: " + run.problem).c_str());
+                  run.ok ? "" : (" FAILED: " + run.problem).c_str());
       if (verbose) printRedraws(run);
       std::fflush(stdout);
     }
