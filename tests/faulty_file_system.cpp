@@ -226,6 +226,10 @@ bool FaultyFileSystem::syncData(std::intptr_t handle, FileError& error) {
   return system_.syncData(handle, error);
 }
 
+bool FaultyFileSystem::freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+  return system_.freeRange(handle, from, bytes);
+}
+
 bool FaultyFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) {
   if (!system_.cutAt(handle, size, error)) return false;
   // A file cut back has room again up to the bytes it lost.

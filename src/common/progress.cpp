@@ -26,6 +26,8 @@ constexpr double kRateWindowMs = 4000;
 constexpr double kLeastAgreementMs = 1000;
 constexpr double kMostDisagreement = 1.25;
 constexpr double kNearlyDoneSeconds = 0.5;
+// A removal told in pieces foretells its end from its pace over this stretch.
+constexpr double kRemovalPaceMs = 1000;
 // Steps and bytes that went on together more closely than this (the share
 // of their variation that is their own) cannot be told apart.
 constexpr double kLeastIndependence = 0.01;
@@ -166,6 +168,7 @@ void TerminalProgress::redraw(double now) {
     stageStartMs_ = freshStart_ ? startedMs_ : now;
     if (stage == ProgressStage::kWritingSolutions) diskSamples_.clear();
     if (stage == ProgressStage::kRemovingScratch) {
+      removalSamples_.clear();
       removalMs_ = removalEstimateMs(static_cast<double>(listingBytes_.load()));
     }
   }
@@ -229,17 +232,19 @@ void TerminalProgress::redraw(double now) {
     const double spent = now - stageStartMs_;
     double span = removalMs_;
     if (fraction > 0 && spent > 0) {
-      span = spent / fraction;
-      left = (span - spent) / 1000;
+      const double leftMs = removalMsLeft(now, fraction);
+      // Until it is told, the latest estimate serves the share all the same.
+      span = spent + (leftMs >= 0 ? leftMs : removalSamples_.back().left);
+      if (leftMs >= 0) left = leftMs / 1000;
     }
     const double done = std::min(kMostRemovalEstimate, spent / span);
     shown = (writingMs_ + done * span) / (writingMs_ + span);
   } else {
     const RunWork runWork{bytesCount};
     shown = runFraction(runWork, stage, fraction);
-    const double spent = now - stageStartMs_;
-    if (stage == ProgressStage::kRemovingScratch && fraction > 0 && spent > 0) {
-      left = spent * (1 - fraction) / fraction / 1000;
+    if (stage == ProgressStage::kRemovingScratch && fraction > 0 && now > stageStartMs_) {
+      const double leftMs = removalMsLeft(now, fraction);
+      if (leftMs >= 0) left = leftMs / 1000;
     }
   }
   if (shown < 0) {
@@ -300,6 +305,33 @@ bool TerminalProgress::measureDiskCosts(double now, double steps) {
   msPerStep_ = steps > 0 ? walkMs / steps : 0;
   diskCosts_ = true;
   return true;
+}
+
+double TerminalProgress::removalMsLeft(double now, double fraction) {
+  while (removalSamples_.size() > 1 && now - removalSamples_[1].ms >= kRemovalPaceMs) {
+    removalSamples_.pop_front();
+  }
+  // The pace of the last second or so, not of the whole removal: its first
+  // pieces, which the system may have held in its memory still, cost next
+  // to nothing.
+  double sinceMs = now - stageStartMs_, done = fraction;
+  const RemovalSample* paced = nullptr;
+  if (!removalSamples_.empty() && now - removalSamples_.front().ms >= kRemovalPaceMs) {
+    paced = &removalSamples_.front();
+    if (fraction > paced->fraction) {
+      sinceMs = now - paced->ms;
+      done = fraction - paced->fraction;
+    }
+  }
+  const double estimate = (1 - fraction) * sinceMs / done;
+  // Told only once the estimate of a second ago, moved on by the time since,
+  // agrees with it: a pace still changing gives no figure to trust.
+  const bool agrees = paced != nullptr && timeLeftAgrees(paced->left / 1000, paced->ms / 1000,
+                                                         estimate / 1000, now / 1000);
+  if (removalSamples_.empty() || now > removalSamples_.back().ms) {
+    removalSamples_.push_back(RemovalSample{now, fraction, estimate});
+  }
+  return agrees ? estimate : -1;
 }
 
 double TerminalProgress::removalEstimateMs(double listing) const {

@@ -146,6 +146,10 @@ class TerminalProgress final : public Progress {
   // before the listing, else from the cost per byte last measured; negative
   // while neither is known.
   double removalEstimateMs(double listing) const;
+  // The ms left of a removal told `fraction` (> 0) done at `now`, from its
+  // recent pace; negative while the estimate of a second before does not
+  // bear it out. Recorded, for that, once per redraw.
+  double removalMsLeft(double now, double fraction);
 
   ProgressClock& clock_;
   ProgressScreen& screen_;
@@ -185,6 +189,12 @@ class TerminalProgress final : public Progress {
     double ms, bytes, busyMs;
   };
   std::vector<DiskSample> diskSamples_;
+  // The removal's redraws of the last second or so: when, its share done
+  // then, and the ms left estimated then.
+  struct RemovalSample {
+    double ms, fraction, left;
+  };
+  std::deque<RemovalSample> removalSamples_;
   // What a step and a byte of the writing cost, in ms, as last measured;
   // negative until measured.
   double msPerStep_ = -1, msPerByte_ = -1;

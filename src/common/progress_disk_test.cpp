@@ -81,6 +81,13 @@ const WritingRun kRuns[] = {
        const double t = std::min(ms, 20000.0);
        return Writing{1000 * t / 20000, kBytes * t / 20000, t, t / 2};
      }},
+    {"the first 300 MB land in memory in half a second, the disk takes the rest in 14 s", 0, 14500,
+     [](double ms) {
+       const double t = std::min(ms, 14500.0);
+       const double bytes =
+           t < 500 ? 0.3 * kBytes * t / 500 : 0.3 * kBytes + kBytes * (t - 500) / 20000;
+       return Writing{0, bytes, t, 0};
+     }},
 };
 
 // The removal the runs end with, from the disk's time per byte.
@@ -145,6 +152,60 @@ TEST(TerminalLineDisk, RemovalSpansItsShareOfTheDisksTime) {
   clock.moveTo(1000);
   EXPECT_EQ(screen.takeWrites(),
             std::vector<std::string>{redrawn("Удаление рабочего файла: 21.1%, прошло 1 с")});
+}
+
+// The writing of the test above: 1 GB in 10 s of the disk's time, in 0.75 s of the line's.
+void writeAGigabyteAtOnce(TestClock& clock, TerminalProgress& line) {
+  line.updateWriting(0, 0, 500000000);
+  line.updateDisk(500000000, 5000, 0);
+  clock.moveTo(500);
+  line.updateWriting(0, 0, 1000000000);
+  line.updateDisk(1000000000, 10000, 0);
+  clock.moveTo(750);
+  line.finish();
+}
+
+TEST(TerminalLineDisk, RemovalMeasuredBeforeTheListingSpansWhatWasMeasured) {
+  // Removing 1 GB measured at 2 s: a quarter second of the removal's 2 s, of 2.75 s.
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line(clock, screen);
+  line.expectWork(std::uint64_t{1000000000});
+  line.expectRemoval(2e-6);
+  line.start();
+  writeAGigabyteAtOnce(clock, line);
+  screen.takeWrites();
+  line.start();
+  line.update(ProgressStage::kRemovingScratch, 0);
+  clock.moveTo(1000);
+  EXPECT_EQ(screen.takeWrites(),
+            std::vector<std::string>{redrawn("Удаление рабочего файла: 36.4%, прошло 1 с")});
+}
+
+TEST(TerminalLineDisk, RemovalToldInPiecesForetellsItsEndFromItsPace) {
+  // A removal told in pieces: its first 30 % at once (bytes the system had in
+  // its memory), then a fifth of it a second, so that it ends at 4.5 s.
+  TestClock clock;
+  TestScreen screen;
+  TerminalProgress line(clock, screen);
+  line.expectWork(std::uint64_t{1000000000});
+  line.start();
+  writeAGigabyteAtOnce(clock, line);
+  screen.takeWrites();
+  line.start();
+  line.update(ProgressStage::kRemovingScratch, 0);
+  std::vector<std::string> writes;
+  for (double ms = 1000; ms <= 3000; ms += 250) {
+    line.update(ProgressStage::kRemovingScratch, 0.3 + 0.2 * (ms - 1000) / 1000);
+    clock.moveTo(ms);
+    for (std::string& write : screen.takeWrites()) writes.push_back(std::move(write));
+  }
+  ASSERT_EQ(writes.size(), 9u);
+  // Nothing is told while the pace of the last second is not the one of the second before.
+  for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+    EXPECT_EQ(toldSecondsLeft(writes[i]), -1) << i;
+  }
+  EXPECT_EQ(writes.back(), redrawn("Удаление рабочего файла: 66.7%, прошло 3 с, осталось 1.5 с"));
 }
 
 }  // namespace

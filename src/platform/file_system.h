@@ -164,6 +164,10 @@ struct FileSystem {
   // the next write lands at. False, with the reason, when it cannot; the
   // file then keeps at least its first `size` bytes.
   virtual bool cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) = 0;
+  // Gives back the space of the bytes at [from, from + bytes), which read as
+  // zeros from then on; the file's size stays. False where the system
+  // cannot, the bytes staying as they were.
+  virtual bool freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
 
   // The writer's hints. None changes the file's bytes or size, and none
   // fails a write: a system that cannot take one is left as it is.

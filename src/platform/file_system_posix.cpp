@@ -360,6 +360,22 @@ bool SystemFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError
   return false;
 }
 
+bool SystemFileSystem::freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+  int result;
+  do {
+    result = ::fallocate(descriptorOf(handle), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                         static_cast<off_t>(from), static_cast<off_t>(bytes));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+  return false;
+#endif
+}
+
 bool SystemFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
 #ifdef FALLOC_FL_KEEP_SIZE
   // Blocks taken up front spare the file system its work on every write,

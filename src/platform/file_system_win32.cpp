@@ -451,6 +451,9 @@ bool SystemFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError
   return false;
 }
 
+// Only a sparse file gives back the space of bytes within it.
+bool SystemFileSystem::freeRange(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
+
 bool SystemFileSystem::reserveSpace(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
 
 void SystemFileSystem::releaseSpace(std::intptr_t) {}

@@ -91,11 +91,7 @@ double RunOutput::rehearseRemoval(std::uint64_t listingBytes) {
   const double start = millisecondsSinceStart();
   const bool emptied = scratch_.cutAt(0);
   const double spent = millisecondsSinceStart() - start;
-  if (!emptied) return -1;
-  // Bytes of the scratch file left in memory would be written out while its
-  // removal waits for them: they go to the disk from the first on.
-  scratch_.writeBehind(0);
-  if (!onDisk) return -1;
+  if (!onDisk || !emptied) return -1;
   return spent / static_cast<double>(bytes);
 }
 
@@ -164,14 +160,27 @@ bool RunOutput::removeScratch(Progress& progress, FileError& error) {
   const std::int64_t size = scratchCopy_ == -1 ? -1 : files_.size(scratchCopy_);
   // A removal tells nothing while it goes on, and one of gigabytes takes
   // seconds: cut back a piece at a time, the file tells how far it has got.
-  if (size > static_cast<std::int64_t>(2 * kCutBytes)) {
+  if (size > static_cast<std::int64_t>(2 * leastCutBytes_)) {
     const auto whole = static_cast<std::uint64_t>(size);
-    for (std::uint64_t left = whole; left > 0;) {
-      left = left > kCutBytes ? left - kCutBytes : 0;
+    const std::uint64_t piece = std::max(leastCutBytes_, whole / kRemovalPieces);
+    const auto tell = [&](std::uint64_t done) {
+      progress.update(ProgressStage::kRemovingScratch,
+                      static_cast<double>(done) / static_cast<double>(whole));
+    };
+    // The first bytes, which the writer left to the system, may be in its
+    // memory still and cost next to nothing: they go first, in one piece, so
+    // that the pieces after them go at one pace, which the line can foretell.
+    std::uint64_t front = std::min(heldBytes_, whole - piece);
+    if (front > 0 && files_.freeRange(scratchCopy_, 0, front)) {
+      tell(front);
+    } else {
+      front = 0;
+    }
+    for (std::uint64_t left = whole; left > front;) {
+      left = left - front > piece ? left - piece : front;
       FileError cut = FileError::kNone;
       if (!files_.cutAt(scratchCopy_, left, cut)) break;  // the removal does the rest
-      progress.update(ProgressStage::kRemovingScratch,
-                      static_cast<double>(whole - left) / static_cast<double>(whole));
+      tell(front + whole - left);
     }
   }
   closeScratchCopy();

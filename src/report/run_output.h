@@ -23,14 +23,24 @@ namespace loadsplit {
 inline constexpr std::uint64_t kRehearsedListingBytes = std::uint64_t{1} << 30;
 // What the rehearsal writes, at most: 1/32 of the listing, up to this.
 inline constexpr std::uint64_t kRehearsalBytes = std::uint64_t{32} << 20;
-// The piece a large scratch file is cut back by as it is removed.
-inline constexpr std::uint64_t kCutBytes = std::uint64_t{128} << 20;
+// A large scratch file is removed in this many pieces, each at least
+// kLeastCutBytes: every piece costs the file system a step of its own.
+inline constexpr std::uint64_t kRemovalPieces = 16;
+inline constexpr std::uint64_t kLeastCutBytes = std::uint64_t{256} << 20;
 
 class RunOutput {
  public:
-  // The files are made and removed through `files`, which outlives the output.
-  explicit RunOutput(FileSystem& files)
-      : files_(files), scratch_(files), result_(files), claim_(files) {}
+  // The files are made and removed through `files`, which outlives the
+  // output. A scratch file of more than two `leastCutBytes` is removed in
+  // pieces, its first `heldBytes` (those its writer left to the system) first.
+  explicit RunOutput(FileSystem& files, std::uint64_t leastCutBytes = kLeastCutBytes,
+                     std::uint64_t heldBytes = kWriteBehindHeldBytes)
+      : files_(files),
+        leastCutBytes_(leastCutBytes),
+        heldBytes_(heldBytes),
+        scratch_(files),
+        result_(files),
+        claim_(files) {}
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
   // Gives up an output that was not placed.
@@ -69,10 +79,10 @@ class RunOutput {
   // earlier result (when there is one, else those of any new file), its
   // name, and deletes the scratch file, telling `progress` of the removal,
   // which takes seconds for a large one: a scratch file of more than two
-  // kCutBytes is cut back a piece at a time first, so that the removal can
-  // tell how far it has got. Fails, telling which of the two
-  // failed, when the result could not be written or renamed; both files
-  // are then removed, and any earlier result stays as it was.
+  // pieces is cut back a piece at a time first, telling its share done
+  // after each, so that the line can tell how far the removal has got. Fails, telling which of the
+  // two failed, when the result could not be written or renamed; both files are then removed, and
+  // any earlier result stays as it was.
   Status place(Progress& progress);
 
   // Removes both files; nothing is written any more.
@@ -89,6 +99,8 @@ class RunOutput {
   void closeScratchCopy();
 
   FileSystem& files_;
+  std::uint64_t leastCutBytes_;
+  std::uint64_t heldBytes_;
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
   // The scratch file open still once its writer closed it: removal cuts it
