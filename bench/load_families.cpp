@@ -1,8 +1,10 @@
 #include "load_families.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,5 +195,17 @@ const Family kFamilies[] = {
 };
 
 const std::size_t kFamilyCount = sizeof(kFamilies) / sizeof(kFamilies[0]);
+
+const Family* familyNamed(const std::string& name) {
+  for (const Family& family : std::span(kFamilies, kFamilyCount)) {
+    if (name == family.name) return &family;
+  }
+  std::fprintf(stderr, "unknown family %s; the families are:", name.c_str());
+  for (const Family& family : std::span(kFamilies, kFamilyCount)) {
+    std::fprintf(stderr, " %s", family.name);
+  }
+  std::fprintf(stderr, "\n");
+  return nullptr;
+}
 
 }  // namespace loadsplit::bench

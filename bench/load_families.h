@@ -24,4 +24,8 @@ struct Family {
 extern const Family kFamilies[];
 extern const std::size_t kFamilyCount;
 
+// The family named `name`; null, after telling standard error the names
+// there are, when there is none.
+const Family* familyNamed(const std::string& name);
+
 }  // namespace loadsplit::bench

@@ -420,16 +420,8 @@ int main(int argc, char** argv) {
   }
   std::vector<const Family*> families;
   for (const std::string& name : familyNames) {
-    const Family* found = nullptr;
-    for (const Family& family : std::span(kFamilies, kFamilyCount))
-      if (name == family.name) found = &family;
-    if (found == nullptr) {
-      std::fprintf(stderr, "unknown family %s; the families are:", name.c_str());
-      for (const Family& family : std::span(kFamilies, kFamilyCount))
-        std::fprintf(stderr, " %s", family.name);
-      std::fprintf(stderr, "\n");
-      return 2;
-    }
+    const Family* found = familyNamed(name);
+    if (found == nullptr) return 2;
     families.push_back(found);
   }
   // The program by an absolute name: it runs in the run's folder.

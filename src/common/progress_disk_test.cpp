@@ -130,31 +130,8 @@ TEST(TerminalLineDisk, NothingToldUntilTheFirstMegabytesAreWritten) {
   for (const double left : told) EXPECT_EQ(left, -1);
 }
 
-TEST(TerminalLineDisk, RemovalSpansItsShareOfTheDisksTime) {
-  // 1 GB in 10 s of the disk's time, written in a second of the line's (the
-  // system's memory took it): the removal is foreseen at 4 s all the same.
-  TestClock clock;
-  TestScreen screen;
-  TerminalProgress line(clock, screen);
-  line.expectWork(std::uint64_t{1000000000});
-  line.start();
-  line.updateWriting(0, 0, 500000000);
-  line.updateDisk(500000000, 5000, 0);
-  clock.moveTo(500);
-  line.updateWriting(0, 0, 1000000000);
-  line.updateDisk(1000000000, 10000, 0);
-  clock.moveTo(750);
-  line.finish();
-  ASSERT_EQ(screen.takeWrites().size(), 3u);
-  line.start();
-  line.update(ProgressStage::kRemovingScratch, 0);
-  // The writing's 0.75 s and a quarter second of the removal's 4 s, of 4.75 s.
-  clock.moveTo(1000);
-  EXPECT_EQ(screen.takeWrites(),
-            std::vector<std::string>{redrawn("Удаление рабочего файла: 21.1%, прошло 1 с")});
-}
-
-// The writing of the test above: 1 GB in 10 s of the disk's time, in 0.75 s of the line's.
+// The writing of the removal tests: 1 GB in 10 s of the disk's time, in
+// 0.75 s of the line's (the system's memory took it).
 void writeAGigabyteAtOnce(TestClock& clock, TerminalProgress& line) {
   line.updateWriting(0, 0, 500000000);
   line.updateDisk(500000000, 5000, 0);
@@ -165,21 +142,35 @@ void writeAGigabyteAtOnce(TestClock& clock, TerminalProgress& line) {
   line.finish();
 }
 
-TEST(TerminalLineDisk, RemovalMeasuredBeforeTheListingSpansWhatWasMeasured) {
-  // Removing 1 GB measured at 2 s: a quarter second of the removal's 2 s, of 2.75 s.
-  TestClock clock;
-  TestScreen screen;
-  TerminalProgress line(clock, screen);
-  line.expectWork(std::uint64_t{1000000000});
-  line.expectRemoval(2e-6);
-  line.start();
-  writeAGigabyteAtOnce(clock, line);
-  screen.takeWrites();
-  line.start();
-  line.update(ProgressStage::kRemovingScratch, 0);
-  clock.moveTo(1000);
-  EXPECT_EQ(screen.takeWrites(),
-            std::vector<std::string>{redrawn("Удаление рабочего файла: 36.4%, прошло 1 с")});
+// The removal's span: what was measured before the listing, or else its
+// share of the disk's time (4 s of the writing's 10 s on the disk, though
+// the writing took 0.75 s of the line's).
+TEST(TerminalLineDisk, RemovalSpansItsMeasureOrItsShareOfTheDisksTime) {
+  const struct {
+    const char* name;
+    double measuredMsPerByte;  // negative: not measured
+    const char* lineUtf8;      // a quarter second into the removal
+  } cases[] = {
+      // 0.75 s and 0.25 of the removal's 4 s, of 4.75 s.
+      {"not measured", -1, "Удаление рабочего файла: 21.1%, прошло 1 с"},
+      // 0.75 s and 0.25 of the removal's 2 s, of 2.75 s.
+      {"measured at 2 s a gigabyte", 2e-6, "Удаление рабочего файла: 36.4%, прошло 1 с"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClock clock;
+    TestScreen screen;
+    TerminalProgress line(clock, screen);
+    line.expectWork(std::uint64_t{1000000000});
+    line.expectRemoval(c.measuredMsPerByte);
+    line.start();
+    writeAGigabyteAtOnce(clock, line);
+    ASSERT_EQ(screen.takeWrites().size(), 3u);
+    line.start();
+    line.update(ProgressStage::kRemovingScratch, 0);
+    clock.moveTo(1000);
+    EXPECT_EQ(screen.takeWrites(), std::vector<std::string>{redrawn(c.lineUtf8)});
+  }
 }
 
 TEST(TerminalLineDisk, RemovalToldInPiecesForetellsItsEndFromItsPace) {

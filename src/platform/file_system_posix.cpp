@@ -360,14 +360,22 @@ bool SystemFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError
   return false;
 }
 
-bool SystemFileSystem::freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
-#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+#ifdef FALLOC_FL_KEEP_SIZE
+namespace {
+bool allocateRange(std::intptr_t handle, int mode, std::uint64_t from, std::uint64_t bytes) {
   int result;
   do {
-    result = ::fallocate(descriptorOf(handle), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                         static_cast<off_t>(from), static_cast<off_t>(bytes));
+    result = ::fallocate(descriptorOf(handle), mode, static_cast<off_t>(from),
+                         static_cast<off_t>(bytes));
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+}  // namespace
+#endif
+
+bool SystemFileSystem::freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+  return allocateRange(handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, bytes);
 #else
   (void)handle;
   (void)from;
@@ -381,12 +389,7 @@ bool SystemFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, st
   // Blocks taken up front spare the file system its work on every write,
   // which with files of gigabytes costs more than the copy of the bytes.
   // Not posix_fallocate: where the file system cannot, it writes zeros.
-  int result;
-  do {
-    result = ::fallocate(descriptorOf(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                         static_cast<off_t>(bytes));
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return allocateRange(handle, FALLOC_FL_KEEP_SIZE, from, bytes);
 #else
   (void)handle;
   (void)from;
