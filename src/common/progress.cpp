@@ -94,6 +94,9 @@ void TerminalProgress::start() {
 
 void TerminalProgress::update(ProgressStage stage, double fraction) {
   if (!started_.load(std::memory_order_relaxed)) return;
+  // A removal tells its share a piece at a time: when it did is its pace.
+  if (stage == ProgressStage::kRemovingScratch)
+    toldMs_.store(clock_.now(), std::memory_order_relaxed);
   fraction_.store(fraction, std::memory_order_relaxed);
   stage_.store(static_cast<int>(stage), std::memory_order_relaxed);
 }
@@ -231,20 +234,26 @@ void TerminalProgress::redraw(double now) {
     // it is estimated, and never shown as over before it is.
     const double spent = now - stageStartMs_;
     double span = removalMs_;
-    if (fraction > 0 && spent > 0) {
-      const double leftMs = removalMsLeft(now, fraction);
-      // Until it is told, the latest estimate serves the share all the same.
-      span = spent + (leftMs >= 0 ? leftMs : removalSamples_.back().left);
-      if (leftMs >= 0) left = leftMs / 1000;
+    if (fraction > 0) {
+      double leftMs = -1;
+      // Until its pace is borne out, the share follows the span foreseen.
+      if (removalMsLeft(now, fraction, leftMs)) {
+        left = leftMs / 1000;
+        span = spent + leftMs;
+      }
+      if (!(span > 0) && spent > 0) span = spent / fraction;
     }
-    const double done = std::min(kMostRemovalEstimate, spent / span);
-    shown = (writingMs_ + done * span) / (writingMs_ + span);
+    if (span > 0) {
+      const double done = std::min(kMostRemovalEstimate, spent / span);
+      shown = (writingMs_ + done * span) / (writingMs_ + span);
+    }
   } else {
     const RunWork runWork{bytesCount};
     shown = runFraction(runWork, stage, fraction);
-    if (stage == ProgressStage::kRemovingScratch && fraction > 0 && now > stageStartMs_) {
-      const double leftMs = removalMsLeft(now, fraction);
-      if (leftMs >= 0) left = leftMs / 1000;
+    double leftMs = -1;
+    if (stage == ProgressStage::kRemovingScratch && fraction > 0 &&
+        removalMsLeft(now, fraction, leftMs)) {
+      left = leftMs / 1000;
     }
   }
   if (shown < 0) {
@@ -307,31 +316,36 @@ bool TerminalProgress::measureDiskCosts(double now, double steps) {
   return true;
 }
 
-double TerminalProgress::removalMsLeft(double now, double fraction) {
-  while (removalSamples_.size() > 1 && now - removalSamples_[1].ms >= kRemovalPaceMs) {
-    removalSamples_.pop_front();
-  }
-  // The pace of the last second or so, not of the whole removal: its first
-  // pieces, which the system may have held in its memory still, cost next
-  // to nothing.
-  double sinceMs = now - stageStartMs_, done = fraction;
-  const RemovalSample* paced = nullptr;
-  if (!removalSamples_.empty() && now - removalSamples_.front().ms >= kRemovalPaceMs) {
-    paced = &removalSamples_.front();
-    if (fraction > paced->fraction) {
-      sinceMs = now - paced->ms;
-      done = fraction - paced->fraction;
+bool TerminalProgress::removalMsLeft(double now, double fraction, double& leftMs) {
+  const double toldMs = std::min(now, toldMs_.load(std::memory_order_relaxed));
+  // A new share told is a new piece done; between pieces the estimate made
+  // at the last one runs down with the clock.
+  if (removalSamples_.empty() || toldMs > removalSamples_.back().ms) {
+    while (removalSamples_.size() > 1 && toldMs - removalSamples_[1].ms >= kRemovalPaceMs) {
+      removalSamples_.pop_front();
     }
+    // The pace of the last second or so, not of the whole removal: its first
+    // pieces, which the system may have held in its memory still, cost next
+    // to nothing.
+    double sinceMs = toldMs - stageStartMs_, done = fraction;
+    const RemovalSample* paced = nullptr;
+    if (!removalSamples_.empty() && toldMs - removalSamples_.front().ms >= kRemovalPaceMs) {
+      paced = &removalSamples_.front();
+      if (fraction > paced->fraction) {
+        sinceMs = toldMs - paced->ms;
+        done = fraction - paced->fraction;
+      }
+    }
+    const double estimate = done > 0 && sinceMs > 0 ? (1 - fraction) * sinceMs / done : -1;
+    // Told only once the estimate of a second before, moved on by the time
+    // since, agrees with it: a pace still changing gives no figure to trust.
+    const bool agrees = paced != nullptr && timeLeftAgrees(paced->left / 1000, paced->ms / 1000,
+                                                           estimate / 1000, toldMs / 1000);
+    removalSamples_.push_back(RemovalSample{toldMs, fraction, estimate, agrees});
   }
-  const double estimate = (1 - fraction) * sinceMs / done;
-  // Told only once the estimate of a second ago, moved on by the time since,
-  // agrees with it: a pace still changing gives no figure to trust.
-  const bool agrees = paced != nullptr && timeLeftAgrees(paced->left / 1000, paced->ms / 1000,
-                                                         estimate / 1000, now / 1000);
-  if (removalSamples_.empty() || now > removalSamples_.back().ms) {
-    removalSamples_.push_back(RemovalSample{now, fraction, estimate});
-  }
-  return agrees ? estimate : -1;
+  const RemovalSample& last = removalSamples_.back();
+  leftMs = last.left >= 0 ? std::max(0.0, last.left - (now - last.ms)) : -1;
+  return last.agreed && leftMs >= 0;
 }
 
 double TerminalProgress::removalEstimateMs(double listing) const {

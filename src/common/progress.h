@@ -146,10 +146,11 @@ class TerminalProgress final : public Progress {
   // before the listing, else from the cost per byte last measured; negative
   // while neither is known.
   double removalEstimateMs(double listing) const;
-  // The ms left of a removal told `fraction` (> 0) done at `now`, from its
-  // recent pace; negative while the estimate of a second before does not
-  // bear it out. Recorded, for that, once per redraw.
-  double removalMsLeft(double now, double fraction);
+  // Fills `leftMs` with the ms left at `now` of a removal last told
+  // `fraction` (> 0) done: from its pace over the second or so before it
+  // was told, less the time since; -1 while there is no pace to go by.
+  // True when the estimate of a second before bears it out.
+  bool removalMsLeft(double now, double fraction, double& leftMs);
 
   ProgressClock& clock_;
   ProgressScreen& screen_;
@@ -160,6 +161,7 @@ class TerminalProgress final : public Progress {
   std::atomic<bool> started_{false};
   std::atomic<int> stage_{0};
   std::atomic<double> fraction_{0};
+  std::atomic<double> toldMs_{0};  // when the removal last told its share
   std::atomic<bool> workKnown_{false};
   std::atomic<std::uint64_t> listingBytes_{0};
   std::atomic<std::uint64_t> steps_{0}, stepsExpected_{0}, bytes_{0};
@@ -189,10 +191,11 @@ class TerminalProgress final : public Progress {
     double ms, bytes, busyMs;
   };
   std::vector<DiskSample> diskSamples_;
-  // The removal's redraws of the last second or so: when, its share done
-  // then, and the ms left estimated then.
+  // The removal's shares told over the last second or so: when, the share,
+  // and the ms left estimated then.
   struct RemovalSample {
     double ms, fraction, left;
+    bool agreed;  // with the estimate of a second before
   };
   std::deque<RemovalSample> removalSamples_;
   // What a step and a byte of the writing cost, in ms, as last measured;

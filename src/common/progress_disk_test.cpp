@@ -175,7 +175,8 @@ TEST(TerminalLineDisk, RemovalSpansItsMeasureOrItsShareOfTheDisksTime) {
 
 TEST(TerminalLineDisk, RemovalToldInPiecesForetellsItsEndFromItsPace) {
   // A removal told in pieces: its first 30 % at once (bytes the system had in
-  // its memory), then a fifth of it a second, so that it ends at 4.5 s.
+  // its memory), then a fifth of it a second, so that it ends at 4.25 s; each
+  // share is told a quarter second before the redraw that shows it.
   TestClock clock;
   TestScreen screen;
   TerminalProgress line(clock, screen);
@@ -196,7 +197,7 @@ TEST(TerminalLineDisk, RemovalToldInPiecesForetellsItsEndFromItsPace) {
   for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
     EXPECT_EQ(toldSecondsLeft(writes[i]), -1) << i;
   }
-  EXPECT_EQ(writes.back(), redrawn("Удаление рабочего файла: 66.7%, прошло 3 с, осталось 1.5 с"));
+  EXPECT_EQ(writes.back(), redrawn("Удаление рабочего файла: 70.6%, прошло 3 с, осталось 1.3 с"));
 }
 
 }  // namespace
