@@ -33,7 +33,8 @@ class Progress {
   // Starts (or resumes) the line for the stages to come; the first start is the start of the run.
   virtual void start() = 0;
   // Stores `stage` and its `fraction` (0..1) for the next redraw: cheap (atomic stores), from any
-  // thread; ignored while not started.
+  // thread; ignored while not started. The removal of the scratch file tells
+  // its share a piece at a time, each as the piece is done.
   virtual void update(ProgressStage stage, double fraction) = 0;
   // Stops the redraws and erases the line if one is shown; ignored when not started.
   virtual void finish() = 0;
@@ -118,6 +119,7 @@ class TerminalProgress final : public Progress {
 
   // Without a thread to spare the run goes on without its line.
   void start() override;
+  // A removal's share is stamped with the clock's time: its pieces' pace.
   void update(ProgressStage stage, double fraction) override;
   // Leaves the cursor where the line began, so that other output may follow;
   // the run's clock and rate go on for the next stage.
