@@ -74,9 +74,6 @@ TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenIsRefusedBeforeTheSe
   }
 }
 
-// A run that could not write its result is refused before a missing loads
-// file is promised or made: the refusal is the result's (or the scratch
-// file's), and no file of random masses is left behind.
 // What keeps the rename from putting the result in place is found out before
 // the search, not after the whole listing: the run is refused as a result
 // that cannot be made is, naming the true reason, and nothing is made.
@@ -131,6 +128,9 @@ TEST_F(UnprivilegedFault, ResultThatCouldNotBePutInPlaceIsRefusedBeforeTheSearch
   }
 }
 
+// A run that could not write its result is refused before a missing loads
+// file is promised or made: the refusal is the result's (or the scratch
+// file's), and no file of random masses is left behind.
 TEST_F(UnprivilegedFault, MissingLoadsFileInAFolderThatCannotBeWrittenIsNeitherPromisedNorMade) {
   const struct {
     const char* name;

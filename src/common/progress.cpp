@@ -190,6 +190,11 @@ void TerminalProgress::redraw(double now) {
   const double bytesExpected = bytesCount ? std::max(bytes, listing) : 0;
   double shown = -1;
   double left = -1;
+  // A removal told in pieces foretells its own end.
+  double removalLeftMs = -1;
+  const bool removalTold = stage == ProgressStage::kRemovingScratch && fraction > 0 &&
+                           removalMsLeft(now, fraction, removalLeftMs);
+  if (removalTold) left = removalLeftMs / 1000;
   if (stage == ProgressStage::kWritingSolutions && (stepsExpected > 0 || bytesExpected > 0)) {
     while (samples_.size() > 1 && now - samples_[1].ms >= kRateWindowMs) samples_.pop_front();
     if (samples_.empty() || now > samples_.back().ms) {
@@ -233,16 +238,9 @@ void TerminalProgress::redraw(double now) {
     // A removal told in pieces has its span from its own pace so far; else
     // it is estimated, and never shown as over before it is.
     const double spent = now - stageStartMs_;
-    double span = removalMs_;
-    if (fraction > 0) {
-      double leftMs = -1;
-      // Until its pace is borne out, the share follows the span foreseen.
-      if (removalMsLeft(now, fraction, leftMs)) {
-        left = leftMs / 1000;
-        span = spent + leftMs;
-      }
-      if (!(span > 0) && spent > 0) span = spent / fraction;
-    }
+    // Until its pace is borne out, the share follows the span foreseen.
+    double span = removalTold ? spent + removalLeftMs : removalMs_;
+    if (!(span > 0) && fraction > 0 && spent > 0) span = spent / fraction;
     if (span > 0) {
       const double done = std::min(kMostRemovalEstimate, spent / span);
       shown = (writingMs_ + done * span) / (writingMs_ + span);
@@ -250,11 +248,6 @@ void TerminalProgress::redraw(double now) {
   } else {
     const RunWork runWork{bytesCount};
     shown = runFraction(runWork, stage, fraction);
-    double leftMs = -1;
-    if (stage == ProgressStage::kRemovingScratch && fraction > 0 &&
-        removalMsLeft(now, fraction, leftMs)) {
-      left = leftMs / 1000;
-    }
   }
   if (shown < 0) {
     shown = fraction;  // the run's work is not known yet: the stage's own share
