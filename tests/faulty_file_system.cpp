@@ -24,7 +24,7 @@ OpenResult FaultyFileSystem::openToRead(const std::string& path, ReadMode mode,
   const OpenResult opened = system_.openToRead(path, mode, handle, error);
   if (opened == OpenResult::kOpened) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    open_[handle] = OpenFile{faults, 0};
+    open_[handle] = OpenFile{faults, 0, path};
   }
   return opened;
 }
@@ -65,7 +65,7 @@ std::intptr_t FaultyFileSystem::openToWrite(const std::string& path, WriteMode m
   const std::intptr_t handle = system_.openToWrite(path, mode, error);
   if (handle != -1) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    open_[handle] = OpenFile{faults, 0};
+    open_[handle] = OpenFile{faults, 0, path};
   }
   return handle;
 }
@@ -123,7 +123,18 @@ bool FaultyFileSystem::close(std::intptr_t handle, FileError& error) {
   return closed;
 }
 
+void FaultyFileSystem::log(std::string call) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  lastingCalls_.push_back(std::move(call));
+}
+
+std::vector<std::string> FaultyFileSystem::lastingCalls() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return lastingCalls_;
+}
+
 bool FaultyFileSystem::rename(const std::string& from, const std::string& to, FileError& error) {
+  log("rename " + from + " " + to);
   for (const std::string* path : {&from, &to}) {
     const FileFaults* faults = rulesFor(*path);
     if (faults != nullptr && faults->renameError != FileError::kNone) {
@@ -135,6 +146,7 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to, Fi
 }
 
 bool FaultyFileSystem::remove(const std::string& path, FileError& error) {
+  log("remove " + path);
   const FileFaults* faults = rulesFor(path);
   if (faults != nullptr && faults->removeError != FileError::kNone) {
     error = faults->removeError;
@@ -155,6 +167,7 @@ bool FaultyFileSystem::listFolder(const std::string& folder, std::vector<std::st
 
 bool FaultyFileSystem::setPermissions(const std::string& path, std::uint32_t bits,
                                       FileError& error) {
+  log("setPermissions " + path);
   const FileFaults* faults = rulesFor(path);
   if (faults != nullptr && faults->permissionsError != FileError::kNone) {
     error = faults->permissionsError;
@@ -167,6 +180,47 @@ bool FaultyFileSystem::newFileBits(std::uint32_t& bits) { return system_.newFile
 
 bool FaultyFileSystem::canReplace(const std::string& path, FileError& error) {
   return system_.canReplace(path, error);
+}
+
+bool FaultyFileSystem::canChangeNames(const std::string& folder, FileError& error) {
+  const FileFaults* faults = rulesFor(folder);
+  if (faults != nullptr && faults->folderNamesError != FileError::kNone) {
+    error = faults->folderNamesError;
+    return false;
+  }
+  return system_.canChangeNames(folder, error);
+}
+
+void FaultyFileSystem::fileSizeLimits(const std::string& folder, FileSizeLimits& limits) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (limitsTold_) {
+      limits = toldLimits_;
+      return;
+    }
+  }
+  system_.fileSizeLimits(folder, limits);
+}
+
+bool FaultyFileSystem::setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                                FileError& error) {
+  log("setOwner " + path);
+  const FileFaults* faults = rulesFor(path);
+  if (faults != nullptr && faults->ownerError != FileError::kNone) {
+    error = faults->ownerError;
+    return false;
+  }
+  return system_.setOwner(path, owner, group, error);
+}
+
+bool FaultyFileSystem::syncFolder(const std::string& folder, FileError& error) {
+  log("syncFolder " + folder);
+  const FileFaults* faults = rulesFor(folder);
+  if (faults != nullptr && faults->folderSyncError != FileError::kNone) {
+    error = faults->folderSyncError;
+    return false;
+  }
+  return system_.syncFolder(folder, error);
 }
 
 bool FaultyFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {
@@ -217,12 +271,29 @@ std::intptr_t FaultyFileSystem::duplicate(std::intptr_t handle, FileError& error
     // The copy fails by the rules of the file it copies.
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto original = open_.find(handle);
-    open_[copy] = OpenFile{original != open_.end() ? original->second.faults : nullptr, 0};
+    open_[copy] = original != open_.end()
+                      ? OpenFile{original->second.faults, 0, original->second.path}
+                      : OpenFile{};
   }
   return copy;
 }
 
 bool FaultyFileSystem::syncData(std::intptr_t handle, FileError& error) {
+  const FileFaults* faults = nullptr;
+  std::string path;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto file = open_.find(handle);
+    if (file != open_.end()) {
+      faults = file->second.faults;
+      path = file->second.path;
+    }
+  }
+  log("sync " + path);
+  if (faults != nullptr && faults->syncError != FileError::kNone) {
+    error = faults->syncError;
+    return false;
+  }
   return system_.syncData(handle, error);
 }
 
@@ -268,6 +339,12 @@ void FaultyFileSystem::tellFreeSpace(std::uint64_t available, std::uint64_t bloc
 void FaultyFileSystem::refuseFreeSpace() {
   const std::lock_guard<std::mutex> lock(mutex_);
   spaceAnswer_ = SpaceAnswer::kRefused;
+}
+
+void FaultyFileSystem::tellFileSizeLimits(FileSizeLimits limits) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  limitsTold_ = true;
+  toldLimits_ = limits;
 }
 
 void FaultyFileSystem::answerFolderLock(LockResult result) {

@@ -44,6 +44,13 @@ struct FileFaults {
   FileError renameError = FileError::kNone;       // renaming from or to the name fails so
   FileError removeError = FileError::kNone;       // removing the name fails so
   FileError permissionsError = FileError::kNone;  // giving it permission bits fails so
+  FileError ownerError = FileError::kNone;        // giving it an owner fails so
+  FileError syncError = FileError::kNone;         // waiting for its data on the disk fails so
+  // Asking whether names in a folder whose path contains `name` can change
+  // (canChangeNames; the current folder is "") answers so, and syncing that
+  // folder fails with `folderSyncError`.
+  FileError folderNamesError = FileError::kNone;
+  FileError folderSyncError = FileError::kNone;
   // A write once the file has taken this many bytes finds no memory: it
   // fails as operator new fails, calling the new handler (std::bad_alloc
   // when there is none), on the writer's own thread.
@@ -72,7 +79,12 @@ class FaultyFileSystem final : public FileSystem {
   bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) override;
   bool newFileBits(std::uint32_t& bits) override;
   bool canReplace(const std::string& path, FileError& error) override;
+  bool canChangeNames(const std::string& folder, FileError& error) override;
   bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) override;
+  void fileSizeLimits(const std::string& folder, FileSizeLimits& limits) override;
+  bool setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                FileError& error) override;
+  bool syncFolder(const std::string& folder, FileError& error) override;
   LockResult lockFolder(std::intptr_t& handle) override;
   bool claimFile(const std::string& path, std::intptr_t& handle) override;
   void unlock(std::intptr_t handle) override;
@@ -97,6 +109,8 @@ class FaultyFileSystem final : public FileSystem {
   void tellFreeSpace(std::uint64_t available, std::uint64_t blockSize = 1);
   // From now on the free space cannot be told (the system's refusal).
   void refuseFreeSpace();
+  // From now on every folder's files are limited so, whatever the system says.
+  void tellFileSizeLimits(FileSizeLimits limits);
   // From now on taking the current folder gives `result` without asking the
   // system (kBusy: as if another run held it).
   void answerFolderLock(LockResult result);
@@ -108,12 +122,19 @@ class FaultyFileSystem final : public FileSystem {
   int shortWrites() const;
   // How many reads gave any bytes.
   int readsWithBytes() const;
+  // The calls that make a file lasting or change its name, in order, each
+  // as "<call> <path>": "sync" (of a file's data, by the name it was
+  // opened with), "syncFolder", "setOwner", "setPermissions", "rename"
+  // (with "<from> <to>") and "remove".
+  std::vector<std::string> lastingCalls() const;
 
  private:
   struct OpenFile {
     const FileFaults* faults = nullptr;  // null: no rule for it
     std::uint64_t written = 0;           // or read
+    std::string path;                    // as it was opened
   };
+  void log(std::string call);
   const FileFaults* rulesFor(const std::string& path) const;
 
   enum class SpaceAnswer { kSystem, kTold, kRefused };
@@ -122,6 +143,9 @@ class FaultyFileSystem final : public FileSystem {
   SystemFileSystem system_;
   SpaceAnswer spaceAnswer_ = SpaceAnswer::kSystem;
   DiskSpace toldSpace_;
+  bool limitsTold_ = false;
+  FileSizeLimits toldLimits_;
+  std::vector<std::string> lastingCalls_;
   bool lockAnswered_ = false;
   LockResult lockAnswer_ = LockResult::kTaken;
   mutable std::mutex mutex_;

@@ -37,6 +37,12 @@ std::string_view reasonText(FileError error) {
       return texts::kReasonImmutable;
     case FileError::kAppendOnly:
       return texts::kReasonAppendOnly;
+    case FileError::kFolderImmutable:
+      return texts::kReasonFolderImmutable;
+    case FileError::kFolderAppendOnly:
+      return texts::kReasonFolderAppendOnly;
+    case FileError::kFileTooLarge:
+      return texts::kReasonFileTooLarge;
     case FileError::kForbiddenCharacter:
       return texts::kReasonForbiddenCharacter;
     case FileError::kReservedName:

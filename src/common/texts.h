@@ -132,6 +132,15 @@ inline constexpr auto kReasonImmutable =
     CP866("прежний файл защищён от изменения и замены (атрибут i, chattr +i)");
 inline constexpr auto kReasonAppendOnly =
     CP866("прежний файл можно только дописывать, но не заменить (атрибут a, chattr +a)");
+inline constexpr auto kReasonFolderImmutable = CP866(
+    "каталог защищён от изменения: в нём нельзя создать, переименовать или удалить файл "
+    "(атрибут i, chattr +i)");
+inline constexpr auto kReasonFolderAppendOnly = CP866(
+    "в каталог можно только добавлять файлы, но не переименовывать и не удалять их "
+    "(атрибут a, chattr +a)");
+inline constexpr auto kReasonFileTooLarge = CP866(
+    "файл больше наибольшего, который позволяют файловая система или ограничение процесса "
+    "(ulimit -f)");
 // Names Windows cannot hold.
 inline constexpr auto kReasonForbiddenCharacter =
     CP866("в имени есть знак, недопустимый в именах файлов Windows (\" * < > ? |)");

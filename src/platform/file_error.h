@@ -24,8 +24,13 @@ enum class FileError {
   // The folder lets only a file's owner (or the folder's) replace it, and
   // the file is another user's (the sticky bit, POSIX).
   kOthersInStickyFolder,
-  kImmutable,   // the file may be neither changed nor replaced (Linux's attribute i)
-  kAppendOnly,  // the file may only grow, never be replaced (Linux's attribute a)
+  kImmutable,         // the file may be neither changed nor replaced (Linux's attribute i)
+  kAppendOnly,        // the file may only grow, never be replaced (Linux's attribute a)
+  kFolderImmutable,   // no name in the folder may be made, changed or removed (attribute i)
+  kFolderAppendOnly,  // names may be added to the folder, never removed or renamed (attribute a)
+  // The file would grow past the largest file the process may write or its
+  // file system holds (EFBIG).
+  kFileTooLarge,
   kForbiddenCharacter,  // the name holds a character Windows allows in no name
   kReservedName,        // the name is a device's (CON, NUL, COM1, ...) on Windows
   kNotInCodePage,       // the console typed "?" for letters its code page lacks

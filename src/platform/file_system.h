@@ -51,6 +51,22 @@ struct FileInfo {
   // from the folder: the attributes read-only, hidden and system.
   std::uint32_t permissions = 0;
   std::int64_t modified = 0;  // last written, in nanoseconds since 1970
+  // POSIX: the owner's user and group ids. Windows, where files have no
+  // such owners here: 0 for both.
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+
+// No limit on a file's size.
+inline constexpr std::uint64_t kNoFileSizeLimit = ~std::uint64_t{0};
+
+// The largest file, in bytes, that can be written in a folder.
+struct FileSizeLimits {
+  // What this process may write to any one file (POSIX: RLIMIT_FSIZE, as
+  // `ulimit -f` sets it).
+  std::uint64_t process = kNoFileSizeLimit;
+  // What the folder's file system holds in one file (FAT32: 4 GiB - 1).
+  std::uint64_t fileSystem = kNoFileSizeLimit;
 };
 
 // The free space on the file system that holds a folder.
@@ -128,9 +144,31 @@ struct FileSystem {
   // nothing has the name, and whenever the system cannot tell: the rename
   // itself then decides.
   virtual bool canReplace(const std::string& path, FileError& error) = 0;
+  // Whether a name in `folder` ("" is the current folder) could be removed
+  // or renamed away, as the run's files must be at its end. False, with the
+  // reason, when the system is sure to refuse: a folder marked immutable
+  // (kFolderImmutable) or append-only (kFolderAppendOnly), Linux's
+  // attributes. True whenever the system cannot tell.
+  virtual bool canChangeNames(const std::string& folder, FileError& error) = 0;
   // Fills `space` for the file system of `folder` ("" is the current
   // folder). False, with the reason, when the system cannot tell.
   virtual bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) = 0;
+  // Fills `limits` for a file written in `folder` ("" is the current folder)
+  // by this process; a limit the system does not tell stays kNoFileSizeLimit.
+  virtual void fileSizeLimits(const std::string& folder, FileSizeLimits& limits) = 0;
+  // Gives the file `path` itself, never a link's target, the owner and
+  // group ids (as FileInfo has them). False, with the reason, when the
+  // system refuses (kNoPermission: only root gives a file away); the file
+  // keeps the owner it had. True, with nothing done, where files have no
+  // such owners (Windows).
+  virtual bool setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                        FileError& error) = 0;
+  // Waits until the system has the names in `folder` ("" is the current
+  // folder) on the disk, a rename into it included, so that a power cut
+  // after it keeps them. False, with the reason, when it cannot tell that
+  // it has. True, with nothing done, where a rename itself waits for the
+  // disk (Windows: rename() writes through).
+  virtual bool syncFolder(const std::string& folder, FileError& error) = 0;
 
   // Takes the current folder for this process alone, without waiting, and
   // fills `handle` with what holds it until unlock(). kBusy at once when

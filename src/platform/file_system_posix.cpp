@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #if defined(__linux__) && __has_include(<linux/fs.h>)
 #include <linux/fs.h>
+#endif
+#if defined(__linux__)
+#include <sys/vfs.h>
 #endif
 
 #include <cerrno>
@@ -66,22 +70,58 @@ std::string folderOfPath(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Why the file's own attributes keep a rename from replacing it, or kNone.
-FileError attributeRefusal(const std::string& path) {
+enum class Attribute { kNone, kImmutable, kAppendOnly };
+
+// Linux's attributes i and a of the file or folder `path` itself; kNone
+// where they cannot be read (no such name, no right to open it, a file
+// system without them), which leaves the judging to the operation itself.
+Attribute attributeOf(const std::string& path) {
 #if defined(FS_IOC_GETFLAGS)
   const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  // A file this user may not read is left to the rename to judge.
-  if (fd < 0) return FileError::kNone;
+  if (fd < 0) return Attribute::kNone;
   int flags = 0;
   const bool told = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   ::close(fd);
-  if (!told) return FileError::kNone;
-  if (flags & FS_IMMUTABLE_FL) return FileError::kImmutable;
-  if (flags & FS_APPEND_FL) return FileError::kAppendOnly;
+  if (!told) return Attribute::kNone;
+  if (flags & FS_IMMUTABLE_FL) return Attribute::kImmutable;
+  if (flags & FS_APPEND_FL) return Attribute::kAppendOnly;
 #else
   (void)path;
 #endif
+  return Attribute::kNone;
+}
+
+// Why the file's own attributes keep a rename from replacing it, or kNone.
+FileError attributeRefusal(const std::string& path) {
+  switch (attributeOf(path)) {
+    case Attribute::kImmutable:
+      return FileError::kImmutable;
+    case Attribute::kAppendOnly:
+      return FileError::kAppendOnly;
+    case Attribute::kNone:
+      break;
+  }
   return FileError::kNone;
+}
+
+// The largest file the file system of `folder` holds. Linux's pathconf
+// answers FILESIZEBITS from a table of file-system types and gives 32 for
+// every type it does not list (tmpfs and overlayfs among them, which hold
+// files of terabytes), so there only the FAT family, whose 32-bit sizes
+// stop at 4 GiB - 1, is taken from the type itself.
+std::uint64_t largestFileOn(const std::string& folder) {
+#if defined(__linux__)
+  constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;  // MSDOS_SUPER_MAGIC: msdos, vfat
+  struct statfs system;
+  if (::statfs(folder.c_str(), &system) == 0 && system.f_type == kFatMagic) {
+    return (std::uint64_t{1} << 32) - 1;
+  }
+  return kNoFileSizeLimit;
+#else
+  const long bits = ::pathconf(folder.c_str(), _PC_FILESIZEBITS);
+  if (bits <= 0 || bits >= 64) return kNoFileSizeLimit;
+  return (std::uint64_t{1} << bits) - 1;
+#endif
 }
 
 }  // namespace
@@ -197,6 +237,8 @@ bool SystemFileSystem::fileInfo(const std::string& path, LinkMode links, FileInf
                                         : FileKind::kOther;
   // The permission bits only: a set-user or set-group bit belongs to its owner.
   info.permissions = static_cast<std::uint32_t>(status.st_mode & 0777);
+  info.owner = static_cast<std::uint32_t>(status.st_uid);
+  info.group = static_cast<std::uint32_t>(status.st_gid);
   info.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 +
                   static_cast<std::int64_t>(status.st_mtim.tv_nsec);
   return true;
@@ -258,6 +300,56 @@ bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
   const FileError refusal = attributeRefusal(path);
   if (refusal == FileError::kNone) return true;
   error = refusal;
+  return false;
+}
+
+bool SystemFileSystem::canChangeNames(const std::string& folder, FileError& error) {
+  switch (attributeOf(folder.empty() ? std::string(".") : folder)) {
+    case Attribute::kImmutable:
+      error = FileError::kFolderImmutable;
+      return false;
+    case Attribute::kAppendOnly:
+      error = FileError::kFolderAppendOnly;
+      return false;
+    case Attribute::kNone:
+      break;
+  }
+  return true;
+}
+
+void SystemFileSystem::fileSizeLimits(const std::string& folder, FileSizeLimits& limits) {
+  struct rlimit own;
+  if (::getrlimit(RLIMIT_FSIZE, &own) == 0 && own.rlim_cur != RLIM_INFINITY) {
+    limits.process = static_cast<std::uint64_t>(own.rlim_cur);
+  }
+  limits.fileSystem = largestFileOn(folder.empty() ? std::string(".") : folder);
+}
+
+bool SystemFileSystem::setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                                FileError& error) {
+  if (::lchown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0) {
+    return true;
+  }
+  error = errorOf(errno);
+  return false;
+}
+
+bool SystemFileSystem::syncFolder(const std::string& folder, FileError& error) {
+  const int fd =
+      openRetrying(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errorOf(errno);
+    return false;
+  }
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  const int why = errno;
+  ::close(fd);
+  // A file system that keeps no folder to sync (EINVAL) has nothing more to wait for.
+  if (result == 0 || why == EINVAL) return true;
+  error = errorOf(why);
   return false;
 }
 

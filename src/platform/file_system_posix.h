@@ -23,8 +23,9 @@ inline FileError errorOf(int number) {
   switch (number) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return FileError::kNoSpace;
+    case EFBIG:
+      return FileError::kFileTooLarge;
     case EACCES:
     case EPERM:
       return FileError::kNoPermission;

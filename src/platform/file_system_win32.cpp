@@ -192,7 +192,8 @@ bool SystemFileSystem::close(std::intptr_t handle, FileError& error) {
 }
 
 bool SystemFileSystem::rename(const std::string& from, const std::string& to, FileError& error) {
-  if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
   const DWORD why = GetLastError();
@@ -313,6 +314,18 @@ bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
   error = FileError::kHeldOpen;
   return false;
 }
+
+// Windows has no attributes that keep a folder's names as they are.
+bool SystemFileSystem::canChangeNames(const std::string&, FileError&) { return true; }
+
+void SystemFileSystem::fileSizeLimits(const std::string&, FileSizeLimits&) {}
+
+// Files have no owners of FileInfo's kind here.
+bool SystemFileSystem::setOwner(const std::string&, std::uint32_t, std::uint32_t, FileError&) {
+  return true;
+}
+
+bool SystemFileSystem::syncFolder(const std::string&, FileError&) { return true; }
 
 bool SystemFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {
   std::string name = folder.empty() ? std::string(".") : folder;

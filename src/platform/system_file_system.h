@@ -24,7 +24,12 @@ struct SystemFileSystem : FileSystem {
   bool setPermissions(const std::string& path, std::uint32_t bits, FileError& error) override;
   bool newFileBits(std::uint32_t& bits) override;
   bool canReplace(const std::string& path, FileError& error) override;
+  bool canChangeNames(const std::string& folder, FileError& error) override;
   bool freeSpace(const std::string& folder, DiskSpace& space, FileError& error) override;
+  void fileSizeLimits(const std::string& folder, FileSizeLimits& limits) override;
+  bool setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
+                FileError& error) override;
+  bool syncFolder(const std::string& folder, FileError& error) override;
   LockResult lockFolder(std::intptr_t& handle) override;
   bool claimFile(const std::string& path, std::intptr_t& handle) override;
   void unlock(std::intptr_t handle) override;
