@@ -82,13 +82,29 @@ inline constexpr auto kCannotCreateResult = CP866("не удалось созд�
 inline constexpr auto kScratchNotRemoved = CP866(
     "результат записан, но рабочий файл \"outdos\" удалить не удалось; его можно удалить "
     "вручную.");
-inline constexpr auto kCannotWriteResult = CP866(
-    "не удалось записать файл результата или дать ему его имя; рабочий файл \"outdos\" и "
-    "недописанный результат удалены.");
+inline constexpr auto kCannotWriteResult =
+    CP866("не удалось записать файл результата или дать ему его имя");
+inline constexpr auto kUnwrittenRemoved =
+    CP866("; рабочий файл \"outdos\" и недописанный результат удалены.");
 // The whole result was written; only the rename that gives it its name failed.
-inline constexpr auto kCannotPlaceResult = CP866(
-    "результат записан полностью, но дать ему имя этого файла не удалось; рабочий файл "
-    "\"outdos\" и записанный результат удалены.");
+inline constexpr auto kCannotPlaceResult =
+    CP866("результат записан полностью, но дать ему имя этого файла не удалось");
+inline constexpr auto kWrittenRemoved =
+    CP866("; рабочий файл \"outdos\" и записанный результат удалены.");
+// What a failed run could not remove, after the failure and its reason; each
+// file with the reason in brackets.
+inline constexpr auto kLeftBehindBefore = CP866(" Не удалось удалить ");
+inline constexpr auto kScratchLeft = CP866("рабочий файл \"outdos\" в текущем каталоге (");
+inline constexpr auto kTemporaryLeft = CP866("временный файл результата \"");
+inline constexpr auto kTemporaryLeftReason = CP866("\" (");
+inline constexpr auto kLeftReasonEnd = CP866(")");
+inline constexpr auto kLeftBetween = CP866(" и ");
+inline constexpr auto kScratchRemovedAlone = CP866(" Рабочий файл \"outdos\" удалён.");
+inline constexpr auto kTemporaryRemovedAlone = CP866(" Временный файл результата удалён.");
+// The result is in place, but the system could not say that its name is on the disk.
+inline constexpr auto kResultNameNotSynced = CP866(
+    "результат записан, но система не подтвердила, что его имя уже на диске; при отключении "
+    "питания в ближайшие секунды он может пропасть.");
 inline constexpr auto kMissingFolderBefore = CP866(" Причина: нет каталога \"");
 
 inline constexpr auto kFolderBusy = CP866(
@@ -102,9 +118,10 @@ inline constexpr auto kOnlyAFolderAfter = CP866("\"; ничего не сдел�
 inline constexpr auto kTypedNameTooLongBefore = CP866("введённое имя файла длиннее ");
 inline constexpr auto kTypedNameTooLongAfter =
     CP866(" байт, самого длинного пути, который принимает система; ничего не сделано.");
-inline constexpr auto kOutOfMemory = CP866(
-    "не хватило памяти; выполнение прервано, рабочий файл \"outdos\" и недописанный результат "
-    "удалены.");
+inline constexpr auto kOutOfMemory = CP866("не хватило памяти; выполнение прервано");
+inline constexpr auto kOutOfMemoryRemoved =
+    CP866(", рабочий файл \"outdos\" и недописанный результат удалены.");
+inline constexpr auto kFileLeftBefore = CP866("файл \"");
 // A run adds that its result is written all the same; --help and --version end the sentence.
 inline constexpr auto kOutputFailed = CP866("не удалось вывести текст на стандартный вывод");
 inline constexpr auto kResultWrittenAnyway = CP866("; файл результата записан.");

@@ -52,7 +52,6 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
                             powerOfTwoText(n), outcome.counts.solutions, outcome.seconds)
                     .ok());
     EXPECT_EQ(asked, readFile(std::string(kScratchFileName)).size());
-    output.abandon();
   }
 }
 

@@ -39,8 +39,24 @@ std::atomic<char*> memoryReserve{nullptr};
 [[noreturn]] void endRunOutOfMemory() {
   std::set_new_handler(nullptr);
   delete[] memoryReserve.exchange(nullptr);
-  cleanUpStoppedRun();
-  printError(failure(texts::kOutOfMemory));
+  const StoppedRunFiles files = cleanUpStoppedRun();
+  Status message = failure(texts::kOutOfMemory);
+  if (files.left == 0) {
+    message.text(files.removed > 0 ? std::string_view(texts::kOutOfMemoryRemoved) : ".");
+  } else {
+    // Nothing claims a removal that did not happen: what stays is named.
+    message.text(".").text(texts::kLeftBehindBefore);
+    for (int i = 0; i < files.left; ++i) {
+      if (i > 0) message.text(texts::kLeftBetween);
+      message.text(texts::kFileLeftBefore)
+          .raw(files.paths[i])
+          .text(texts::kTemporaryLeftReason)
+          .text(reasonText(files.why[i]))
+          .text(texts::kLeftReasonEnd);
+    }
+    message.text(".");
+  }
+  printError(message);
   std::_Exit(1);
 }
 
@@ -212,8 +228,8 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (size.known) {
     const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
     if (!size.complete || !listingFits(space, bytes)) {
-      output.abandon();
-      return failRun(options, *progress, noSpaceMessage(size, bytes, space), afterMissing);
+      return failRun(options, *progress, output.abandon(noSpaceMessage(size, bytes, space)),
+                     afterMissing);
     }
     progress->expectWork(size.bytes);
     progress->expectRemoval(output.rehearseRemoval(size.bytes));

@@ -113,6 +113,19 @@ bool FileWriter::sync() {
   return !failed_ && files_.syncData(handle_, error);
 }
 
+bool FileWriter::syncOrFail() {
+  if (handle_ == -1 || failed_) {
+    fail(FileError::kOther);
+    return false;
+  }
+  flushBuffer();
+  if (failed_) return false;
+  FileError error = FileError::kNone;
+  if (files_.syncData(handle_, error)) return true;
+  fail(error);
+  return false;
+}
+
 bool FileWriter::cutAt(std::uint64_t size) {
   if (handle_ == -1 || failed_) return false;
   flushBuffer();

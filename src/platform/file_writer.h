@@ -61,6 +61,9 @@ class FileWriter {
   // written so far on the disk. False when it cannot tell that it has; not
   // remembered, since every byte written stays as it was.
   bool sync();
+  // As sync(), for a file that counts only once its bytes are on the disk:
+  // a failure is remembered, with its reason, as a failed write is.
+  bool syncOrFail();
   // Writes out what is queued, then cuts the file back to its first `size`
   // bytes (at most as many as it has), the bytes that follow going after
   // them; space set aside and writing behind end with it. False, and

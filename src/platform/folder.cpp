@@ -81,6 +81,26 @@ bool carryPermissions(FileSystem& files, std::string_view from, std::string_view
   return files.setPermissions(std::string(to), bits, error);
 }
 
+bool carryOwner(FileSystem& files, std::string_view from, std::string_view to, FileError& error) {
+  FileInfo earlier, written;
+  FileError none = FileError::kNone;
+  if (!files.fileInfo(std::string(from), LinkMode::kNoFollow, earlier, none) ||
+      earlier.kind != FileKind::kFile ||
+      !files.fileInfo(std::string(to), LinkMode::kNoFollow, written, none)) {
+    return true;
+  }
+  if (earlier.owner == written.owner && earlier.group == written.group) return true;
+  return files.setOwner(std::string(to), earlier.owner, earlier.group, error);
+}
+
+bool namesCanChangeBeside(FileSystem& files, std::string_view path, FileError& error) {
+  return files.canChangeNames(folderPartOf(path, temporaryNaming().separators), error);
+}
+
+bool syncFolderOf(FileSystem& files, std::string_view path, FileError& error) {
+  return files.syncFolder(folderPartOf(path, temporaryNaming().separators), error);
+}
+
 bool isLinkToNothing(FileSystem& files, std::string_view path) {
   const std::string name(path);
   FileInfo info;

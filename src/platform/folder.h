@@ -65,6 +65,24 @@ class TemporaryClaim {
 bool carryPermissions(FileSystem& files, std::string_view from, std::string_view to,
                       FileError& error);
 
+// Gives the file `to` the owner and group of the file `from`, when `from`
+// is a file itself of an owner other than `to`'s: a result root writes anew
+// over a user's stays that user's. True when `to` has them, or there was
+// nothing to give (no file `from`, a link, the same owner, a system without
+// owners); false, with the reason, when the system refused (an ordinary
+// user cannot give a file away), `to` then keeping the owner it had.
+bool carryOwner(FileSystem& files, std::string_view from, std::string_view to, FileError& error);
+
+// Whether a name beside `path`, in its folder, could be removed or renamed
+// away (FileSystem::canChangeNames): false, with the reason, for a folder
+// marked immutable or append-only.
+bool namesCanChangeBeside(FileSystem& files, std::string_view path, FileError& error);
+
+// Waits until the names in the folder of `path` are on the disk, a rename
+// to `path` included (FileSystem::syncFolder). False, with the reason, when
+// the system cannot tell that they are.
+bool syncFolderOf(FileSystem& files, std::string_view path, FileError& error);
+
 // The first folder on the way to `path` that does not exist, as the part of
 // `path` that names it; empty when every folder on the way exists (or the
 // system cannot tell).

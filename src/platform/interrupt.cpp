@@ -19,7 +19,7 @@ namespace loadsplit {
 
 namespace {
 
-constexpr std::size_t kSlots = 4;
+constexpr std::size_t kSlots = kFilesRemovedOnInterrupt;
 constexpr std::size_t kPathRoom = 4096;
 constexpr std::size_t kEraseRoom = 1024;
 
@@ -35,14 +35,24 @@ std::mutex gHeldOff;
 // The thread inside an InterruptsHeldOff, while one is.
 std::atomic<std::thread::id> gHolder{};
 
-void removeRegisteredAndErase() {
+StoppedRunFiles removeRegisteredAndErase() {
+  StoppedRunFiles files;
   for (Slot& slot : gSlots) {
-    if (slot.used.load()) removeNow(slot.path);
+    if (!slot.used.load()) continue;
+    const FileError why = removeNow(slot.path);
+    if (why == FileError::kNone) {
+      ++files.removed;
+    } else {
+      files.paths[files.left] = slot.path;
+      files.why[files.left] = why;
+      ++files.left;
+    }
   }
   // A redraw of the progress line must neither overlap the erasing nor follow it.
   closeRedrawnLine();
   const std::size_t length = gEraseLength.load();
   if (length > 0) writeErrorNow(gErase, length);
+  return files;
 }
 
 }  // namespace
@@ -99,11 +109,11 @@ void cleanUpInterruptedRun() {
   removeRegisteredAndErase();
 }
 
-void cleanUpStoppedRun() {
+StoppedRunFiles cleanUpStoppedRun() {
   // The thread inside a step cannot wait for its own step to end: the step
   // is cut short where it stands, and no other begins.
   if (gHolder.load() != std::this_thread::get_id()) gHeldOff.lock();
-  removeRegisteredAndErase();
+  return removeRegisteredAndErase();
 }
 
 }  // namespace loadsplit

@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+#include "platform/file_error.h"
+
 namespace loadsplit {
 
 // Starts watching for the signals above, except those the process was
@@ -59,10 +61,24 @@ void cleanUpInterruptedRun();
 bool eraseLineBeforeStop();
 void lineMayBeDrawnAgain();
 
+// The files registered at most at once.
+inline constexpr int kFilesRemovedOnInterrupt = 4;
+
+// What the clean-up of a stopped run did with the files registered.
+struct StoppedRunFiles {
+  int removed = 0;  // registered and gone
+  // Registered and still there: paths[0..left) with why[0..left); the paths
+  // stay valid until the process ends.
+  int left = 0;
+  const char* paths[kFilesRemovedOnInterrupt] = {};
+  FileError why[kFilesRemovedOnInterrupt] = {};
+};
+
 // The same clean-up for a run that cannot go on where it stands (an
 // allocation failed), called from the thread that stopped: one that is
 // inside an InterruptsHeldOff itself does not wait for it, and its step is
-// cut short. Returns, for the caller to tell why and end the process.
-void cleanUpStoppedRun();
+// cut short. Returns, for the caller to tell what became of the files and
+// end the process; allocates nothing.
+StoppedRunFiles cleanUpStoppedRun();
 
 }  // namespace loadsplit

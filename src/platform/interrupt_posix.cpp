@@ -11,6 +11,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/file_system_posix.h"
 #include "platform/interrupt.h"
 #include "platform/interrupt_system.h"
 
@@ -65,7 +68,10 @@ void* takeInterrupts(void*) {
 
 }  // namespace
 
-void removeNow(const char* path) { unlink(path); }
+FileError removeNow(const char* path) {
+  if (unlink(path) == 0 || errno == ENOENT) return FileError::kNone;
+  return errorOf(errno);
+}
 
 void writeErrorNow(const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -80,6 +86,10 @@ void watchInterrupts() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // A file past the size limit (ulimit -f) would end the run by SIGXFSZ,
+  // silently and with its files left; ignored, the write fails with EFBIG
+  // and the run cleans up and says why, as at any failed write.
+  signal(SIGXFSZ, SIG_IGN);
   sigemptyset(&gWatched);
   bool any = false;
   // SIGTSTP only stops the job, its line erased first.

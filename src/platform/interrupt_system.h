@@ -5,10 +5,13 @@
 
 #include <cstddef>
 
+#include "platform/file_error.h"
+
 namespace loadsplit {
 
-// Removes the file at the NUL-terminated `path`; failures are ignored.
-void removeNow(const char* path);
+// Removes the file at the NUL-terminated `path`. kNone once nothing has the
+// name (removed, or never made); else why it stays.
+FileError removeNow(const char* path);
 
 // Writes bytes to standard error unbuffered; failures are ignored.
 void writeErrorNow(const char* bytes, std::size_t length);

@@ -11,7 +11,12 @@
 
 namespace loadsplit {
 
-void removeNow(const char* path) { DeleteFileW(widePath(path).c_str()); }
+FileError removeNow(const char* path) {
+  if (DeleteFileW(widePath(path).c_str())) return FileError::kNone;
+  const DWORD why = GetLastError();
+  if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return FileError::kNone;
+  return errorOf(why);
+}
 
 void writeErrorNow(const char* bytes, std::size_t length) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);

@@ -70,30 +70,51 @@ class RunOutput {
   // cannot be emptied again fails as a write does, at finishWriting().
   double rehearseRemoval(std::uint64_t listingBytes);
 
-  // Closes both files. Fails when the scratch file could not be written
-  // whole; both files are then removed. A failure of the result is kept for
-  // place().
+  // Closes both files, once the result's bytes are on the disk. Fails when
+  // the scratch file could not be written whole; both files are then
+  // removed, as abandon() tells. A failure of the result (its sync included)
+  // is kept for place().
   Status finishWriting();
 
-  // After finishWriting(): gives the result the permission bits of the
-  // earlier result (when there is one, else those of any new file), its
-  // name, and deletes the scratch file, telling `progress` of the removal,
-  // which takes seconds for a large one: a scratch file of more than two
-  // pieces is cut back a piece at a time first, telling its share done
-  // after each, so that the line can tell how far the removal has got. Fails, telling which of the
-  // two failed, when the result could not be written or renamed; both files are then removed, and
-  // any earlier result stays as it was.
+  // After finishWriting(): gives the result the owner (where the system
+  // lets it) and permission bits of the earlier result (when there is one,
+  // else those of any new file), its name, waits until that name is on the
+  // disk (a warning when the system cannot tell), and deletes the scratch file, telling `progress`
+  // of the removal, which takes seconds for a large one: a scratch file of more than two pieces is
+  // cut back a piece at a time first, telling its share done after each, so that the line can tell
+  // how far the removal has got. Fails, telling which of the two failed, when the result could not
+  // be written or renamed; both files are then removed (the message naming any that stays, as
+  // abandon() does), and any earlier result stays as it was.
   Status place(Progress& progress);
 
-  // Removes both files; nothing is written any more.
-  void abandon();
+  // Removes both files, each whatever became of the other; nothing is
+  // written any more. Returns `message`, the reason the run ends, with each
+  // file that could not be removed named in it, where it is and why.
+  Status abandon(Status message);
 
   // What the user is to be told though nothing failed: after place(), a
-  // scratch file that could not be removed.
+  // scratch file that could not be removed, a name the disk may not have yet.
   const std::vector<Warning>& warnings() const { return warnings_; }
 
  private:
-  void removeResult();
+  // What removing the run's files left: kNone for a file removed (or never
+  // made), else why it stays.
+  struct Leftovers {
+    FileError scratch = FileError::kNone;
+    FileError temporary = FileError::kNone;
+    bool scratchMade = false, temporaryMade = false;
+    bool none() const { return scratch == FileError::kNone && temporary == FileError::kNone; }
+  };
+  // Removes both files, if they are this output's, and tells what stays.
+  Leftovers removeBoth();
+  // Closes and removes the temporary result, its claim let go; kNone once gone.
+  FileError removeResult();
+  // Removes the scratch file by its name; kNone once gone.
+  FileError removeScratchName();
+  // `message` with what stays named.
+  Status told(Status message, const Leftovers& left) const;
+  Status resultFailure(std::string_view head, std::string_view bothRemoved, FileError error,
+                       const Leftovers& left) const;
   // Removes the scratch file, cutting it back through scratchCopy_ first.
   bool removeScratch(Progress& progress, FileError& error);
   void closeScratchCopy();

@@ -100,10 +100,11 @@ TEST_F(RunOutputOnDisk, ResultWhoseDiskFillsLeavesNeitherFileOfTheRun) {
   ASSERT_TRUE(status.ok()) << "the scratch file's disk has room";
   status = output.place(noProgress());
   EXPECT_FALSE(status.ok());
-  ASSERT_EQ(status.parts().size(), 7u);
+  ASSERT_EQ(status.parts().size(), 8u);
   EXPECT_EQ(status.parts()[1].bytes, "disk/rallold.txt");
   EXPECT_EQ(status.parts()[3].bytes, std::string(texts::kCannotWriteResult));
-  EXPECT_EQ(status.parts()[5].bytes, std::string(texts::kReasonNoSpace));
+  EXPECT_EQ(status.parts()[4].bytes, std::string(texts::kUnwrittenRemoved));
+  EXPECT_EQ(status.parts()[6].bytes, std::string(texts::kReasonNoSpace));
   EXPECT_FALSE(std::filesystem::exists("outdos"));
   EXPECT_EQ(readFile("disk/rallold.txt"), "earlier\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("disk"),
