@@ -148,7 +148,11 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to, Fi
 bool FaultyFileSystem::remove(const std::string& path, FileError& error) {
   log("remove " + path);
   const FileFaults* faults = rulesFor(path);
-  if (faults != nullptr && faults->removeError != FileError::kNone) {
+  FileInfo info;
+  FileError missing = FileError::kNone;
+  // Nothing to remove is told as the system tells it.
+  if (faults != nullptr && faults->removeError != FileError::kNone &&
+      system_.fileInfo(path, LinkMode::kNoFollow, info, missing)) {
     error = faults->removeError;
     return false;
   }

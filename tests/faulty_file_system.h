@@ -42,7 +42,7 @@ struct FileFaults {
   FileError openReadError = FileError::kNone;     // opening to read fails so, as kFailed
   FileError closeError = FileError::kNone;        // closing fails so, once the file is closed
   FileError renameError = FileError::kNone;       // renaming from or to the name fails so
-  FileError removeError = FileError::kNone;       // removing the name fails so
+  FileError removeError = FileError::kNone;       // removing the name, when it is there, fails so
   FileError permissionsError = FileError::kNone;  // giving it permission bits fails so
   FileError ownerError = FileError::kNone;        // giving it an owner fails so
   FileError syncError = FileError::kNone;         // waiting for its data on the disk fails so

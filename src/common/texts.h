@@ -178,6 +178,13 @@ inline constexpr auto kNoRoomForScratch = CP866(" на рабочий файл")
 inline constexpr auto kNoRoomForResult = CP866(" на файл результата");
 inline constexpr auto kNoRoomFree = CP866(", а свободно только ");
 inline constexpr auto kNoRoomFreeThere = CP866(", а на его диске свободно только ");
+// The refusal of a listing larger than the largest file a folder takes.
+inline constexpr auto kTooLargeBefore = CP866("решения не поместятся в один файл: решений ");
+inline constexpr auto kTooLargeForEach = CP866(" на каждый из двух файлов");
+inline constexpr auto kTooLargeLargest = CP866(", а файл может быть не больше ");
+inline constexpr auto kTooLargeByProcess =
+    CP866(" (ограничение размера файла для процесса, ulimit -f)");
+inline constexpr auto kTooLargeByFileSystem = CP866(" (предел файловой системы)");
 inline constexpr auto kNoRoomLeast = CP866(". Наименьшая разница масс частей: ");
 inline constexpr auto kKilograms = CP866(" кг");
 inline constexpr auto kNoRoomExample = CP866(". Одно из лучших разбиений, первая часть: грузы ");

@@ -1,5 +1,6 @@
 #include "driver/disk_guard.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -64,6 +65,13 @@ std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
 
 FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath) {
   FreeSpace space;
+  FileSizeLimits scratchLimits, resultLimits;
+  files.fileSizeLimits("", scratchLimits);
+  files.fileSizeLimits(std::string(folderOf(resultPath)), resultLimits);
+  space.scratchLargest = std::min(scratchLimits.process, scratchLimits.fileSystem);
+  space.resultLargest = std::min(resultLimits.process, resultLimits.fileSystem);
+  space.scratchLimitedByProcess = scratchLimits.process <= scratchLimits.fileSystem;
+  space.resultLimitedByProcess = resultLimits.process <= resultLimits.fileSystem;
   DiskSpace scratch, result;
   FileError error = FileError::kNone;
   if (!files.freeSpace("", scratch, error) ||
@@ -80,12 +88,14 @@ FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath) {
 }
 
 std::uint64_t countingBound(const FreeSpace& space) {
-  if (!space.known) return std::numeric_limits<std::uint64_t>::max();
-  if (space.shared) return space.scratchFree / 2;
-  return std::min(space.scratchFree, space.resultFree);
+  const std::uint64_t largest = std::min(space.scratchLargest, space.resultLargest);
+  if (!space.known) return largest;
+  if (space.shared) return std::min(largest, space.scratchFree / 2);
+  return std::min({largest, space.scratchFree, space.resultFree});
 }
 
 bool listingFits(const FreeSpace& space, std::uint64_t bytes) {
+  if (bytes > space.scratchLargest || bytes > space.resultLargest) return false;
   if (!space.known) return true;
   if (space.shared) return doubled(roundUp(bytes, space.scratchBlock)) <= space.scratchFree;
   return roundUp(bytes, space.scratchBlock) <= space.scratchFree &&
@@ -94,13 +104,29 @@ bool listingFits(const FreeSpace& space, std::uint64_t bytes) {
 
 Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space) {
   const bool atLeast = !size.complete;
-  Status message = failure(texts::kNoRoomBefore);
+  // No room freed would make a file larger than its folder takes: that is
+  // the reason to tell.
+  const bool scratchTooLarge = bytes > space.scratchLargest;
+  const bool tooLarge = scratchTooLarge || bytes > space.resultLargest;
+  Status message = failure(tooLarge ? texts::kTooLargeBefore.view() : texts::kNoRoomBefore.view());
   if (atLeast) message.text(texts::kAtLeast);
   message.text(std::to_string(size.solutions)).text(texts::kNoRoomNeeded);
   if (atLeast) message.text(texts::kAtLeast);
-  // The need is what the files take on their disks, whole blocks: the two
-  // together where they share a disk, else the one whose disk is short.
-  if (space.shared) {
+  if (tooLarge) {
+    const bool both = bytes > space.scratchLargest && bytes > space.resultLargest;
+    const std::uint64_t largest = scratchTooLarge ? space.scratchLargest : space.resultLargest;
+    const bool byProcess =
+        scratchTooLarge ? space.scratchLimitedByProcess : space.resultLimitedByProcess;
+    appendNeedAndRoom(message, bytes, largest,
+                      both              ? texts::kTooLargeForEach.view()
+                      : scratchTooLarge ? texts::kNoRoomForScratch.view()
+                                        : texts::kNoRoomForResult.view(),
+                      texts::kTooLargeLargest);
+    message.text(byProcess ? texts::kTooLargeByProcess.view()
+                           : texts::kTooLargeByFileSystem.view());
+  } else if (space.shared) {
+    // The need is what the files take on their disks, whole blocks: the two
+    // together where they share a disk, else the one whose disk is short.
     appendNeedAndRoom(message, doubled(roundUp(bytes, space.scratchBlock)), space.scratchFree,
                       texts::kNoRoomForBoth, texts::kNoRoomFree);
   } else if (roundUp(bytes, space.scratchBlock) > space.scratchFree) {

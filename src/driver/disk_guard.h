@@ -1,7 +1,8 @@
 // The disk guard: before the first byte of a listing, whether the scratch file
 // (in the current folder) and the result (beside the loads file) fit, both at
-// once, as they stand together until the scratch file is deleted. A listing
-// that does not fit is refused with an answer the user can still use.
+// once, as they stand together until the scratch file is deleted, and each
+// within the largest file its folder takes. A listing that does not fit is
+// refused with an answer the user can still use.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ struct FreeSpace {
   bool shared = false;  // scratch and result on the same file system
   std::uint64_t scratchFree = 0, resultFree = 0;
   std::uint64_t scratchBlock = 1, resultBlock = 1;
+  // The largest file each folder takes, known or not (kNoFileSizeLimit);
+  // and whether the process's limit, not the file system's, sets it.
+  std::uint64_t scratchLargest = kNoFileSizeLimit, resultLargest = kNoFileSizeLimit;
+  bool scratchLimitedByProcess = false, resultLimitedByProcess = false;
 };
 
 // The bytes a run over w[1..n] writes into each of its files: the listing
@@ -26,21 +31,24 @@ struct FreeSpace {
 std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n);
 
 // Asks `files` for the file systems of the current folder and of the
-// result's folder; not known when it cannot tell either.
+// result's folder: their free space, not known when it cannot tell either,
+// and the largest file in each.
 FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath);
 
 // The most bytes a listing can count to before it surely does not fit: the
 // counting may stop there. Unlimited when the free space is not known.
 std::uint64_t countingBound(const FreeSpace& space);
 
-// True when a scratch file and a result of `bytes` each fit (always, when the
-// space is not known).
+// True when a scratch file and a result of `bytes` each fit, in the free
+// space (always, when it is not known) and within the largest file.
 bool listingFits(const FreeSpace& space, std::uint64_t bytes);
 
 // The refusal of a listing of `bytes` (each file) that does not fit: the
-// solutions; the space needed in whole blocks (both files where they share
-// a disk, else the file whose disk is short) above the room it has, told
-// apart in binary units; the least difference and one optimal first part.
+// solutions; a file larger than its folder takes, with what limits it (the
+// process or the file system), or else the space needed in whole blocks
+// (both files where they share a disk, else the file whose disk is short)
+// above the room it has, told apart in binary units; the least difference
+// and one optimal first part.
 Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space);
 
 }  // namespace loadsplit

@@ -66,7 +66,24 @@ enum class FailsAt { kNothing, kOpen, kFinishWriting, kPlace };
 // What is left when the run ends: nothing of its own (beside the earlier
 // result, and a leftover scratch file it could not remove), or the new
 // result alone.
-enum class Left { kEarlierResultAlone, kLeftoverAndEarlierResult, kNewResultAlone };
+enum class Left {
+  kEarlierResultAlone,
+  kLeftoverAndEarlierResult,
+  kNewResultAlone,
+  // Beside the earlier result, the run's files that could not be removed.
+  kScratchStays,
+  kTemporaryStays,
+  kBothStay,
+};
+
+// The messages' tails naming what a failed run could not remove.
+std::string scratchLeftUtf8(const std::string& reason) {
+  return " Не удалось удалить рабочий файл \"outdos\" в текущем каталоге (" + reason + ")";
+}
+std::string temporaryLeftUtf8(const std::string& reason) {
+  return "временный файл результата \"" + temporaryNameBeside("rallold.txt") + "\" (" + reason +
+         ")";
+}
 
 TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
   const struct {
@@ -151,6 +168,34 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
        FailsAt::kPlace,
        kResultNotPlacedUtf8 + "нет прав доступа.",
        Left::kEarlierResultAlone},
+      {"temporary result: the system cannot say its bytes are on the disk",
+       {.name = kTemporary, .syncError = FileError::kOther},
+       FailsAt::kPlace,
+       kResultFailedUtf8 + "ошибка ввода-вывода.",
+       Left::kEarlierResultAlone},
+      {"scratch file: no space, and it cannot be removed",
+       {.name = "outdos", .failWritesAt = 1500000, .removeError = FileError::kNoPermission},
+       FailsAt::kFinishWriting,
+       kScratchFailedUtf8 + "нет места на диске." + scratchLeftUtf8("нет прав доступа") +
+           ". Временный файл результата удалён.",
+       Left::kScratchStays},
+      {"temporary result: no space, and it cannot be removed",
+       {.name = kTemporary, .failWritesAt = 1500000, .removeError = FileError::kOther},
+       FailsAt::kPlace,
+       "файл \"rallold.txt\": не удалось записать файл результата или дать ему его имя. Причина: "
+       "нет места на диске. Не удалось удалить " +
+           temporaryLeftUtf8("ошибка ввода-вывода") + ". Рабочий файл \"outdos\" удалён.",
+       Left::kTemporaryStays},
+      {"result: the rename fails, and neither file can be removed",
+       {.name = "",
+        .renameError = FileError::kNoPermission,
+        .removeError = FileError::kNoPermission},
+       FailsAt::kPlace,
+       "файл \"rallold.txt\": результат записан полностью, но дать ему имя этого файла не "
+       "удалось. Причина: нет прав доступа." +
+           scratchLeftUtf8("нет прав доступа") + " и " + temporaryLeftUtf8("нет прав доступа") +
+           ".",
+       Left::kBothStay},
   };
   std::vector<std::string> lines;
   std::string text;
@@ -201,8 +246,23 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
         EXPECT_TRUE(readFile("rallold.txt") == resultBytes) << "the result is not whole";
         EXPECT_GT(faulty.shortWrites(), 0);
         break;
+      case Left::kScratchStays:
+        EXPECT_EQ(entriesHere(), (std::vector<std::string>{"outdos", "rallold.txt"}));
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
+      case Left::kTemporaryStays:
+        EXPECT_EQ(entriesHere(),
+                  (std::vector<std::string>{temporaryNameBeside("rallold.txt"), "rallold.txt"}));
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
+      case Left::kBothStay:
+        EXPECT_EQ(entriesHere(), (std::vector<std::string>{temporaryNameBeside("rallold.txt"),
+                                                           "outdos", "rallold.txt"}));
+        EXPECT_EQ(readFile("rallold.txt"), kEarlier);
+        break;
     }
     std::filesystem::remove("outdos");
+    std::filesystem::remove(temporaryNameBeside("rallold.txt"));
   }
 }
 
@@ -233,6 +293,48 @@ TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidd
       << said;
   EXPECT_NE(said.find(toCp866("нет прав доступа")), std::string::npos) << said;
   std::filesystem::remove("outdos");
+}
+
+// A power cut after the result is named keeps it: its bytes are on the disk
+// before the rename, the folder's names after it, and only then is the
+// scratch file removed.
+TEST_F(OutputOverFaults, ResultIsOnTheDiskBeforeItsNameAndItsNameAfter) {
+  writeFile("rallold.txt", kEarlier);
+  FaultyFileSystem faulty({});
+  RunOutput output(faulty);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
+  output.writeText(toCp866(listingLine(0)));
+  ASSERT_TRUE(output.finishWriting().ok());
+  ASSERT_TRUE(output.place(noProgress()).ok());
+  EXPECT_TRUE(output.warnings().empty());
+  const std::string temporary = temporaryNameBeside("rallold.txt");
+  EXPECT_EQ(faulty.lastingCalls(), (std::vector<std::string>{
+                                       "remove outdos",
+                                       "remove " + temporary,
+                                       "sync " + temporary,
+                                       "setPermissions " + temporary,
+                                       "rename " + temporary + " rallold.txt",
+                                       "syncFolder ",
+                                       "remove outdos",
+                                   }));
+}
+
+// A folder whose names the system cannot say are on the disk leaves the
+// result in place, with a word that a power cut may yet take it.
+TEST_F(OutputOverFaults, ResultWhoseFolderCannotBeSyncedIsPlacedWithAWarning) {
+  FaultyFileSystem faulty({{.name = "", .folderSyncError = FileError::kOther}});
+  RunOutput output(faulty);
+  ASSERT_TRUE(output.open("rallold.txt").ok());
+  output.writeText(toCp866(listingLine(0)));
+  ASSERT_TRUE(output.finishWriting().ok());
+  ASSERT_TRUE(output.place(noProgress()).ok());
+  ASSERT_EQ(output.warnings().size(), 1u);
+  std::string said;
+  for (const MessagePart& part : output.warnings()[0].parts()) said += part.bytes;
+  EXPECT_EQ(said, toCp866("результат записан, но система не подтвердила, что его имя уже на "
+                          "диске; при отключении питания в ближайшие секунды он может пропасть. "
+                          "Причина: ошибка ввода-вывода."));
+  EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
 }
 
 // An earlier result kept from being written gives its bits to the new one;
