@@ -413,6 +413,66 @@ TEST_F(PosixFault, EarlierResultsPermissionBitsCarryOverAndANewResultFollowsTheU
   }
 }
 
+// A limit on a file's size (ulimit -f) is a limit on the listing: the run
+// that would pass it is refused before the search with the answer; one that
+// meets it anyway, the guard not told, fails as a full disk does, saying
+// why and leaving nothing, instead of being ended by SIGXFSZ.
+TEST_F(PosixFault, FileSizeLimitIsALimitOnTheListing) {
+  const struct {
+    const char* name;
+    bool untold;
+    std::string errUtf8;
+  } cases[] = {
+      {"the limit is told", false,
+       "Ошибка: решения не поместятся в один файл: решений 184756, нужно 83.2 МиБ на каждый из "
+       "двух файлов, а файл может быть не больше 1.0 МиБ (ограничение размера файла для "
+       "процесса, ulimit -f). Наименьшая разница масс частей: 0.000 кг. Одно из лучших "
+       "разбиений, первая часть: грузы 11, 12, 13, 14, 15, 16, 17, 18, 19, 20.\n"},
+      {"the limit is met while writing", true,
+       "Ошибка: не удалось создать или записать рабочий файл \"outdos\" в текущем каталоге. "
+       "Причина: файл больше наибольшего, который позволяют файловая система или ограничение "
+       "процесса (ulimit -f).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("e.txt", equalLoads(20));
+    RunOptions options;
+    options.fileSizeLimit = 1 << 20;
+    if (c.untold) {
+      // Caught past the guard, at the listing's first write, and let go.
+      options.holdAt = {"outdos", 1};
+      options.release = true;
+      options.fileSizeLimitUntold = true;
+    }
+    const RunOutcome outcome = run("e", options);
+    EXPECT_EQ(outcome.caught, c.untold);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, prompt());
+    EXPECT_EQ(outcome.err, toCp866(c.errUtf8));
+    EXPECT_EQ(entriesHere(), std::vector<std::string>{"e.txt"});
+  }
+}
+
+// Root writing a user's result anew leaves it the user's: the new result
+// takes the earlier one's owner and group with its bits.
+TEST_F(PosixFault, EarlierResultsOwnerStaysWhenRootWritesItAnew) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  writeFile("p.txt", kLoads);
+  writeFile("pallold.txt", "earlier\r\n");
+  ASSERT_EQ(chown("pallold.txt", kUnprivilegedId, kUnprivilegedId), 0);
+  ASSERT_EQ(chmod("pallold.txt", 0600), 0);
+  const RunOutcome outcome = run("p");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  struct stat info;
+  ASSERT_EQ(lstat("pallold.txt", &info), 0);
+  EXPECT_EQ(info.st_uid, kUnprivilegedId);
+  EXPECT_EQ(info.st_gid, kUnprivilegedId);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_NE(readFile("pallold.txt").find(toCp1251("Найдено 2 решений.")), std::string::npos);
+}
+
 }  // namespace
 
 }  // namespace loadsplit::testing

@@ -79,7 +79,7 @@ TEST_F(UnprivilegedFault, ResultInAFolderThatCannotBeWrittenIsRefusedBeforeTheSe
 // that cannot be made is, naming the true reason, and nothing is made.
 TEST_F(UnprivilegedFault, ResultThatCouldNotBePutInPlaceIsRefusedBeforeTheSearch) {
   if (geteuid() != 0) GTEST_SKIP() << "another user's file and the attributes i and a need root";
-  enum class Block { kOthersFileInStickyFolder, kImmutable, kAppendOnly };
+  enum class Block { kOthersFileInStickyFolder, kImmutable, kAppendOnly, kAppendOnlyFolder };
   const struct {
     const char* name;
     Block block;
@@ -92,6 +92,9 @@ TEST_F(UnprivilegedFault, ResultThatCouldNotBePutInPlaceIsRefusedBeforeTheSearch
        "прежний файл защищён от изменения и замены (атрибут i, chattr +i)"},
       {"an append-only earlier result (chattr +a)", Block::kAppendOnly,
        "прежний файл можно только дописывать, но не заменить (атрибут a, chattr +a)"},
+      {"an append-only folder (chattr +a)", Block::kAppendOnlyFolder,
+       "в каталог можно только добавлять файлы, но не переименовывать и не удалять их (атрибут "
+       "a, chattr +a)"},
   };
   std::string attributesRefused;
   for (const auto& c : cases) {
@@ -109,8 +112,10 @@ TEST_F(UnprivilegedFault, ResultThatCouldNotBePutInPlaceIsRefusedBeforeTheSearch
       ASSERT_EQ(lchown("shared/dallold.txt", 0, 0), 0);
       ASSERT_EQ(chmod("shared", 01777), 0);
     } else {
+      const bool folder = c.block == Block::kAppendOnlyFolder;
       attribute = std::make_unique<FileAttribute>(
-          "shared/dallold.txt", c.block == Block::kImmutable ? FS_IMMUTABLE_FL : FS_APPEND_FL);
+          folder ? "shared" : "shared/dallold.txt",
+          c.block == Block::kImmutable ? FS_IMMUTABLE_FL : FS_APPEND_FL);
       if (!attribute->set()) {
         attributesRefused += std::string(" ") + c.name + ";";
         continue;

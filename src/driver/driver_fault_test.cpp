@@ -72,11 +72,21 @@ TEST_F(RunOverFaults, RefusedAtOnceLeavingNothing) {
       "результат вместе, а свободно только 2.124 КиБ. "
       "Наименьшая разница масс частей: 0.000 кг. Одно из лучших разбиений, первая часть: грузы "
       "1, 4.\n";
+  const std::string folderKeepsNames =
+      "Ошибка: файл \"dallold.txt\": не удалось создать файл результата. Причина: ";
+  const std::string tooLarge =
+      "Ошибка: решения не поместятся в один файл: решений 2, нужно 1088 байт на каждый из двух "
+      "файлов, а файл может быть не больше 1087 байт (";
+  const std::string answer =
+      "). Наименьшая разница масс частей: 0.000 кг. Одно из лучших разбиений, первая часть: "
+      "грузы 1, 4.\n";
   const struct {
     const char* name;
     std::optional<LockResult> lock;
     std::optional<std::uint64_t> free;  // as the file system tells it
     std::string errUtf8;
+    std::vector<FileFaults> rules = {};
+    std::optional<FileSizeLimits> limits = {};
   } cases[] = {
       {"another run holds the folder",
        LockResult::kBusy,
@@ -84,12 +94,39 @@ TEST_F(RunOverFaults, RefusedAtOnceLeavingNothing) {
        "Ошибка: в текущем каталоге уже идёт другой запуск программы (рабочий файл \"outdos\" "
        "занят); дождитесь его окончания или запустите программу в другом каталоге.\n"},
       {"room for one of the two files, a byte short of both", {}, 2 * bytes - 1, noRoom},
+      {"a folder that takes names but lets none go (chattr +a)",
+       {},
+       {},
+       folderKeepsNames +
+           "в каталог можно только добавлять файлы, но не переименовывать и не удалять их "
+           "(атрибут a, chattr +a).\n",
+       {{.name = "", .folderNamesError = FileError::kFolderAppendOnly}}},
+      {"a folder whose names cannot change (chattr +i)",
+       {},
+       {},
+       folderKeepsNames +
+           "каталог защищён от изменения: в нём нельзя создать, переименовать или удалить файл "
+           "(атрибут i, chattr +i).\n",
+       {{.name = "", .folderNamesError = FileError::kFolderImmutable}}},
+      {"a process limited to files a byte short (ulimit -f)",
+       {},
+       {},
+       tooLarge + "ограничение размера файла для процесса, ulimit -f" + answer,
+       {},
+       FileSizeLimits{.process = bytes - 1}},
+      {"a file system whose files stop a byte short (FAT32)",
+       {},
+       {},
+       tooLarge + "предел файловой системы" + answer,
+       {},
+       FileSizeLimits{.fileSystem = bytes - 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultyFileSystem faulty({});
+    FaultyFileSystem faulty(c.rules);
     if (c.lock) faulty.answerFolderLock(*c.lock);
     if (c.free) faulty.tellFreeSpace(*c.free);
+    if (c.limits) faulty.tellFileSizeLimits(*c.limits);
     const Outcome outcome = runOver(faulty);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
@@ -106,15 +143,21 @@ TEST_F(RunOverFaults, RunsWhereItsFilesFitOrTheSpaceIsUnknown) {
     const char* name;
     std::optional<LockResult> lock;
     std::optional<std::uint64_t> free;  // none: the file system cannot tell
+    std::optional<FileSizeLimits> limits = {};
   } cases[] = {
       {"room for both files to the byte", {}, 2 * bytes},
       {"free space that cannot be told", {}, {}},
       {"a folder that cannot be locked at all", LockResult::kUnsupported, 2 * bytes},
+      {"files limited to the listing's bytes",
+       {},
+       2 * bytes,
+       FileSizeLimits{.process = bytes, .fileSystem = bytes}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FaultyFileSystem faulty({});
     if (c.lock) faulty.answerFolderLock(*c.lock);
+    if (c.limits) faulty.tellFileSizeLimits(*c.limits);
     if (c.free) {
       faulty.tellFreeSpace(*c.free);
     } else {

@@ -7,7 +7,11 @@
 // the write: the n-th (1 for the first) of all writes to files whose names
 // start with the prefix. Before it the program creates "held" in the marker
 // folder and waits until "release" appears there; everything else passes
-// through to the system's file system, whose every other call it is. Without the variable nothing is held.
+// through to the system's file system, whose every other call it is. Without the variable nothing
+// is held.
+//
+// LOADSPLIT_UNTOLD_FILE_SIZE_LIMIT set: the file system tells no limit on a
+// file's size, so that a run meets the limit only when a write crosses it.
 
 #include <chrono>
 #include <cstdio>
@@ -19,8 +23,8 @@
 #include <thread>
 
 #include "driver/driver.h"
-#include "platform/system_file_system.h"
 #include "platform/standard_descriptors.h"
+#include "platform/system_file_system.h"
 
 namespace loadsplit {
 
@@ -48,6 +52,11 @@ class HoldingFileSystem final : public SystemFileSystem {
     markers_ = text.substr(0, first);
     prefix_ = text.substr(first + 1, second - first - 1);
     holdAt_ = std::atoi(text.c_str() + second + 1);
+  }
+
+  void fileSizeLimits(const std::string& folder, FileSizeLimits& limits) override {
+    if (std::getenv("LOADSPLIT_UNTOLD_FILE_SIZE_LIMIT") != nullptr) return;
+    SystemFileSystem::fileSizeLimits(folder, limits);
   }
 
   std::intptr_t openToWrite(const std::string& path, WriteMode mode, FileError& error) override {

@@ -160,6 +160,8 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   const std::string holdFolder = io + "/hold";
   const std::string heldMarker = holdFolder + "/held";
   auto changes = options.environment;
+  if (options.fileSizeLimitUntold)
+    changes.emplace(changes.begin(), "LOADSPLIT_UNTOLD_FILE_SIZE_LIMIT", "1");
   if (holding) {
     std::error_code error;
     const std::string markers =
@@ -278,6 +280,10 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
       if (fd > 2) close(fd);
     }
     for (int fd : options.closedDescriptors) close(fd);
+    if (options.fileSizeLimit > 0) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     environ = envp.data();
     execvp(argv[0], argv.data());
     _exit(127);

@@ -100,6 +100,12 @@ struct RunOptions {
   // Standard descriptors (0, 1, 2) the program starts with closed, as
   // "<&-" or ">&-" in a shell leaves them.
   std::vector<int> closedDescriptors;
+  // > 0: the largest file the program may write, in bytes, as `ulimit -f`
+  // sets it (RLIMIT_FSIZE).
+  unsigned long long fileSizeLimit = 0;
+  // With holdAt: the held program's file system tells no limit on a file's
+  // size, so that the run meets the limit only as it writes.
+  bool fileSizeLimitUntold = false;
   // Set in the program's environment, after everything above.
   std::vector<std::pair<std::string, std::string>> environment;
   // Another program than the one under test (the benchmark's reference),
