@@ -8,7 +8,8 @@
 // with the straightforward enumeration), their ratio, the size of the result,
 // the peak memory, and the run's time as a multiple of a write floor measured
 // in turn with the runs, in the same folder: writing the result's bytes twice
-// in 1 MiB pieces, as the scratch file and the result file need.
+// in 1 MiB pieces, as the scratch file and the result file need, and waiting
+// until the second copy is on the disk, as the result is before its rename.
 //
 // Named families of loads (--families) time the shapes the search finds hard
 // or the program refuses: a few heavy loads among light ones, one perfect
@@ -141,8 +142,9 @@ Timing timeRuns(const std::string& program, const std::string& folder, int repea
   return all;
 }
 
-// Writes `bytes` bytes into each of two files, in 1 MiB pieces, and removes
-// them again: what the scratch file and the result cost at the least.
+// Writes `bytes` bytes into each of two files, in 1 MiB pieces, waits until
+// the second is on the disk, and removes them again: what the scratch file
+// and the result, synced before it is named, cost at the least.
 double writeFloorSeconds(const std::string& folder, std::uintmax_t bytes) {
   std::vector<char> block(1 << 20, 'x');
   const std::string paths[2] = {folder + "/floor-a", folder + "/floor-b"};
@@ -157,6 +159,7 @@ double writeFloorSeconds(const std::string& folder, std::uintmax_t bytes) {
       if (done <= 0) break;
       left -= static_cast<std::uintmax_t>(done);
     }
+    if (path == paths[1]) fdatasync(fd);
     close(fd);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
