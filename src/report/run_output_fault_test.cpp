@@ -28,9 +28,11 @@ namespace {
 
 using OutputOverFaults = TempDirTest;
 
-std::string messageOf(const Status& status) {
+// The bytes of a status's or a warning's message.
+template <typename Message>
+std::string messageOf(const Message& said) {
   std::string message;
-  for (const MessagePart& part : status.parts()) message += part.bytes;
+  for (const MessagePart& part : said.parts()) message += part.bytes;
   return message;
 }
 
@@ -48,6 +50,13 @@ std::string listingLine(int line) {
   char number[16];
   std::snprintf(number, sizeof number, "%05d", line);
   return "Решение " + std::string(number) + " : p[ 1] =   1.000 p[ 2] =   2.000\n";
+}
+
+// Opens the output for "rallold.txt" and writes one listing line to it, whole.
+void writeOneLine(RunOutput& output) {
+  ASSERT_TRUE(output.open("rallold.txt").ok());
+  output.writeText(toCp866(listingLine(0)));
+  ASSERT_TRUE(output.finishWriting().ok());
 }
 
 const std::string kScratchFailedUtf8 =
@@ -266,25 +275,20 @@ TEST_F(OutputOverFaults, EachFaultIsToldAndLeavesWhatTheOutputPromises) {
   }
 }
 
-// A disk that fills while a search writes its listing on its threads, as the
-// tmpfs test has it with root: the scratch file's failed write stops the
-// search and leaves nothing of the run; the result's lets the search and the
-// scratch file go to their end, and the whole scratch file stays.
+// The result is in place once renamed; a scratch file that stays after it is
+// a warning for the driver to tell, not a failure.
 TEST_F(OutputOverFaults, ScratchFileThatCannotBeRemovedAfterPlacingIsToldNotHidden) {
   writeFile("rallold.txt", kEarlier);
   FaultyFileSystem faulty({});
   RunOutput output(faulty);
-  ASSERT_TRUE(output.open("rallold.txt").ok());
-  output.writeText(toCp866(listingLine(0)));
-  ASSERT_TRUE(output.finishWriting().ok());
+  writeOneLine(output);
   faulty.replaceRules({{.name = "outdos", .removeError = FileError::kNoPermission}});
   ::testing::internal::CaptureStderr();
   const Status placed = output.place(noProgress());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the driver tells it, not the output";
   EXPECT_TRUE(placed.ok()) << "the result is in place";
   ASSERT_EQ(output.warnings().size(), 1u);
-  std::string said;
-  for (const MessagePart& part : output.warnings()[0].parts()) said += part.bytes;
+  const std::string said = messageOf(output.warnings()[0]);
   std::string result = toCp1251(listingLine(0));
   result.replace(result.size() - 1, 1, "\r\n");  // the line end on disk
   EXPECT_EQ(readFile("rallold.txt"), result);
@@ -302,9 +306,7 @@ TEST_F(OutputOverFaults, ResultIsOnTheDiskBeforeItsNameAndItsNameAfter) {
   writeFile("rallold.txt", kEarlier);
   FaultyFileSystem faulty({});
   RunOutput output(faulty);
-  ASSERT_TRUE(output.open("rallold.txt").ok());
-  output.writeText(toCp866(listingLine(0)));
-  ASSERT_TRUE(output.finishWriting().ok());
+  writeOneLine(output);
   ASSERT_TRUE(output.place(noProgress()).ok());
   EXPECT_TRUE(output.warnings().empty());
   const std::string temporary = temporaryNameBeside("rallold.txt");
@@ -324,16 +326,13 @@ TEST_F(OutputOverFaults, ResultIsOnTheDiskBeforeItsNameAndItsNameAfter) {
 TEST_F(OutputOverFaults, ResultWhoseFolderCannotBeSyncedIsPlacedWithAWarning) {
   FaultyFileSystem faulty({{.name = "", .folderSyncError = FileError::kOther}});
   RunOutput output(faulty);
-  ASSERT_TRUE(output.open("rallold.txt").ok());
-  output.writeText(toCp866(listingLine(0)));
-  ASSERT_TRUE(output.finishWriting().ok());
+  writeOneLine(output);
   ASSERT_TRUE(output.place(noProgress()).ok());
   ASSERT_EQ(output.warnings().size(), 1u);
-  std::string said;
-  for (const MessagePart& part : output.warnings()[0].parts()) said += part.bytes;
-  EXPECT_EQ(said, toCp866("результат записан, но система не подтвердила, что его имя уже на "
-                          "диске; при отключении питания в ближайшие секунды он может пропасть. "
-                          "Причина: ошибка ввода-вывода."));
+  EXPECT_EQ(messageOf(output.warnings()[0]),
+            toCp866("результат записан, но система не подтвердила, что его имя уже на "
+                    "диске; при отключении питания в ближайшие секунды он может пропасть. "
+                    "Причина: ошибка ввода-вывода."));
   EXPECT_EQ(entriesHere(), std::vector<std::string>{"rallold.txt"});
 }
 
@@ -360,9 +359,7 @@ TEST_F(OutputOverFaults, ResultWhoseBitsAreRefusedIsPlacedAllTheSame) {
     Status status = success();
     {
       RunOutput output(faulty);
-      ASSERT_TRUE(output.open("rallold.txt").ok());
-      output.writeText(toCp866(listingLine(0)));
-      ASSERT_TRUE(output.finishWriting().ok());
+      writeOneLine(output);
       status = output.place(noProgress());
     }
     EXPECT_TRUE(status.ok()) << messageOf(status);
@@ -375,6 +372,10 @@ TEST_F(OutputOverFaults, ResultWhoseBitsAreRefusedIsPlacedAllTheSame) {
   }
 }
 
+// A disk that fills while a search writes its listing on its threads, as the
+// tmpfs test has it with root: the scratch file's failed write stops the
+// search and leaves nothing of the run; the result's lets the search and the
+// scratch file go to their end, and the whole scratch file stays.
 TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
   const struct {
     const char* name;
