@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "platform/file_system_win32.h"
 #include "platform/interrupt.h"
 #include "platform/interrupt_system.h"
 #include "platform/utf16_win32.h"
