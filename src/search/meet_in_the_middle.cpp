@@ -87,17 +87,85 @@ std::uint64_t startingOuterSubset(const MeetInTheMiddle::State& search) {
   return mask;
 }
 
-std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progress) {
+void listHalves(MeetInTheMiddle::State& search) {
+  // The halves are listed at the same time when they are large.
+  const LoadRange* halves[2] = {&search.ranges.firstHalf, &search.ranges.secondHalf};
+  SubsetTable* tables[2] = {&search.first, &search.second};
+  const bool large = search.ranges.secondHalf.count >= kParallelListingLoads;
+  runInParallel(large ? 2 : 1, [&](int part) {
+    for (int half = part; half < 2; half += large ? 2 : 1)
+      listSubsets(search.w, *halves[half], *tables[half]);
+  });
+}
+
+// The least deviation over every outer subset, and in `at` the first outer
+// subset that has it.
+std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progress,
+                                std::uint64_t& at) {
   const std::int64_t bound = provenBound(search.w, search.n, search.half);
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
+  at = search.startingOuter;
   // Every outer subset is visited once, in the order of step ^ start.
   for (std::uint64_t step = 0; step < search.outerSubsets && least > bound; ++step) {
     const std::uint64_t outer = step ^ search.startingOuter;
-    least = std::min(least, leastDeviation(search.first, search.second, outerSum(search, outer),
-                                           search.half, outer == 0, bound));
+    const std::int64_t here = leastDeviation(search.first, search.second, outerSum(search, outer),
+                                             search.half, outer == 0, bound);
+    if (here < least) {
+      least = here;
+      at = outer;
+    }
     progress.update(ProgressStage::kLeastDifference,
                     static_cast<double>(step + 1) / static_cast<double>(search.outerSubsets));
   }
+  return least;
+}
+
+// Positions 1..n of the loads with the outer ones, first in order, the
+// lightest (by absolute mass, ties by number) and the others after them in
+// their order: order[i] is the load at position i; order[0] is 0. Empty
+// when the outer loads are the lightest already.
+std::vector<int> lightestOuterFirst(const FixedMass* w, int n, const LoadRange& outer) {
+  std::vector<int> byMass(static_cast<std::size_t>(n));
+  std::iota(byMass.begin(), byMass.end(), 1);
+  std::stable_sort(byMass.begin(), byMass.end(),
+                   [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
+  const auto light = static_cast<std::size_t>(outer.count);
+  const std::int64_t heaviestOuter = std::llabs(w[byMass[light - 1]]);
+  bool lightest = true;
+  for (int i = outer.first + outer.count; i <= n && lightest; ++i) {
+    lightest = std::llabs(w[i]) >= heaviestOuter;
+  }
+  for (int i = outer.first; i < outer.first + outer.count && lightest; ++i) {
+    lightest = std::llabs(w[i]) <= heaviestOuter;
+  }
+  if (lightest) return {};
+  std::vector<bool> isOuter(static_cast<std::size_t>(n) + 1, false);
+  for (std::size_t k = 0; k < light; ++k) isOuter[static_cast<std::size_t>(byMass[k])] = true;
+  std::vector<int> order = {0};
+  for (int i = 1; i <= n; ++i) {
+    if (isOuter[static_cast<std::size_t>(i)]) order.push_back(i);
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (!isOuter[static_cast<std::size_t>(i)]) order.push_back(i);
+  }
+  return order;
+}
+
+// The least deviation, and one first part at it, from a search over the
+// loads with the lightest outer: those shift a subset's sum too little for
+// any outer subset to keep the halves from the half, so the walk meets the
+// proven bound at once, where heavy outer loads would have it walk most
+// outer subsets first. Its example is mapped back to the loads' numbers.
+MeetInTheMiddle::Least leastWithLightOuterLoads(const MeetInTheMiddle::State& search,
+                                                const std::vector<int>& order, Progress& progress) {
+  std::vector<FixedMass> reordered(static_cast<std::size_t>(search.n) + 1, 0);
+  for (int i = 1; i <= search.n; ++i) {
+    reordered[static_cast<std::size_t>(i)] = search.w[order[static_cast<std::size_t>(i)]];
+  }
+  MeetInTheMiddle light(reordered.data(), search.n, search.ranges);
+  MeetInTheMiddle::Least least = light.findLeast(progress);
+  for (int& load : least.example) load = order[static_cast<std::size_t>(load)];
+  std::sort(least.example.begin(), least.example.end());
   return least;
 }
 
@@ -290,16 +358,21 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
   if (!halfOfTotal(w, n, search.half)) return true;
 
   progress.start();
-  // The halves are listed at the same time when they are large.
-  const LoadRange* halves[2] = {&ranges.firstHalf, &ranges.secondHalf};
-  SubsetTable* tables[2] = {&search.first, &search.second};
-  const bool large = ranges.secondHalf.count >= kParallelListingLoads;
-  runInParallel(large ? 2 : 1, [&](int part) {
-    for (int half = part; half < 2; half += large ? 2 : 1)
-      listSubsets(w, *halves[half], *tables[half]);
-  });
+  if (ranges.outer.count > 0 && !search.leastGiven) {
+    const std::vector<int> order = lightestOuterFirst(w, n, ranges.outer);
+    if (!order.empty()) {
+      search.given = leastWithLightOuterLoads(search, order, progress);
+      search.leastGiven = true;
+    }
+  }
+  listHalves(search);
   search.startingOuter = startingOuterSubset(search);
-  search.least = findLeastDeviation(search, progress);
+  if (search.leastGiven) {
+    search.least = search.given.deviation;
+  } else {
+    std::uint64_t at = 0;
+    search.least = findLeastDeviation(search, progress, at);
+  }
   // The best deviation starts at twice the half and only a tie with it is kept.
   search.writes = search.least <= 2 * search.half;
   if (search.writes) {
@@ -307,10 +380,35 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
                                 search.least == 0 ? 1 : 2};
     search.size.least = search.least;
     countListing(search, byteBound, progress);
+    if (search.size.example.empty() && search.leastGiven)
+      search.size.example = search.given.example;
     // Only counting needs the size totals; the writing stage's hits need the memory.
     TableColumn<std::uint32_t>().swap(search.second.sizesBefore);
   }
   return true;
+}
+
+MeetInTheMiddle::Least MeetInTheMiddle::findLeast(Progress& progress) {
+  State& search = s_;
+  Least least;
+  if (!halfOfTotal(search.w, search.n, search.half)) return least;
+  listHalves(search);
+  search.startingOuter = startingOuterSubset(search);
+  std::uint64_t at = 0;
+  least.deviation = findLeastDeviation(search, progress, at);
+  least.writes = least.deviation <= 2 * search.half;
+  if (least.writes) {
+    const TargetSums targets{{search.half - least.deviation, search.half + least.deviation},
+                             least.deviation == 0 ? 1 : 2};
+    addSizeTotals(search.second);
+    PartnerCount count;
+    countPartners(search.first, search.second, at, outerSum(search, at), std::popcount(at), targets,
+                  count);
+    if (count.found) least.example = loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
+  }
+  search.first = SubsetTable();
+  search.second = SubsetTable();
+  return least;
 }
 
 SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {

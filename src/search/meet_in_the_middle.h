@@ -33,13 +33,29 @@ class MeetInTheMiddle final : public PartitionSearch {
 
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
-  // `byteBound` bytes. Always true.
+  // `byteBound` bytes. The least deviation is the same in any order of the
+  // loads: where the outer loads are not the lightest, it is found by a
+  // search over the loads with the lightest outer instead, whose every outer
+  // subset comes near the half, and with it one first part at it for a
+  // listing whose count meets none. Always true.
   bool prepare(std::uint64_t byteBound, Progress& progress) override;
   const ListingSize& listingSize() const override { return s_.size; }
   SearchCounts write(ListingSink& sink, Progress& progress) override;
 
   // The sums a first part may have, once prepared.
   const TargetSums& targets() const { return s_.targets; }
+
+  // The least deviation as prepare() finds it, without counting: `writes`
+  // false when no subset reaches it (no loads, a negative total); else the
+  // deviation and one first part that has it, as this search's load numbers.
+  struct Least {
+    bool writes = false;
+    std::int64_t deviation = 0;
+    std::vector<int> example;
+  };
+  // Lists the tables, finds the least deviation and one first part at it,
+  // and lets the tables go.
+  Least findLeast(Progress& progress);
 
   // The tables and counts, which only the search's own source touches.
   struct State {
@@ -51,6 +67,10 @@ class MeetInTheMiddle final : public PartitionSearch {
     std::int64_t half = 0;
     bool writes = false;  // some subset reaches the best deviation
     std::int64_t least = 0;
+    // Found with the loads in another order, where the outer loads of this
+    // one would have kept the walk from the half (see prepare()).
+    bool leastGiven = false;
+    Least given;
     TargetSums targets;
     SubsetTable first, second;
     // Beyond 44 loads: the listing's solutions, when they fit one batch,
