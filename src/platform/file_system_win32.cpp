@@ -51,19 +51,24 @@ FileError targetErrorOf(const std::string& path, DWORD error) {
   return meansMissing(error) ? FileError::kMissing : errorOf(error);
 }
 
-// Windows refuses a rename over a file that another program holds open as
-// access denied, as it refuses one that may not be replaced; asking for the
-// file as if to remove it tells the two apart.
-FileError renameErrorAt(const std::string& target, DWORD error) {
-  if (error == ERROR_ACCESS_DENIED) {
-    HANDLE probe = CreateFileW(widePath(target).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-      CloseHandle(probe);
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      return FileError::kHeldOpen;
-    }
+// Whether another program holds the file open in any way. A rename over a
+// file refuses to replace it while any handle to its data is open, even one
+// that shares its removal; asking for the file as if to remove it, with
+// nothing shared, is refused for each of them alike.
+bool heldByAnother(const std::string& path) {
+  HANDLE probe = CreateFileW(widePath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
   }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Windows refuses a rename over a file that another program holds open as
+// access denied, as it refuses one that may not be replaced.
+FileError renameErrorAt(const std::string& target, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED && heldByAnother(target)) return FileError::kHeldOpen;
   return errorAt(target, error);
 }
 
@@ -300,17 +305,10 @@ bool SystemFileSystem::setPermissions(const std::string& path, std::uint32_t bit
 // A new file takes its rights from its folder, not from the process.
 bool SystemFileSystem::newFileBits(std::uint32_t&) { return false; }
 
-// Asking for the file as if to remove it, while letting others do all they
-// may: only a program that holds it open without sharing its removal
-// refuses that, and the same program would refuse the rename.
+// Any program that holds the earlier result open, sharing its removal or
+// not, makes the rename fail, so any such program refuses it here.
 bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
-  HANDLE probe = CreateFileW(widePath(path).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    return true;
-  }
-  if (GetLastError() != ERROR_SHARING_VIOLATION) return true;
+  if (!heldByAnother(path)) return true;
   error = FileError::kHeldOpen;
   return false;
 }
