@@ -82,7 +82,9 @@ bool renameOverReadOnly(const std::wstring& from, const std::wstring& to) {
     return false;
   }
   if (!SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
   const DWORD why = GetLastError();
   SetFileAttributesW(to.c_str(), attributes);
   SetLastError(why);
