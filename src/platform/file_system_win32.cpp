@@ -121,6 +121,16 @@ FileError nameProblemOf(std::string_view path) {
 
 OpenResult SystemFileSystem::openToRead(const std::string& name, ReadMode mode,
                                         std::intptr_t& handle, FileError& why) {
+  // A name no file can have is told as such before anything is opened, never
+  // as a file that is missing and could be made: a device need not answer
+  // to its name (PRN with no printer is "not found"), and a run would
+  // promise a loads file there.
+  if (const FileError problem = nameProblemOf(name);
+      problem == FileError::kForbiddenCharacter ||
+      (problem == FileError::kReservedName && mode == ReadMode::kRegularOnly)) {
+    why = problem;
+    return OpenResult::kFailed;
+  }
   HANDLE file = CreateFileW(widePath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
