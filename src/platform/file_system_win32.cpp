@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/system_file_system.h"
 #include "platform/utf16_win32.h"
@@ -328,7 +329,23 @@ bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
 // Windows has no attributes that keep a folder's names as they are.
 bool SystemFileSystem::canChangeNames(const std::string&, FileError&) { return true; }
 
-void SystemFileSystem::fileSizeLimits(const std::string&, FileSizeLimits&) {}
+// Only FAT keeps a file's size in 32 bits; NTFS, exFAT and ReFS hold any
+// file a disk does. The folder's own handle is asked: asking the volume by
+// its root opens the device, which Wine refuses with a line on standard error.
+void SystemFileSystem::fileSizeLimits(const std::string& folder, FileSizeLimits& limits) {
+  HANDLE handle = CreateFileW(widePath(folder.empty() ? std::string(".") : folder).c_str(),
+                              FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  wchar_t system[MAX_PATH + 1] = L"";
+  const bool known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr,
+                                                   system, MAX_PATH + 1) != 0;
+  CloseHandle(handle);
+  if (!known) return;
+  const std::wstring_view name(system);
+  limits.fileSystem =
+      name == L"FAT" || name == L"FAT32" ? std::uint64_t{0xFFFFFFFFu} : kNoFileSizeLimit;
+}
 
 // Files have no owners of FileInfo's kind here.
 bool SystemFileSystem::setOwner(const std::string&, std::uint32_t, std::uint32_t, FileError&) {

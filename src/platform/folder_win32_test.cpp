@@ -3,13 +3,15 @@
 // by another program (status_test.cpp has its words), the name is found unfit
 // for the result before anything is written, and nothing is changed. A
 // read-only or hidden result is replaced as any other, and the new one is so
-// too.
+// too. The largest file a folder takes is told from its volume's file
+// system.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/file_writer.h"
 #include "platform/folder.h"
 #include "temp_dir.h"
@@ -129,6 +131,18 @@ TEST_F(HeldFile, ReadOnlyAndHiddenResultsAreReplacedAndCarryTheirAttributes) {
     EXPECT_TRUE(removeFile(files, "r.txt"));
     EXPECT_EQ(GetFileAttributesW(L"r.txt"), INVALID_FILE_ATTRIBUTES);
   }
+}
+
+// Wine's drives are the Linux file system's, which it tells as NTFS: no
+// limit but the disk's. FAT's 4 GiB - 1 would need a FAT volume to test on.
+using VolumeLimits = TempDirTest;
+
+TEST_F(VolumeLimits, FolderOnAnNtfsVolumeTakesFilesOfAnySize) {
+  FileSizeLimits limits;
+  limits.fileSystem = 1;  // so that the call is seen to set it
+  files.fileSizeLimits("", limits);
+  EXPECT_EQ(limits.fileSystem, kNoFileSizeLimit);
+  EXPECT_EQ(limits.process, kNoFileSizeLimit);
 }
 
 }  // namespace
