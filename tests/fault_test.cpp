@@ -257,32 +257,52 @@ TEST_F(Fault, RunRefusedBeforeItsSearchCreatesNothing) {
 
 // What stands at the loads file's name, or on the way to it, is told as it
 // is, naming the file, before anything is promised: no "will be created"
-// where nothing could be created, and nothing made or replaced.
+// where nothing could be created, and nothing made or replaced. On Windows
+// that includes a name no file can have, which the system may answer for
+// as for a missing file (PRN with no printer).
 TEST_F(Fault, LoadsPathsThatNoFileCanBeMadeAtAreToldForWhatTheyAre) {
+  enum class Only { kAnywhere, kPosix, kWindows };
+  constexpr const char* kDeviceUtf8 =
+      "это имя устройства Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
   const struct {
     const char* name;
     const char* base;
     std::string err;
-    bool posixOnly;  // symbolic links and sockets
+    Only only;  // POSIX: symbolic links and sockets; Windows: its names
   } cases[] = {
       {"a link to nothing", "dangling",
-       loadsUnreadable("dangling.txt", "это символическая ссылка на несуществующий файл"), true},
+       loadsUnreadable("dangling.txt", "это символическая ссылка на несуществующий файл"),
+       Only::kPosix},
       {"a link to itself", "self",
-       loadsUnreadable("self.txt", "символические ссылки на пути образуют петлю"), true},
+       loadsUnreadable("self.txt", "символические ссылки на пути образуют петлю"), Only::kPosix},
       {"two links to each other", "ping",
-       loadsUnreadable("ping.txt", "символические ссылки на пути образуют петлю"), true},
+       loadsUnreadable("ping.txt", "символические ссылки на пути образуют петлю"), Only::kPosix},
       {"a folder on the way that is a link to itself", "round/x",
-       loadsUnreadable("round/x.txt", "символические ссылки на пути образуют петлю"), true},
+       loadsUnreadable("round/x.txt", "символические ссылки на пути образуют петлю"), Only::kPosix},
       {"a socket", "socket",
-       loadsUnreadable("socket.txt", "это не обычный файл (устройство, канал или сокет)"), true},
+       loadsUnreadable("socket.txt", "это не обычный файл (устройство, канал или сокет)"),
+       Only::kPosix},
       {"a folder that does not exist", "gone/x",
        errorAbout("gone/x.txt",
                   std::string(kCannotReadLoadsUtf8) + " Причина: нет каталога \"gone\"."),
-       false},
+       Only::kAnywhere},
       {"a folder that does not exist, in one that does", "here/gone/deeper/x",
        errorAbout("here/gone/deeper/x.txt",
                   std::string(kCannotReadLoadsUtf8) + " Причина: нет каталога \"here/gone\"."),
-       false},
+       Only::kAnywhere},
+      {"a printer with no printer behind it", "prn", loadsUnreadable("prn.txt", kDeviceUtf8),
+       Only::kWindows},
+      // Taken as typed: "lpt1.txt.txt" is the device as much as "lpt1.txt".
+      {"a port's name typed with its extension", "lpt1.txt",
+       loadsUnreadable("lpt1.txt.txt", kDeviceUtf8), Only::kWindows},
+      {"the console", "con", loadsUnreadable("con.txt", kDeviceUtf8), Only::kWindows},
+      {"a device in upper case", "AUX", loadsUnreadable("AUX.txt", kDeviceUtf8), Only::kWindows},
+      {"a device in a folder", "here/nul", loadsUnreadable("here/nul.txt", kDeviceUtf8),
+       Only::kWindows},
+      {"a character no name may have", "a*b",
+       loadsUnreadable("a*b.txt",
+                       "в имени есть знак, недопустимый в именах файлов Windows (\" * < > ? |)"),
+       Only::kWindows},
   };
   fs::create_directory("here");
   if (!programIsForWindows()) {
@@ -302,18 +322,18 @@ TEST_F(Fault, LoadsPathsThatNoFileCanBeMadeAtAreToldForWhatTheyAre) {
   const std::set<std::string> before = fileNames();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.posixOnly && programIsForWindows()) continue;
+    if (c.only == (programIsForWindows() ? Only::kPosix : Only::kWindows)) continue;
     RunOutcome outcome = run(c.base);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(fileNames(), before);
   }
+  EXPECT_TRUE(fs::is_empty("here"));
   if (programIsForWindows()) return;
   EXPECT_EQ(fs::read_symlink("dangling.txt"), "nowhere.txt");
   EXPECT_EQ(fs::read_symlink("ping.txt"), "pong.txt");
   EXPECT_TRUE(fs::is_socket("socket.txt"));
-  EXPECT_TRUE(fs::is_empty("here"));
 }
 
 // The scratch file and the temporary result are open to no one else while

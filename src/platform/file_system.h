@@ -140,7 +140,7 @@ struct FileSystem {
   // with the reason, when the system is sure to refuse: another user's file
   // in a sticky folder (kOthersInStickyFolder), a file marked immutable
   // (kImmutable) or append-only (kAppendOnly), a file another program holds
-  // open without letting it be removed (kHeldOpen, Windows). True when
+  // open, whatever it lets others do (kHeldOpen, Windows). True when
   // nothing has the name, and whenever the system cannot tell: the rename
   // itself then decides.
   virtual bool canReplace(const std::string& path, FileError& error) = 0;

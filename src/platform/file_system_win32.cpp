@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/system_file_system.h"
 #include "platform/utf16_win32.h"
@@ -51,19 +52,24 @@ FileError targetErrorOf(const std::string& path, DWORD error) {
   return meansMissing(error) ? FileError::kMissing : errorOf(error);
 }
 
-// Windows refuses a rename over a file that another program holds open as
-// access denied, as it refuses one that may not be replaced; asking for the
-// file as if to remove it tells the two apart.
-FileError renameErrorAt(const std::string& target, DWORD error) {
-  if (error == ERROR_ACCESS_DENIED) {
-    HANDLE probe = CreateFileW(widePath(target).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-      CloseHandle(probe);
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      return FileError::kHeldOpen;
-    }
+// Whether another program holds the file open in any way. A rename over a
+// file refuses to replace it while any handle to its data is open, even one
+// that shares its removal; asking for the file as if to remove it, with
+// nothing shared, is refused for each of them alike.
+bool heldByAnother(const std::string& path) {
+  HANDLE probe = CreateFileW(widePath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
   }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Windows refuses a rename over a file that another program holds open as
+// access denied, as it refuses one that may not be replaced.
+FileError renameErrorAt(const std::string& target, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED && heldByAnother(target)) return FileError::kHeldOpen;
   return errorAt(target, error);
 }
 
@@ -77,7 +83,9 @@ bool renameOverReadOnly(const std::wstring& from, const std::wstring& to) {
     return false;
   }
   if (!SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return false;
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
   const DWORD why = GetLastError();
   SetFileAttributesW(to.c_str(), attributes);
   SetLastError(why);
@@ -114,6 +122,16 @@ FileError nameProblemOf(std::string_view path) {
 
 OpenResult SystemFileSystem::openToRead(const std::string& name, ReadMode mode,
                                         std::intptr_t& handle, FileError& why) {
+  // A name no file can have is told as such before anything is opened, never
+  // as a file that is missing and could be made: a device need not answer
+  // to its name (PRN with no printer is "not found"), and a run would
+  // promise a loads file there.
+  if (const FileError problem = nameProblemOf(name);
+      problem == FileError::kForbiddenCharacter ||
+      (problem == FileError::kReservedName && mode == ReadMode::kRegularOnly)) {
+    why = problem;
+    return OpenResult::kFailed;
+  }
   HANDLE file = CreateFileW(widePath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -300,17 +318,10 @@ bool SystemFileSystem::setPermissions(const std::string& path, std::uint32_t bit
 // A new file takes its rights from its folder, not from the process.
 bool SystemFileSystem::newFileBits(std::uint32_t&) { return false; }
 
-// Asking for the file as if to remove it, while letting others do all they
-// may: only a program that holds it open without sharing its removal
-// refuses that, and the same program would refuse the rename.
+// Any program that holds the earlier result open, sharing its removal or
+// not, makes the rename fail, so any such program refuses it here.
 bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
-  HANDLE probe = CreateFileW(widePath(path).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    CloseHandle(probe);
-    return true;
-  }
-  if (GetLastError() != ERROR_SHARING_VIOLATION) return true;
+  if (!heldByAnother(path)) return true;
   error = FileError::kHeldOpen;
   return false;
 }
@@ -318,7 +329,23 @@ bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
 // Windows has no attributes that keep a folder's names as they are.
 bool SystemFileSystem::canChangeNames(const std::string&, FileError&) { return true; }
 
-void SystemFileSystem::fileSizeLimits(const std::string&, FileSizeLimits&) {}
+// Only FAT keeps a file's size in 32 bits; NTFS, exFAT and ReFS hold any
+// file a disk does. The folder's own handle is asked: asking the volume by
+// its root opens the device, which Wine refuses with a line on standard error.
+void SystemFileSystem::fileSizeLimits(const std::string& folder, FileSizeLimits& limits) {
+  HANDLE handle = CreateFileW(widePath(folder.empty() ? std::string(".") : folder).c_str(),
+                              FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  wchar_t system[MAX_PATH + 1] = L"";
+  const bool known = GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr,
+                                                   system, MAX_PATH + 1) != 0;
+  CloseHandle(handle);
+  if (!known) return;
+  const std::wstring_view name(system);
+  limits.fileSystem =
+      name == L"FAT" || name == L"FAT32" ? std::uint64_t{0xFFFFFFFFu} : kNoFileSizeLimit;
+}
 
 // Files have no owners of FileInfo's kind here.
 bool SystemFileSystem::setOwner(const std::string&, std::uint32_t, std::uint32_t, FileError&) {
