@@ -320,18 +320,28 @@ TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
   }
 }
 
+std::string localeFolder;
+
+void removeLocaleFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(localeFolder, ignored);
+}
+
 // A folder holding a compiled Russian locale for Wine, which takes its code
 // pages from the locale (866 for the console, 1251 for ANSI) and needs the
 // system to know it to read the Unix side's names; empty when localedef fails.
+// Made once per process, in a folder of its own that no other process is
+// still filling, and removed at the end.
 std::string russianLocaleFolder() {
   static const std::string folder = [] {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "loadsplit-test-locale").string();
-    if (std::filesystem::exists(path + "/ru_RU.UTF-8")) return path;
-    std::filesystem::create_directories(path);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "loadsplit-locale-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return std::string();
+    localeFolder = pattern;
+    std::atexit(removeLocaleFolder);
     const std::string command =
-        "localedef -i ru_RU -f UTF-8 '" + path + "/ru_RU.UTF-8' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? path : std::string();
+        "localedef -i ru_RU -f UTF-8 '" + localeFolder + "/ru_RU.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? localeFolder : std::string();
   }();
   return folder;
 }
