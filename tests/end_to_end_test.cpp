@@ -176,6 +176,86 @@ TEST_F(EndToEnd, InputThatEndsBeforeAnyNameStopsTheRunAndCreatesNothing) {
   }
 }
 
+// A NUL would end the name the system is given early ("data.txt<NUL>" would
+// put the result over the loads file), any control byte would steer the
+// terminal the name is shown on, and a last part "." or ".." names a folder:
+// each is refused, typed or given, and the folder is left as it was.
+TEST_F(EndToEnd, NamesWithControlBytesOrEndingInADotFolderAreRefused) {
+  const std::string refusedTyped = "Ошибка: введённое имя файла \"";
+  const std::string refusedGiven = "Ошибка: базовое имя \"";
+  const std::string oneControlByte = "\" содержит управляющий знак: ";
+  const std::string shownOne = " (в кавычках он показан как \"?\")";
+  const std::string dotFolder =
+      "\" называет каталог, а не файл: оно оканчивается каталогом \".\" или \"..\"";
+  const std::string typedEnd = "; ничего не сделано.\n";
+  const std::string givenEnd = ".\nПодробнее: loadsplit --help\n";
+  const struct {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> arguments;
+    int status;
+    std::string errUtf8;
+  } cases[] = {
+      {"the loads file's name typed with a NUL after it",
+       std::string("data.txt\0\n", 10),
+       {},
+       1,
+       refusedTyped + "data.txt?" + oneControlByte + "9-й байт имени, код 0x00" + shownOne +
+           typedEnd},
+      {"a NUL inside a typed name",
+       std::string("d\0x\n", 4),
+       {},
+       1,
+       refusedTyped + "d?x" + oneControlByte + "2-й байт имени, код 0x00" + shownOne + typedEnd},
+      {"typed control bytes, the first one told",
+       "\x01"
+       "data\x1B[2J\n",
+       {},
+       1,
+       refusedTyped + "?data?[2J" +
+           "\" содержит управляющие знаки, первый из них: 1-й байт имени, код 0x01 (в кавычках они "
+           "показаны как \"?\")" +
+           typedEnd},
+      {"a typed DEL",
+       "data\x7F\n",
+       {},
+       1,
+       refusedTyped + "data?" + oneControlByte + "5-й байт имени, код 0x7F" + shownOne + typedEnd},
+      {"a tab in the argument",
+       "",
+       {"data\tx"},
+       2,
+       refusedGiven + "data?x" + oneControlByte + "5-й байт имени, код 0x09" + shownOne + givenEnd},
+      {"a line end in the argument",
+       "",
+       {"data\n"},
+       2,
+       refusedGiven + "data?" + oneControlByte + "5-й байт имени, код 0x0A" + shownOne + givenEnd},
+      {"typed .", ".\n", {}, 1, refusedGiven + "." + dotFolder + typedEnd},
+      {"typed ..", "..\n", {}, 1, refusedGiven + ".." + dotFolder + typedEnd},
+      {"typed sub/.", "sub/.\n", {}, 1, refusedGiven + "sub/." + dotFolder + typedEnd},
+      {"typed sub/..", "sub/..\n", {}, 1, refusedGiven + "sub/.." + dotFolder + typedEnd},
+      {"the argument .", "", {"."}, 2, refusedGiven + "." + dotFolder + givenEnd},
+      {"the argument ..", "", {".."}, 2, refusedGiven + ".." + dotFolder + givenEnd},
+      {"the argument sub/.", "", {"sub/."}, 2, refusedGiven + "sub/." + dotFolder + givenEnd},
+      {"the argument sub/..", "", {"sub/.."}, 2, refusedGiven + "sub/.." + dotFolder + givenEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile("data.txt", "4\n1.000\n2.000\n3.000\n4.000\n");
+    std::filesystem::create_directory("sub");
+    const FolderState before = folderState();
+    RunOptions options;
+    options.arguments = c.arguments;
+    RunOutcome outcome = run(c.typed, options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.arguments.empty() ? prompt() : "");
+    EXPECT_EQ(outcome.err, toCp866(c.errUtf8));
+    EXPECT_EQ(folderState(), before);
+  }
+}
+
 TEST_F(EndToEnd, TypedNameIsBoundedByTheLongestPathTheSystemTakes) {
   // PATH_MAX less its closing zero here; the long-path limit on Windows.
   const std::size_t longest = programIsForWindows() ? 32767 : PATH_MAX - 1;
@@ -240,18 +320,28 @@ TEST_F(EndToEnd, BaseNameIsTheFirstWordOfAnyLengthAndMayNameAFolder) {
   }
 }
 
+std::string localeFolder;
+
+void removeLocaleFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(localeFolder, ignored);
+}
+
 // A folder holding a compiled Russian locale for Wine, which takes its code
 // pages from the locale (866 for the console, 1251 for ANSI) and needs the
 // system to know it to read the Unix side's names; empty when localedef fails.
+// Made once per process, in a folder of its own that no other process is
+// still filling, and removed at the end.
 std::string russianLocaleFolder() {
   static const std::string folder = [] {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "loadsplit-test-locale").string();
-    if (std::filesystem::exists(path + "/ru_RU.UTF-8")) return path;
-    std::filesystem::create_directories(path);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "loadsplit-locale-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return std::string();
+    localeFolder = pattern;
+    std::atexit(removeLocaleFolder);
     const std::string command =
-        "localedef -i ru_RU -f UTF-8 '" + path + "/ru_RU.UTF-8' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? path : std::string();
+        "localedef -i ru_RU -f UTF-8 '" + localeFolder + "/ru_RU.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? localeFolder : std::string();
   }();
   return folder;
 }

@@ -1,6 +1,7 @@
 #include "temp_dir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,17 +25,42 @@ std::string makeUniqueFolder() {
   return {};
 }
 
+// A death test's child runs SetUp again and ends without TearDown; it takes
+// the folder of the test that started it, named here, so that it leaves no
+// folder of its own behind and its files are those the test then looks at.
+constexpr char kFolderVariable[] = "LOADSPLIT_TEST_FOLDER";
+
+// putenv, which POSIX and Windows both have, may keep the entry it is
+// given: the one in use stays untouched until the other replaces it.
+void publishFolder(const std::string& folder) {
+  static std::string entries[2];
+  static int next = 0;
+  std::string& entry = entries[next];
+  next = 1 - next;
+  entry = std::string(kFolderVariable) + "=" + folder;
+  putenv(entry.data());
+}
+
 }  // namespace
 
 void TempDirTest::SetUp() {
-  dir_ = makeUniqueFolder();
-  ASSERT_FALSE(dir_.empty());
+  const char* published = std::getenv(kFolderVariable);
+  startedByTest_ = published != nullptr && *published != '\0';
+  if (startedByTest_) {
+    dir_ = published;
+  } else {
+    dir_ = makeUniqueFolder();
+    ASSERT_FALSE(dir_.empty());
+    publishFolder(dir_);
+  }
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(dir_);
 }
 
 void TempDirTest::TearDown() {
   std::filesystem::current_path(previous_);
+  if (startedByTest_) return;  // the folder is the starting test's to remove
+  publishFolder("");
   std::error_code ignored;
   // Tests may leave read-only folders behind; make them removable first.
   for (auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored)) {

@@ -27,6 +27,7 @@ class TempDirTest : public ::testing::Test {
  private:
   std::string dir_;
   std::string previous_;
+  bool startedByTest_ = false;  // a death test's child, in its test's folder
 };
 
 // Writes `bytes` to `path` exactly (binary).

@@ -55,6 +55,14 @@ std::string_view reasonText(FileError error) {
   return texts::kReasonOther;
 }
 
+std::string shownSafely(std::string_view bytes) {
+  std::string shown(bytes);
+  for (char& c : shown) {
+    if (isControlByte(c)) c = '?';
+  }
+  return shown;
+}
+
 namespace {
 
 // The parts of " Причина: <reason>." for `error`, none for kNone.

@@ -21,6 +21,16 @@ struct MessagePart {
   bool raw = false;  // true: bytes from outside, never recoded
 };
 
+// Whether `c` is a control byte (0x00-0x1F, 0x7F): one that can steer a terminal.
+constexpr bool isControlByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
+// `bytes` with each control byte as "?", for a message that quotes bytes
+// from outside: none of them can then steer the terminal it reaches.
+std::string shownSafely(std::string_view bytes);
+
 // The words for a file error, CP866; empty for kNone.
 std::string_view reasonText(FileError error);
 

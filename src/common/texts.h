@@ -115,6 +115,19 @@ inline constexpr auto kNoBaseName =
 // A typed name that names a folder and nothing in it.
 inline constexpr auto kOnlyAFolderBefore = CP866("пустое базовое имя после каталога \"");
 inline constexpr auto kOnlyAFolderAfter = CP866("\"; ничего не сделано.");
+// A name whose last part is "." or "..", and one that holds a control byte,
+// typed or given as the argument; each ends with the caller's end of the
+// sentence.
+inline constexpr auto kBaseNameQuoted = CP866("базовое имя \"");
+inline constexpr auto kTypedNameQuoted = CP866("введённое имя файла \"");
+inline constexpr auto kDotFolderAfter =
+    CP866("\" называет каталог, а не файл: оно оканчивается каталогом \".\" или \"..\"");
+inline constexpr auto kControlByteOne = CP866("\" содержит управляющий знак: ");
+inline constexpr auto kControlBytesFirst = CP866("\" содержит управляющие знаки, первый из них: ");
+inline constexpr auto kControlByteCode = CP866("-й байт имени, код 0x");
+inline constexpr auto kControlByteShownOne = CP866(" (в кавычках он показан как \"?\")");
+inline constexpr auto kControlBytesShownMany = CP866(" (в кавычках они показаны как \"?\")");
+inline constexpr auto kNothingDone = CP866("; ничего не сделано.");
 inline constexpr auto kTypedNameTooLongBefore = CP866("введённое имя файла длиннее ");
 inline constexpr auto kTypedNameTooLongAfter =
     CP866(" байт, самого длинного пути, который принимает система; ничего не сделано.");

@@ -1,8 +1,11 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "charset/cp866.h"
+#include "common/format.h"
+#include "common/texts.h"
 #include "version.h"
 
 namespace loadsplit {
@@ -21,7 +24,8 @@ constexpr auto kUsageBody = CP866(
     "\n"
     "Делит грузы из файла ИМЯ.txt на две части равной или наиболее близкой массы\n"
     "и записывает все наилучшие разбиения в файл ИМЯallold.txt (CP1251). Рабочий\n"
-    "файл outdos в текущем каталоге удаляется в конце.\n"
+    "файл outdos в текущем каталоге удаляется в конце. ИМЯ должно называть файл,\n"
+    "а не каталог (не data/, sub/. или ..), и не содержать управляющих знаков.\n"
     "\n"
     "Параметры:\n"
     "  -h, --help     показать эту справку и завершить работу\n"
@@ -45,6 +49,7 @@ constexpr auto kExtraNameAfter = CP866("\": базовое имя указыва
 constexpr auto kEmptyName = CP866("пустое базовое имя.");
 constexpr auto kOnlyAFolderBefore = CP866("пустое базовое имя после каталога \"");
 constexpr auto kOnlyAFolderAfter = CP866("\".");
+constexpr auto kNameEnd = CP866(".");
 constexpr auto kLoneDash =
     CP866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -");
 constexpr auto kSeeHelp = CP866("\nПодробнее: loadsplit --help");
@@ -92,8 +97,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
       continue;
     }
     if (argument.empty()) return usageError(UsageProblem::kEmptyName, argument);
+    if (holdsControlByte(argument)) return usageError(UsageProblem::kControlByte, argument);
     if (isOnlyAFolder(argument, conventions)) {
       return usageError(UsageProblem::kOnlyAFolder, argument);
+    }
+    if (endsInDotFolder(argument, conventions)) {
+      return usageError(UsageProblem::kDotFolder, argument);
     }
     if (haveName) return usageError(UsageProblem::kMoreThanOneName, argument);
     baseName = std::string(argument);
@@ -110,6 +119,36 @@ bool isOnlyAFolder(std::string_view baseName, const SystemConventions& conventio
          conventions.folderSeparators.find(baseName.back()) != std::string_view::npos;
 }
 
+bool endsInDotFolder(std::string_view baseName, const SystemConventions& conventions) {
+  const std::size_t separator = baseName.find_last_of(conventions.folderSeparators);
+  const std::string_view last =
+      separator == std::string_view::npos ? baseName : baseName.substr(separator + 1);
+  return last == "." || last == "..";
+}
+
+bool holdsControlByte(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), isControlByte);
+}
+
+Status controlByteMessage(std::string_view before, std::string_view name, std::string_view after) {
+  const auto first = static_cast<std::size_t>(
+      std::find_if(name.begin(), name.end(), isControlByte) - name.begin());
+  const bool one = std::count_if(name.begin(), name.end(), isControlByte) == 1;
+  std::string place;
+  appendDecimal(place, static_cast<std::uint64_t>(first + 1));
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  const auto code = static_cast<unsigned char>(name[first]);
+  const char hex[] = {kHexDigits[code >> 4], kHexDigits[code & 0xF], '\0'};
+  return failure(before)
+      .raw(shownSafely(name))
+      .text(one ? texts::kControlByteOne.view() : texts::kControlBytesFirst.view())
+      .text(place)
+      .text(texts::kControlByteCode)
+      .text(hex)
+      .text(one ? texts::kControlByteShownOne.view() : texts::kControlBytesShownMany.view())
+      .text(after);
+}
+
 std::string usageText(const SystemConventions& conventions) {
   std::string text(kUsage.view());
   if (conventions.slashQuestionIsHelp) text += kSlashHelp.view();
@@ -121,19 +160,30 @@ std::string usageText(const SystemConventions& conventions) {
 std::string versionText() { return std::string("loadsplit ") + LOADSPLIT_VERSION + "\n"; }
 
 Status usageErrorMessage(const CommandLine& commandLine) {
+  // No argument reaches the terminal with its control bytes.
+  const std::string offending = shownSafely(commandLine.offending);
   Status message = failure();
   switch (commandLine.problem) {
     case UsageProblem::kUnknownOption:
-      message.text(kUnknownOptionBefore).raw(commandLine.offending).text(kUnknownOptionAfter);
+      message.text(kUnknownOptionBefore).raw(offending).text(kUnknownOptionAfter);
       break;
     case UsageProblem::kMoreThanOneName:
-      message.text(kExtraNameBefore).raw(commandLine.offending).text(kExtraNameAfter);
+      message.text(kExtraNameBefore).raw(offending).text(kExtraNameAfter);
       break;
     case UsageProblem::kEmptyName:
       message.text(kEmptyName);
       break;
     case UsageProblem::kOnlyAFolder:
-      message.text(kOnlyAFolderBefore).raw(commandLine.offending).text(kOnlyAFolderAfter);
+      message.text(kOnlyAFolderBefore).raw(offending).text(kOnlyAFolderAfter);
+      break;
+    case UsageProblem::kDotFolder:
+      message.text(texts::kBaseNameQuoted)
+          .raw(offending)
+          .text(texts::kDotFolderAfter)
+          .text(kNameEnd);
+      break;
+    case UsageProblem::kControlByte:
+      message = controlByteMessage(texts::kBaseNameQuoted, commandLine.offending, kNameEnd);
       break;
     case UsageProblem::kLoneDash:
       message.text(kLoneDash);

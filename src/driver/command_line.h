@@ -11,7 +11,13 @@
 // loads; "loadsplit -- -" still names it. An empty name is refused too, since
 // it would mean the files ".txt" and "allold.txt", and so is a name that is
 // empty after its folder ("data/", as shell completion gives a folder), which
-// would mean the hidden "data/.txt" and "data/allold.txt".
+// would mean the hidden "data/.txt" and "data/allold.txt", and so is one
+// whose last part is "." or ".." ("sub/.."), which names a folder as well
+// and would mean "sub/...txt" and "sub/..allold.txt". A name with a control
+// byte is refused before all these: a NUL would end the name the system
+// is given short of the one the user gave, so that "data.txt<NUL>" would put
+// the result over the loads file, and shown raw in a message any control
+// byte would steer the terminal.
 #pragma once
 
 #include <string>
@@ -36,6 +42,8 @@ enum class UsageProblem {
   kMoreThanOneName,  // a second name, before or after "--"
   kEmptyName,        // ""
   kOnlyAFolder,      // "data/": nothing after the folder
+  kDotFolder,        // ".", "..", "sub/..": the last part is a folder
+  kControlByte,      // holds a byte 0x01-0x1F or 0x7F ("a<TAB>b")
   kLoneDash,         // "-" before "--"
 };
 
@@ -57,6 +65,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
 // the system's folder separators ("data/"; "data\\" and "C:" on Windows).
 bool isOnlyAFolder(std::string_view baseName,
                    const SystemConventions& conventions = systemConventions());
+
+// Whether the last part of `baseName`, after its folder, is "." or "..",
+// which name folders, not files.
+bool endsInDotFolder(std::string_view baseName,
+                     const SystemConventions& conventions = systemConventions());
+
+// Whether `name` holds a control byte (isControlByte).
+bool holdsControlByte(std::string_view name);
+
+// The refusal of a name that holds a control byte: `before` (the text that
+// opens its quote), the name with its control bytes as "?", which the first
+// of them is, by its place and code, and `after`, which ends the sentence.
+Status controlByteMessage(std::string_view before, std::string_view name, std::string_view after);
 
 // The --help text, CP866, for standard output, with "/?" and the exit status
 // of an interrupted run as the system has them.

@@ -88,6 +88,33 @@ TEST(CommandLine, ReadsModeNameAndProblemOfEachCall) {
       // A folder and no name in it, as shell completion gives it.
       {{"dir/"}, M::kUsageError, "", P::kOnlyAFolder, "dir/"},
       {{"--", "dir/sub/"}, M::kUsageError, "", P::kOnlyAFolder, "dir/sub/"},
+      // A last part that is a folder itself.
+      {{"."}, M::kUsageError, "", P::kDotFolder, "."},
+      {{".."}, M::kUsageError, "", P::kDotFolder, ".."},
+      {{"sub/."}, M::kUsageError, "", P::kDotFolder, "sub/."},
+      {{"sub/.."}, M::kUsageError, "", P::kDotFolder, "sub/.."},
+      {{"--", "a/b/.."}, M::kUsageError, "", P::kDotFolder, "a/b/.."},
+      {{"data", ".."}, M::kUsageError, "", P::kDotFolder, ".."},
+      // Dots that are part of a name.
+      {{"..."}, M::kRun, "...", P::kNone, ""},
+      {{"sub/.data"}, M::kRun, "sub/.data", P::kNone, ""},
+      {{"../data"}, M::kRun, "../data", P::kNone, ""},
+      {{"data."}, M::kRun, "data.", P::kNone, ""},
+      // Control bytes, told before what else is wrong with the name.
+      {{"a\tb"}, M::kUsageError, "", P::kControlByte, "a\tb"},
+      {{"data\n"}, M::kUsageError, "", P::kControlByte, "data\n"},
+      {{"\x01"}, M::kUsageError, "", P::kControlByte, "\x01"},
+      {{"\x1F"
+        "d"},
+       M::kUsageError,
+       "",
+       P::kControlByte,
+       "\x1F"
+       "d"},
+      {{"d\x7F"}, M::kUsageError, "", P::kControlByte, "d\x7F"},
+      {{"sub\x1B/"}, M::kUsageError, "", P::kControlByte, "sub\x1B/"},
+      {{"a", "b\r"}, M::kUsageError, "", P::kControlByte, "b\r"},
+      {{"d \x80\xFF"}, M::kRun, "d \x80\xFF", P::kNone, ""},
       // After "--" everything is a name, and only one is allowed.
       {{"--"}, M::kDialogue, "", P::kNone, ""},
       {{"data", "--"}, M::kRun, "data", P::kNone, ""},
@@ -141,6 +168,28 @@ TEST(CommandLine, UsageErrorMessageNamesTheArgumentAndPointsToHelp) {
        toCp866("пустое базовое имя после каталога \"") + "{dir/}" + toCp866("\".") + hint},
       {{"-"},
        toCp866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -") + hint},
+      {{"sub/.."},
+       toCp866("базовое имя \"") + "{sub/..}" +
+           toCp866("\" называет каталог, а не файл: оно оканчивается каталогом \".\" или \"..\".") +
+           hint},
+      // Control bytes never reach the terminal: each is shown as "?", the first told by place and
+      // code.
+      {{"da\tta"},
+       toCp866("базовое имя \"") + "{da?ta}" +
+           toCp866("\" содержит управляющий знак: 3-й байт имени, код 0x09 (в кавычках он показан "
+                   "как \"?\").") +
+           hint},
+      {{"\x1B[2J\x7F"},
+       toCp866("базовое имя \"") + "{?[2J?}" +
+           toCp866("\" содержит управляющие знаки, первый из них: 1-й байт имени, код 0x1B (в "
+                   "кавычках они показаны как \"?\").") +
+           hint},
+      {{"--\x1B[31m"}, toCp866("неизвестный параметр \"") + "{--?[31m}" + toCp866("\".") + hint},
+      {{"a", "b\x07"},
+       toCp866("базовое имя \"") + "{b?}" +
+           toCp866("\" содержит управляющий знак: 2-й байт имени, код 0x07 (в кавычках он показан "
+                   "как \"?\").") +
+           hint},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(c.arguments));
@@ -190,6 +239,7 @@ TEST(CommandLine, FollowsTheSystemOnSlashQuestionAndTheInterruptedStatus) {
   SystemConventions windows;
   windows.slashQuestionIsHelp = true;
   windows.interruptEndsWithControlC = true;
+  windows.folderSeparators = "/\\:";
   const struct {
     const char* system;
     SystemConventions conventions;
@@ -202,6 +252,12 @@ TEST(CommandLine, FollowsTheSystemOnSlashQuestionAndTheInterruptedStatus) {
       {"Windows", windows, {"data", "/?"}, CommandMode::kHelp, ""},
       {"Windows", windows, {"--", "/?"}, CommandMode::kRun, "/?"},
       {"Windows", windows, {"/h"}, CommandMode::kRun, "/h"},
+      // A folder's last part "." or "..", after either separator or a drive.
+      {"POSIX", SystemConventions{}, {"sub\\.."}, CommandMode::kRun, "sub\\.."},
+      {"Windows", windows, {"sub\\.."}, CommandMode::kUsageError, ""},
+      {"Windows", windows, {"sub\\."}, CommandMode::kUsageError, ""},
+      {"Windows", windows, {"C:.."}, CommandMode::kUsageError, ""},
+      {"Windows", windows, {"C:\\data"}, CommandMode::kRun, "C:\\data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.system) + ": " + describe(c.arguments));

@@ -161,6 +161,10 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
                          .text(texts::kTypedNameTooLongAfter));
     }
     baseName = nameFromTypedBytes(baseName);
+    if (holdsControlByte(baseName)) {
+      return failRun(options, *progress,
+                     controlByteMessage(texts::kTypedNameQuoted, baseName, texts::kNothingDone));
+    }
     if (const FileError lost = typedNameError(baseName); lost != FileError::kNone) {
       return failRun(options, *progress,
                      failureAboutFile(baseName + ".txt", texts::kCannotOpenLoads).because(lost));
@@ -170,6 +174,14 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (isOnlyAFolder(baseName)) {
     return failRun(options, *progress,
                    failure(texts::kOnlyAFolderBefore).raw(baseName).text(texts::kOnlyAFolderAfter));
+  }
+  // "sub/.." would mean the hidden "sub/...txt" and "sub/..allold.txt".
+  if (endsInDotFolder(baseName)) {
+    return failRun(options, *progress,
+                   failure(texts::kBaseNameQuoted)
+                       .raw(baseName)
+                       .text(texts::kDotFolderAfter)
+                       .text(texts::kNothingDone));
   }
   if (typedWithExtension(files, baseName)) {
     const std::string typed = baseName + ".txt";

@@ -139,11 +139,7 @@ class TextStreamBuffer : public std::streambuf {
 // control bytes shown as '?', so that no byte of the file can steer a terminal.
 std::string quotable(std::string text) {
   if (text.size() > 24) text.resize(24);
-  for (char& c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return text;
+  return shownSafely(text);
 }
 
 // Takes the rest of the word the stream stands in, up to a limit.
