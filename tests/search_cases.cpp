@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -82,6 +83,12 @@ std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random) {
       case LoadsKind::kOddUnits:
         w[i] = uniform(-3, 40);
         break;
+      case LoadsKind::kHeavyFirst:
+        w[i] = 2 * i <= n ? uniform(800000, 900000) * 10 : uniform(1, 1000) * 10;
+        break;
+      case LoadsKind::kKeysFirst:
+        w[i] = i <= 3 ? uniform(3, 8) * 2300000 * 10 : uniform(10000, 70000) * 10;
+        break;
     }
   }
   if (kind == LoadsKind::kZeroTotal && n > 0) {
@@ -95,6 +102,21 @@ std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random) {
     if (total >= 0) w[n] -= static_cast<FixedMass>(total + 1000);
   }
   return w;
+}
+
+void expectOptimalExample(const std::vector<FixedMass>& w, const ListingSize& size) {
+  if (size.solutions == 0) return;
+  ASSERT_FALSE(size.example.empty()) << "a listing with blocks gives one of them";
+  const int n = static_cast<int>(w.size()) - 1;
+  std::int64_t total = 0, sum = 0;
+  for (int i = 1; i <= n; ++i) total += w[static_cast<std::size_t>(i)];
+  int before = 0;
+  for (int load : size.example) {
+    ASSERT_TRUE(load > before && load <= n) << "load " << load << " after " << before;
+    sum += w[static_cast<std::size_t>(load)];
+    before = load;
+  }
+  EXPECT_EQ(std::llabs(sum - total / 2), size.least);
 }
 
 std::string describeLoads(const std::vector<FixedMass>& w) {

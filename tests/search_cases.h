@@ -22,6 +22,11 @@ enum class LoadsKind {
   kZeroTotal,  // mixed signs that cancel exactly
   kNegativeTotal,
   kOddUnits,  // any whole units, so the total may be odd
+  // Two scales, the heavy loads first: 800 to 900 kg, then 1 g to 1 kg, so
+  // that subsets of the first loads alone are far from the half.
+  kHeavyFirst,
+  // A few heavy keys, multiples of one mass, first among loads of 10 to 70 kg.
+  kKeysFirst,
 };
 
 struct LoadsKindRange {
@@ -38,6 +43,8 @@ inline constexpr LoadsKindRange kLoadsKinds[] = {
     {LoadsKind::kZeroTotal, "zero total", 15},
     {LoadsKind::kNegativeTotal, "negative total", 18},
     {LoadsKind::kOddUnits, "odd units", 18},
+    {LoadsKind::kHeavyFirst, "heavy loads first", 16},
+    {LoadsKind::kKeysFirst, "heavy keys first", 16},
 };
 
 // Loads at the edges of what shapes a listing: no loads, zeros, ties of the
@@ -51,6 +58,11 @@ std::vector<EdgeLoads> edgeCaseLoads();
 
 // w[0..n], w[0] = 0, of the given kind.
 std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random);
+
+// Checks that `size.example` is what a refusal may show: where the listing
+// has a block, one first part at the least deviation, as load numbers of
+// w[1..n], ascending.
+void expectOptimalExample(const std::vector<FixedMass>& w, const ListingSize& size);
 
 // The largest FixedMass.
 inline constexpr FixedMass kMost = 2147483640;

@@ -68,6 +68,7 @@ void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads =
   EXPECT_TRUE(actual.predicted.known && actual.predicted.complete);
   EXPECT_EQ(actual.predicted.solutions, expected.counts.solutions);
   EXPECT_EQ(actual.predicted.bytes, expected.scratch.size());
+  expectOptimalExample(w, actual.predicted);
 }
 
 TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesOnRandomInstances) {
