@@ -13,11 +13,13 @@ ListingFiles listingTo(FileWriter& file) {
   return files;
 }
 
-ListingFiles listingTo(FileWriter& file, FileWriter& copy, const short* copyMap) {
+ListingFiles listingTo(FileWriter& file, FileWriter& copy, const short* copyMap,
+                       std::uint64_t copyHeld) {
   ListingFiles files = listingTo(file);
   files.count = 2;
   files.file[1] = &copy;
   files.byteMap[1] = copyMap;
+  files.heldBytes[1] = copyHeld;
   return files;
 }
 

@@ -5,6 +5,7 @@
 // this; a search only writes, empties and asks about failures.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/file_writer.h"
@@ -19,13 +20,19 @@ struct ListingFiles {
   // 256 entries per file, the byte written for each byte, -1 to drop it;
   // null writes the bytes as they are. The first file's is always null.
   const short* byteMap[kMostListingFiles] = {nullptr, nullptr};
+  // What each file of a large listing leaves to the system before it writes
+  // behind (FileWriter::writeBehind); 0 for a file that is synced once
+  // written, whose bytes are best on their way to the disk from the first.
+  std::uint64_t heldBytes[kMostListingFiles] = {kWriteBehindHeldBytes, kWriteBehindHeldBytes};
 };
 
 // The listing written to `file` alone, byte for byte.
 ListingFiles listingTo(FileWriter& file);
 
-// The listing written to `file` and, through `copyMap`, to `copy`.
-ListingFiles listingTo(FileWriter& file, FileWriter& copy, const short* copyMap);
+// The listing written to `file` and, through `copyMap`, to `copy`, which
+// leaves `copyHeld` bytes to the system (see ListingFiles::heldBytes).
+ListingFiles listingTo(FileWriter& file, FileWriter& copy, const short* copyMap,
+                       std::uint64_t copyHeld = kWriteBehindHeldBytes);
 
 // Appends `bytes` passed through `map` (as ListingFiles::byteMap) to `out`.
 void appendMapped(std::string& out, std::string_view bytes, const short* map);

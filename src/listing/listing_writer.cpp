@@ -53,7 +53,7 @@ ListingWriter::ListingWriter(const ListingFiles& files, const BlockPieces& piece
   if (!small) {
     for (int index = 0; index < fileCount_; ++index) {
       files_[index]->reserve(bytes);
-      files_[index]->writeBehind();
+      files_[index]->writeBehind(files.heldBytes[index]);
     }
   }
   const std::size_t longest = std::max<std::size_t>(pieces.longest, 1);

@@ -104,7 +104,9 @@ Status RunOutput::open(std::string_view resultPath) {
   // A run beside this one, in another folder or on another machine, sees it claimed.
   claim_.take(temporary_);
   pending_ = true;
-  listing_ = listingTo(scratch_, result_, cp1251::kFromCp866.data());
+  // The result is synced before it is named: its bytes go to the disk as
+  // they come, so that the sync finds little left to wait for.
+  listing_ = listingTo(scratch_, result_, cp1251::kFromCp866.data(), 0);
   sink_ = std::make_unique<ListingSink>(listing_);
   return success();
 }
