@@ -266,8 +266,20 @@ bool SystemFileSystem::listFolder(const std::string& folder, std::vector<std::st
 
 bool SystemFileSystem::setPermissions(const std::string& path, std::uint32_t bits,
                                       FileError& error) {
-  if (::chmod(path.c_str(), static_cast<mode_t>(bits & 0777)) == 0) return true;
-  error = errorOf(errno);
+  const auto mode = static_cast<mode_t>(bits & 0777);
+  // Never through a link: one put in the file's place keeps its target's bits.
+  if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  // A system that cannot change a name's bits without following it (no
+  // /proc for the C library to go through) still changes a file's.
+  const int why = errno;
+  struct stat status;
+  if ((why == EOPNOTSUPP || why == ENOTSUP) && ::lstat(path.c_str(), &status) == 0 &&
+      S_ISREG(status.st_mode)) {
+    if (::chmod(path.c_str(), mode) == 0) return true;
+    error = errorOf(errno);
+    return false;
+  }
+  error = errorOf(why);
   return false;
 }
 
