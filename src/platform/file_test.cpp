@@ -264,6 +264,26 @@ TEST_F(File, OpenFreshReplacesALinkAndLeavesItsTarget) {
   }
 }
 
+#ifndef _WIN32
+// Bits given to a name go to the file itself; a link put in its place is
+// refused and its target keeps its bits.
+TEST_F(File, PermissionsGoToTheNameNeverThroughALink) {
+  writeFile("file", "mine");
+  writeFile("target", "theirs");
+  ASSERT_EQ(chmod("file", 0644), 0);
+  ASSERT_EQ(chmod("target", 0644), 0);
+  std::filesystem::create_symlink("target", "link");
+  FileError error = FileError::kNone;
+  EXPECT_TRUE(files.setPermissions("file", 0600, error));
+  EXPECT_FALSE(files.setPermissions("link", 0600, error));
+  struct stat info;
+  ASSERT_EQ(stat("file", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat("target", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+#endif
+
 TEST_F(File, CreateNewRefusesADanglingLink) {
   std::filesystem::create_symlink("nowhere", "link");
   FileWriter writer(files);
