@@ -109,15 +109,20 @@ TEST_F(DiskGuard, RefusalOfManyLoadsNamesADivisionThatIsOneOfTheBest) {
 TEST_F(DiskGuard, ManyLoadsAreRefusedAtOnceWithATrueCount) {
   // Up to 60 loads the count is had whole; beyond, counting stops once the
   // listing has passed the free space, and the number of solutions is a
-  // lower bound.
+  // lower bound. A count is exact, and its need too, as long as the bytes
+  // fit a counter.
   const struct {
     const char* name;
     std::string loads;
     bool exact;
+    std::string countAndNeedUtf8 = {};  // where the test knows them
   } cases[] = {
       {"60 random loads", randomLoads(60, 1), true},
       {"100 random loads", randomLoads(100, 2), false},
       {"60 equal loads", equalLoads(60), false},
+      // 56 choose 28 blocks of about 1.1 kB: 7.4 EiB each file.
+      {"56 equal loads", equalLoads(56), true,
+       "7648690600760440, нужно 14.8 ЭиБ на рабочий файл и результат вместе, а свободно только "},
   };
   const std::string disk = smallDisk("disk", "64m");
   for (const auto& c : cases) {
@@ -131,6 +136,12 @@ TEST_F(DiskGuard, ManyLoadsAreRefusedAtOnceWithATrueCount) {
                              (c.exact ? std::string() : toCp866("не меньше "));
     ASSERT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(outcome.err[said.size()]))) << outcome.err;
+    if (!c.countAndNeedUtf8.empty()) {
+      EXPECT_EQ(outcome.err.compare(said.size(), toCp866(c.countAndNeedUtf8).size(),
+                                    toCp866(c.countAndNeedUtf8)),
+                0)
+          << outcome.err;
+    }
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) {
       left.push_back(entry.path().filename().string());

@@ -21,13 +21,10 @@ struct BlockSizes {
 void measureBlocks(const FixedMass* w, int n, const std::int64_t firstMasses[2],
                    std::int64_t twoHalves, BlockSizes& sizes);
 
-// Blocks of a kilobyte and more: from this many on, no counter holds their bytes.
-inline constexpr std::uint64_t kMostMeasuredBlocks = std::uint64_t{1} << 50;
-
 // The bytes on disk of the blocks numbered 1..F, F = subsets[0] + subsets[1],
 // where subsets[t] blocks weigh firstMasses[t] and their first parts hold
-// loads[t] loads together; the most a counter holds from kMostMeasuredBlocks
-// blocks on.
+// loads[t] loads together; exact up to the most a counter holds, which it
+// is where they would pass it.
 std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
                            const std::uint64_t loads[2]);
 

@@ -36,8 +36,6 @@ constexpr std::size_t kMostPlaces = std::size_t{1} << 20;
 constexpr int kMostBlockLoads = 8;
 // Counts stop growing here: a listing of that many blocks fits no disk.
 constexpr std::uint64_t kMany = std::uint64_t{1} << 62;
-// Counts stop growing at kMany; the loads of kMostMeasuredBlocks blocks, at
-// most 100 a block, stay far below it.
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
   return a >= kMany || b >= kMany || a + b >= kMany ? kMany : a + b;
@@ -365,8 +363,11 @@ bool SumSearch::prepare(std::uint64_t, Progress& progress) {
   measureBlocks(w, n, s.targets.sum, 2 * s.half, sizes);
   s.size.solutions = plus(subsets[0], subsets[1]);
   s.size.bytes = listingBytes(sizes, subsets, loads);
-  // Counts that stopped growing, or blocks too many to measure: at least as
-  // many bytes as a counter holds.
+  // Counts that stopped growing, or bytes past what a counter holds: the
+  // figures are then at least so many. Below that they are exact.
+  for (int t = 0; t < 2; ++t) {
+    if (subsets[t] >= kMany || loads[t] >= kMany) s.size.complete = false;
+  }
   if (s.size.bytes == ~std::uint64_t{0}) s.size.complete = false;
   walkSolutions(s, [&](const FoundSubset& found) {
     s.size.example = loadsOf(found, n);
