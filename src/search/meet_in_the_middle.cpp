@@ -197,7 +197,15 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
-  const std::size_t most = search.gatherRoom;
+  // A listing that fits the bound has no more solutions than the bound's
+  // bytes hold blocks of the smallest size: more are never written, and
+  // gathering them (and their slices on the way) would only take memory.
+  const std::uint64_t fixed = std::min(sizes.fixed[0], sizes.fixed[1]);
+  const std::uint64_t smallest = fixed > static_cast<std::uint64_t>(search.n)
+                                     ? fixed - static_cast<std::uint64_t>(search.n)
+                                     : 1;
+  const std::size_t most = static_cast<std::size_t>(
+      std::min<std::uint64_t>(search.gatherRoom, byteBound / smallest + 1));
   found.clear();
   // Set aside at once: the memory is taken as it is filled, and growing would
   // hold the old and the new copy at the same time.
