@@ -126,6 +126,14 @@ std::string heavyLoads(int count) {
   return loadsOf(masses);
 }
 
+std::string denseHeavyLoads(int count) {
+  std::mt19937 random(45);
+  std::uniform_int_distribution<int> grams(100000, 900000);
+  std::vector<long long> masses;
+  for (int i = 0; i < count; ++i) masses.push_back(grams(random));
+  return loadsOf(masses);
+}
+
 std::string equalLoads(int count) {
   std::string text = std::to_string(count) + "\n";
   for (int i = 0; i < count; ++i) text += "1.000\n";

@@ -99,6 +99,10 @@ std::string oneHeavyLoad(int count);
 // sums could hold.
 std::string heavyLoads(int count);
 
+// `count` masses of whole grams from 100.000 to 900.000 kg: beyond 44 loads,
+// millions of optimal divisions for each of a few outer subsets.
+std::string denseHeavyLoads(int count);
+
 // `count` loads of 1.000 kg: from 20 on, a listing of hundreds of megabytes
 // and more, whose writing a run is held in.
 std::string equalLoads(int count);

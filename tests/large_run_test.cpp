@@ -30,6 +30,9 @@ TEST_F(LargeRun, StartsWithinTheMemoryBoundAndEndsWhenInterrupted) {
       // a listing of tens of gigabytes begins.
       {"60 heavy loads", heavyLoads(60)},
       {"100 heavy loads", heavyLoads(100)},
+      // Two outer loads, each of whose subsets meets the half in millions of
+      // ways: gathered while counting, they would pass the bound.
+      {"46 dense heavy loads", denseHeavyLoads(46)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

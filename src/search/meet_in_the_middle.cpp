@@ -44,6 +44,10 @@ constexpr std::size_t kMostPassSolutions = std::size_t{6} << 20;
 // a listing of up to 12 million is written with no walk of its own.
 constexpr std::size_t kMostPackedSolutions = std::size_t{12} << 20;
 
+// The most subsets one group of outer subsets gathers as slices while
+// counting (32 MB of slices at most).
+constexpr std::uint64_t kMostGroupSlices = std::uint64_t{1} << 21;
+
 // From this many outer loads on (51 loads), the walks over the outer
 // subsets take far longer than the count by four tables; below, the count
 // in bulk would only add to a listing that fits.
@@ -225,7 +229,11 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
       const std::uint64_t outer = (step + static_cast<std::uint64_t>(k)) ^ search.startingOuter;
       outers[k] = OuterSubset{outer, outerSum(search, outer), std::popcount(outer)};
     }
-    const std::uint64_t room = search.gatheredAll ? most - found.size() : 0;
+    // A group's slices (16 bytes each, one a subset where sums are distinct)
+    // stand beside the solutions gathered: past kMostGroupSlices the listing
+    // is written in passes instead, and the run stays under 256 MB.
+    const std::uint64_t room =
+        search.gatheredAll ? std::min<std::uint64_t>(most - found.size(), kMostGroupSlices) : 0;
     gatherGroupPartners(first, second, outers, count, search.targets, room, group);
     for (int k = 0; k < count; ++k, ++step) {
       const GatheredPartners& hits = group[k];
