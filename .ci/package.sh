@@ -86,10 +86,12 @@ if [ "$changelog_version" != "$version" ]; then
   echo "package.sh: doc/changelog is at $changelog_version, the package at $version" >&2
   exit 1
 fi
-if ! grep -q "^\.TH .* \"loadsplit $version\"" doc/loadsplit.1; then
-  echo "package.sh: the .TH line of doc/loadsplit.1 does not name loadsplit $version" >&2
-  exit 1
-fi
+for page in doc/loadsplit.1 doc/loadsplit.ru.1; do
+  if ! grep -q "^\.TH .* \"loadsplit $version\"" "$page"; then
+    echo "package.sh: the .TH line of $page does not name loadsplit $version" >&2
+    exit 1
+  fi
+done
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 
@@ -148,6 +150,8 @@ fi
 echo "result file: as expected, byte for byte"
 if command -v man >/dev/null; then
   man --warnings -l /usr/share/man/man1/loadsplit.1.gz >/dev/null
+  # The Russian page is UTF-8 and says so in its first line, which man reads.
+  man --warnings -l /usr/share/man/ru/man1/loadsplit.1.gz >/dev/null
 fi
 
 dpkg -r loadsplit
