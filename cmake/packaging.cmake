@@ -31,8 +31,18 @@ if(WIN32)
   # the runtime libraries linked into loadsplit.exe).
   install(TARGETS loadsplit RUNTIME DESTINATION .)
   set(loadsplit_windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
-  configure_file(doc/README-windows.txt ${loadsplit_windows_texts}/README.txt
-                 @ONLY NEWLINE_STYLE CRLF)
+  # README.txt is Russian, then English: UTF-8 (the source's encoding) with a
+  # byte order mark, which Notepad on every Windows the program runs on (Vista
+  # and later) takes for UTF-8, whatever the system's language. Windows-1251, the
+  # result file's encoding, would be read right only where the system's ANSI
+  # code page is Windows-1251 (a Russian Windows), and Notepad's Encoding list
+  # cannot choose it elsewhere. COPYRIGHT.txt and THIRD-PARTY.txt are ASCII.
+  string(ASCII 239 187 191 loadsplit_utf8_bom)
+  file(READ doc/README-windows.txt loadsplit_windows_readme)
+  file(CONFIGURE OUTPUT ${loadsplit_windows_texts}/README.txt
+       CONTENT "${loadsplit_utf8_bom}${loadsplit_windows_readme}" @ONLY NEWLINE_STYLE CRLF)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt)
   configure_file(doc/copyright ${loadsplit_windows_texts}/COPYRIGHT.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(doc/third-party-windows.txt ${loadsplit_windows_texts}/THIRD-PARTY.txt
