@@ -86,10 +86,12 @@ if [ "$changelog_version" != "$version" ]; then
   echo "package.sh: doc/changelog is at $changelog_version, the package at $version" >&2
   exit 1
 fi
-if ! grep -q "^\.TH .* \"loadsplit $version\"" doc/loadsplit.1; then
-  echo "package.sh: the .TH line of doc/loadsplit.1 does not name loadsplit $version" >&2
-  exit 1
-fi
+for page in doc/loadsplit.1 doc/loadsplit.ru.1; do
+  if ! grep -q "^\.TH .* \"loadsplit $version\"" "$page"; then
+    echo "package.sh: the .TH line of $page does not name loadsplit $version" >&2
+    exit 1
+  fi
+done
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 
@@ -148,6 +150,8 @@ fi
 echo "result file: as expected, byte for byte"
 if command -v man >/dev/null; then
   man --warnings -l /usr/share/man/man1/loadsplit.1.gz >/dev/null
+  # The Russian page is UTF-8 and says so in its first line, which man reads.
+  man --warnings -l /usr/share/man/ru/man1/loadsplit.1.gz >/dev/null
 fi
 
 dpkg -r loadsplit
@@ -195,16 +199,24 @@ mkdir "$work/zip" && (cd "$work/zip" && cmake -E tar xf "$zip")
   echo "package.sh: loadsplit.exe in the zip is not a Windows program" >&2
   exit 1
 }
-# Each text is its source with the version filled in and CR LF line ends.
+# Each text is its source with the version filled in and CR LF line ends;
+# README.txt, Russian and English, starts with UTF-8's byte order mark, so
+# that Notepad shows it right on a Windows of any language.
+bom=$'\xef\xbb\xbf'
+if [ "$(head -c 3 "$work/zip/$top/README.txt")" != "$bom" ]; then
+  echo "package.sh: README.txt in the zip does not start with a UTF-8 byte order mark" >&2
+  exit 1
+fi
 for text in "${texts[@]}"; do
   got=$work/zip/$top/${text%%:*}
   if LC_ALL=C grep -qv $'\r$' "$got"; then
     echo "package.sh: ${text%%:*} in the zip has lines that do not end in CR LF" >&2
     exit 1
   fi
-  if ! cmp <(sed "s/@PROJECT_VERSION@/$version/g" "${text#*:}") <(tr -d '\r' <"$got"); then
+  if ! cmp <(sed "s/@PROJECT_VERSION@/$version/g" "${text#*:}") \
+    <(tr -d '\r' <"$got" | LC_ALL=C sed "1s/^$bom//"); then
     echo "package.sh: ${text%%:*} in the zip is not ${text#*:}" >&2
     exit 1
   fi
 done
-echo "Windows zip: $zip (texts in CR LF)"
+echo "Windows zip: $zip (texts in CR LF, README.txt in UTF-8 with a byte order mark)"

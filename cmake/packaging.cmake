@@ -1,7 +1,8 @@
 # Installation and packages, included last from CMakeLists.txt:
 #   cmake --install build --prefix P    P/bin/loadsplit, P/share/man/man1/loadsplit.1,
+#                                       P/share/man/ru/man1/loadsplit.1 (doc/loadsplit.ru.1),
 #                                       P/share/doc/loadsplit/{README,copyright,changelog}
-#   (the Debian package holds loadsplit.1.gz and changelog.gz instead)
+#   (the Debian package holds both pages and the changelog gzipped instead)
 #   cd build && cpack -G DEB            loadsplit_<version>_<arch>.deb (Debian)
 #   cd build-windows && cpack -G ZIP    loadsplit-<version>-win32.zip (MinGW build)
 # The README installed is the user's (doc/README.user, doc/README-windows.txt);
@@ -30,8 +31,18 @@ if(WIN32)
   # the runtime libraries linked into loadsplit.exe).
   install(TARGETS loadsplit RUNTIME DESTINATION .)
   set(loadsplit_windows_texts ${CMAKE_CURRENT_BINARY_DIR}/windows-texts)
-  configure_file(doc/README-windows.txt ${loadsplit_windows_texts}/README.txt
-                 @ONLY NEWLINE_STYLE CRLF)
+  # README.txt is Russian, then English: UTF-8 (the source's encoding) with a
+  # byte order mark, which Notepad on every Windows the program runs on (Vista
+  # and later) takes for UTF-8, whatever the system's language. Windows-1251, the
+  # result file's encoding, would be read right only where the system's ANSI
+  # code page is Windows-1251 (a Russian Windows), and Notepad's Encoding list
+  # cannot choose it elsewhere. COPYRIGHT.txt and THIRD-PARTY.txt are ASCII.
+  string(ASCII 239 187 191 loadsplit_utf8_bom)
+  file(READ doc/README-windows.txt loadsplit_windows_readme)
+  file(CONFIGURE OUTPUT ${loadsplit_windows_texts}/README.txt
+       CONTENT "${loadsplit_utf8_bom}${loadsplit_windows_readme}" @ONLY NEWLINE_STYLE CRLF)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt)
   configure_file(doc/copyright ${loadsplit_windows_texts}/COPYRIGHT.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(doc/third-party-windows.txt ${loadsplit_windows_texts}/THIRD-PARTY.txt
@@ -63,6 +74,10 @@ else()
   # archive: the same text gives the same bytes.
   install(FILES doc/loadsplit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
+  # The Russian page (UTF-8), where man finds it for a Russian locale
+  # (LANG=ru_RU.UTF-8), under the same name.
+  install(FILES doc/loadsplit.ru.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1
+          RENAME loadsplit.1 PERMISSIONS ${LOADSPLIT_FILE_PERMISSIONS})
   # The package's version has no Debian revision, so it is a native package
   # and its changelog is changelog.gz, not changelog.Debian.gz.
   install(FILES doc/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -70,22 +85,38 @@ else()
   find_program(LOADSPLIT_GZIP gzip REQUIRED)
   install(CODE "
     if(LOADSPLIT_COMPRESS_DOCS)
-      foreach(file ${CMAKE_INSTALL_MANDIR}/man1/loadsplit.1 ${CMAKE_INSTALL_DOCDIR}/changelog)
+      foreach(file ${CMAKE_INSTALL_MANDIR}/man1/loadsplit.1 ${CMAKE_INSTALL_MANDIR}/ru/man1/loadsplit.1
+                   ${CMAKE_INSTALL_DOCDIR}/changelog)
         execute_process(COMMAND \"${LOADSPLIT_GZIP}\" -9nf
           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
       endforeach()
     endif()")
-  # Both are written by hand and name the version; a new version in
+  # They are written by hand and name the version; a new version in
   # project() must reach them too. Looked at again whenever they change.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1)
+               ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1
+               ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.ru.1)
   file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog loadsplit_changelog_top LIMIT_COUNT 1)
   if(NOT loadsplit_changelog_top MATCHES "^loadsplit \\(${PROJECT_VERSION}\\) ")
     message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
   endif()
-  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/loadsplit.1 loadsplit_man_title REGEX "^\\.TH ")
-  if(NOT loadsplit_man_title MATCHES "\"loadsplit ${PROJECT_VERSION}\"")
-    message(WARNING "doc/loadsplit.1: its .TH line does not name loadsplit ${PROJECT_VERSION}")
+  # The Russian page is a translation of the English one, section for
+  # section, option for option and item for item: a page that gains a
+  # section (.SH), an entry (.TP) or an item (.IP) the other lacks has a
+  # change still to be mirrored.
+  foreach(page loadsplit.1 loadsplit.ru.1)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page} loadsplit_man_title REGEX "^\\.TH ")
+    if(NOT loadsplit_man_title MATCHES "\"loadsplit ${PROJECT_VERSION}\"")
+      message(WARNING "doc/${page}: its .TH line does not name loadsplit ${PROJECT_VERSION}")
+    endif()
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page} loadsplit_man_structure
+         REGEX "^\\.(SH|TP|IP)( |$)")
+    string(REGEX REPLACE "\\.(SH|TP|IP)[^;]*" "\\1" loadsplit_man_structure_${page}
+           "${loadsplit_man_structure}")
+  endforeach()
+  if(NOT loadsplit_man_structure_loadsplit.1 STREQUAL loadsplit_man_structure_loadsplit.ru.1)
+    message(WARNING "doc/loadsplit.ru.1 does not follow doc/loadsplit.1: their sections (.SH), "
+                    "entries (.TP) and items (.IP) differ; mirror the change in the other page")
   endif()
 
   install(FILES doc/README.user DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README
