@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -166,6 +167,15 @@ std::string loadNumbers(int first, int last) {
   return text;
 }
 
+constexpr char kFourLoads[] = "4\n1.000\n2.000\n3.000\n4.000\n";
+constexpr char kFourLoadsSummary[] =
+    "Наименьшая разница масс частей: 0.000 кг\n"
+    "Решений (наилучших разбиений): 2\n"
+    "Просмотрено сочетаний: 16\n"
+    "Одно из лучших разбиений:\n"
+    "  первая часть: грузы 1, 4; масса 5.000 кг\n"
+    "  вторая часть: грузы 2, 3; масса 5.000 кг\n";
+
 TEST_F(CommandLineRun, SummaryTellsTheAnswerAndWritesNothing) {
   const struct {
     const char* name;
@@ -174,16 +184,7 @@ TEST_F(CommandLineRun, SummaryTellsTheAnswerAndWritesNothing) {
     std::string out;  // UTF-8
     std::string err;  // exact bytes
   } cases[] = {
-      {"two equal halves, two ways",
-       "4\n1.000\n2.000\n3.000\n4.000\n",
-       {"-s", "loads"},
-       "Наименьшая разница масс частей: 0.000 кг\n"
-       "Решений (наилучших разбиений): 2\n"
-       "Просмотрено сочетаний: 16\n"
-       "Одно из лучших разбиений:\n"
-       "  первая часть: грузы 1, 4; масса 5.000 кг\n"
-       "  вторая часть: грузы 2, 3; масса 5.000 кг\n",
-       ""},
+      {"two equal halves, two ways", kFourLoads, {"-s", "loads"}, kFourLoadsSummary, ""},
       {"no equal division",
        "3\n1.000\n2.000\n4.000\n",
        {"loads", "--summary"},
@@ -241,6 +242,26 @@ TEST_F(CommandLineRun, SummaryTellsTheAnswerAndWritesNothing) {
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(folderState(), (FolderState{{kCaseLoadsFile, c.loads}}));
   }
+}
+
+// A summary writes nothing, so it takes no lock: a run going on in the folder
+// does not keep it out, nor does it disturb the run.
+TEST_F(CommandLineRun, SummaryAnswersWhileARunHoldsTheFolder) {
+  const std::string longLoads = equalLoads(22);
+  writeFile("long.txt", longLoads);
+  writeFile("four.txt", kFourLoads);
+  RunOutcome summary;
+  RunOptions held = withArguments({"long"});
+  held.holdAt = {"outdos", 1};
+  held.whenCaught = [&] { summary = run("", withArguments({"-s", "four"})); };
+  held.signal = SIGINT;
+  const RunOutcome first = run("", held);
+  EXPECT_TRUE(first.caught);
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_EQ(summary.out, toCp866(kFourLoadsSummary));
+  EXPECT_EQ(summary.err, "");
+  EXPECT_EQ(first.status, programIsForWindows() ? 0x3A : 128 + SIGINT);
+  EXPECT_EQ(folderState(), (FolderState{{"long.txt", longLoads}, {"four.txt", kFourLoads}}));
 }
 
 TEST_F(CommandLineRun, SummaryOfAMissingFileFailsAndCreatesNoLoads) {
