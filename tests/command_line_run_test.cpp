@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -137,6 +138,9 @@ TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
       {{"/v"}, true},
       // What shell completion gives for a folder: no name after it.
       {{"folder/"}, false},
+      // A summary answers about a file it is given.
+      {{"--summary"}, false},
+      {{"-s", "--"}, false},
   };
   // A folder that exists, so that only the call itself is at fault.
   fs::create_directory("folder");
@@ -151,6 +155,124 @@ TEST_F(CommandLineRun, WrongCallsSaySoAndDoNothing) {
     EXPECT_NE(outcome.err.find("loadsplit --help\n"), std::string::npos) << outcome.err;
     EXPECT_EQ(folderState(), (FolderState{{"folder", kFolderEntry}}));
   }
+}
+
+// "1, 2, ..., last" from `first`.
+std::string loadNumbers(int first, int last) {
+  std::string text;
+  for (int load = first; load <= last; ++load) {
+    if (load > first) text += ", ";
+    text += std::to_string(load);
+  }
+  return text;
+}
+
+constexpr char kFourLoads[] = "4\n1.000\n2.000\n3.000\n4.000\n";
+constexpr char kFourLoadsSummary[] =
+    "Наименьшая разница масс частей: 0.000 кг\n"
+    "Решений (наилучших разбиений): 2\n"
+    "Просмотрено сочетаний: 16\n"
+    "Одно из лучших разбиений:\n"
+    "  первая часть: грузы 1, 4; масса 5.000 кг\n"
+    "  вторая часть: грузы 2, 3; масса 5.000 кг\n";
+
+TEST_F(CommandLineRun, SummaryTellsTheAnswerAndWritesNothing) {
+  const struct {
+    const char* name;
+    std::string loads;
+    std::vector<std::string> arguments;
+    std::string out;  // UTF-8
+    std::string err;  // exact bytes
+  } cases[] = {
+      {"two equal halves, two ways", kFourLoads, {"-s", "loads"}, kFourLoadsSummary, ""},
+      {"no equal division",
+       "3\n1.000\n2.000\n4.000\n",
+       {"loads", "--summary"},
+       "Наименьшая разница масс частей: 1.000 кг\n"
+       "Решений (наилучших разбиений): 2\n"
+       "Просмотрено сочетаний: 8\n"
+       "Одно из лучших разбиений:\n"
+       "  первая часть: грузы 3; масса 4.000 кг\n"
+       "  вторая часть: грузы 1, 2; масса 3.000 кг\n",
+       ""},
+      // Far more blocks than a counter holds: the count stops, and says so.
+      {"one hundred equal loads",
+       equalLoads(100),
+       {"--summary", "loads"},
+       "Наименьшая разница масс частей: 0.000 кг\n"
+       "Решений (наилучших разбиений): не меньше 4611686018427387904\n"
+       "Просмотрено сочетаний: 1267650600228229401496703205376\n"
+       "Одно из лучших разбиений:\n"
+       "  первая часть: грузы " +
+           loadNumbers(1, 50) +
+           "; масса 50.000 кг\n"
+           "  вторая часть: грузы " +
+           loadNumbers(51, 100) + "; масса 50.000 кг\n",
+       ""},
+      {"a single load, against nothing",
+       "1\n2.500\n",
+       {"-s", "loads"},
+       "Наименьшая разница масс частей: 2.500 кг\n"
+       "Решений (наилучших разбиений): 1\n"
+       "Просмотрено сочетаний: 2\n"
+       "Одно из лучших разбиений:\n"
+       "  первая часть: грузы 1; масса 2.500 кг\n"
+       "  вторая часть: ни одного груза; масса 0.000 кг\n",
+       ""},
+      // What a run would warn of is told, and the answer given all the same.
+      {"the loads file named with its extension, cut short",
+       "3\n1.000\n2.000\n",
+       {"-s", "loads.txt"},
+       "Наименьшая разница масс частей: 1.000 кг\n"
+       "Решений (наилучших разбиений): 2\n"
+       "Просмотрено сочетаний: 4\n"
+       "Одно из лучших разбиений:\n"
+       "  первая часть: грузы 2; масса 2.000 кг\n"
+       "  вторая часть: грузы 1; масса 1.000 кг\n",
+       toCp866("Предупреждение: файла \"loads.txt.txt\" нет; файлом грузов взят \"loads.txt\".\n") +
+           cutWarning(kCaseLoadsFile, 3, 2, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolder();
+    writeFile(kCaseLoadsFile, c.loads);
+    RunOutcome outcome = run("never read\n", withArguments(c.arguments));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, toCp866(c.out));
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(folderState(), (FolderState{{kCaseLoadsFile, c.loads}}));
+  }
+}
+
+// A summary writes nothing, so it takes no lock: a run going on in the folder
+// does not keep it out, nor does it disturb the run.
+TEST_F(CommandLineRun, SummaryAnswersWhileARunHoldsTheFolder) {
+  const std::string longLoads = equalLoads(22);
+  writeFile("long.txt", longLoads);
+  writeFile("four.txt", kFourLoads);
+  RunOutcome summary;
+  RunOptions held = withArguments({"long"});
+  held.holdAt = {"outdos", 1};
+  held.whenCaught = [&] { summary = run("", withArguments({"-s", "four"})); };
+  held.signal = SIGINT;
+  const RunOutcome first = run("", held);
+  EXPECT_TRUE(first.caught);
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_EQ(summary.out, toCp866(kFourLoadsSummary));
+  EXPECT_EQ(summary.err, "");
+  EXPECT_EQ(first.status, programIsForWindows() ? 0x3A : 128 + SIGINT);
+  EXPECT_EQ(folderState(), (FolderState{{"long.txt", longLoads}, {"four.txt", kFourLoads}}));
+}
+
+TEST_F(CommandLineRun, SummaryOfAMissingFileFailsAndCreatesNoLoads) {
+  RunOutcome outcome = run("", withArguments({"--summary", "absent"}));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            toCp866("Ошибка: файл \"absent.txt\": не удалось прочитать файл грузов. Причина: нет "
+                    "такого файла или каталога. Сводка не создаёт файл грузов: файл со случайными "
+                    "массами создаёт запуск без -s.\n"));
+  EXPECT_TRUE(folderState().empty());
 }
 
 TEST_F(CommandLineRun, TerminalsAreShownUtf8UnlessTheirLocaleNamesAnotherCharset) {

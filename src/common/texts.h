@@ -210,6 +210,21 @@ inline constexpr auto kTebibytes = CP866(" ТиБ");
 inline constexpr auto kPebibytes = CP866(" ПиБ");
 inline constexpr auto kExbibytes = CP866(" ЭиБ");
 
+// The summary: the answer about a loads file on standard output, and nothing written.
+inline constexpr auto kSummaryLeast = CP866("Наименьшая разница масс частей: ");
+inline constexpr auto kSummarySolutions = CP866("Решений (наилучших разбиений): ");
+inline constexpr auto kSummaryViewed = CP866("Просмотрено сочетаний: ");
+inline constexpr auto kSummaryDivision = CP866("Одно из лучших разбиений:\n");
+inline constexpr auto kSummaryFirstPart = CP866("  первая часть: ");
+inline constexpr auto kSummarySecondPart = CP866("  вторая часть: ");
+inline constexpr auto kSummaryLoads = CP866("грузы ");
+inline constexpr auto kSummaryNoLoads = CP866("ни одного груза");
+inline constexpr auto kSummaryMass = CP866("; масса ");
+// A summary never makes the loads file a run would fill with random masses.
+inline constexpr auto kSummaryMakesNoLoads =
+    CP866(" Сводка не создаёт файл грузов: файл со случайными массами создаёт запуск без -s.");
+inline constexpr auto kSummaryExtensionEnd = CP866("\".");
+
 // The progress line of a long run, on a terminal only.
 inline constexpr auto kLeastDifference = CP866("Поиск наименьшей разницы масс: ");
 inline constexpr auto kCounting = CP866("Подсчёт решений: ");

@@ -18,6 +18,7 @@ constexpr auto kUsage = CP866(
     "Использование:\n"
     "  loadsplit                 спросить базовое имя, в конце ждать нажатия клавиши\n"
     "  loadsplit ИМЯ             взять базовое имя ИМЯ; без вопроса и без ожидания\n"
+    "  loadsplit -s ИМЯ          только ответ для ИМЯ.txt, без записи на диск\n"
     "  loadsplit -h | --help     показать эту справку\n"
     "  loadsplit -V | --version  показать версию\n");
 constexpr auto kUsageBody = CP866(
@@ -30,6 +31,10 @@ constexpr auto kUsageBody = CP866(
     "Параметры:\n"
     "  -h, --help     показать эту справку и завершить работу\n"
     "  -V, --version  показать версию и завершить работу\n"
+    "  -s, --summary  вывести для ИМЯ.txt наименьшую разницу масс, число решений,\n"
+    "                 число сочетаний и одно из лучших разбиений, ничего не\n"
+    "                 записывая на диск; без файла ИМЯ.txt - ошибка: файл со\n"
+    "                 случайными массами создаёт только запуск без -s\n"
     "  --             конец параметров: дальше только имя, даже если оно\n"
     "                 начинается с \"-\" (loadsplit -- -old)\n"
     "\n"
@@ -52,6 +57,7 @@ constexpr auto kOnlyAFolderAfter = CP866("\".");
 constexpr auto kNameEnd = CP866(".");
 constexpr auto kLoneDash =
     CP866("\"-\" не принимается как базовое имя; файл -.txt назовёт loadsplit -- -");
+constexpr auto kSummaryNoName = CP866("для --summary не указано базовое имя.");
 constexpr auto kSeeHelp = CP866("\nПодробнее: loadsplit --help");
 
 CommandLine withMode(CommandMode mode) {
@@ -73,6 +79,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
                              const SystemConventions& conventions) {
   bool optionsEnded = false;
   bool haveName = false;
+  bool summary = false;
   std::string baseName;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
@@ -89,6 +96,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
         return withMode(CommandMode::kHelp);
       } else if (argument == "-V" || argument == "--version") {
         return withMode(CommandMode::kVersion);
+      } else if (argument == "-s" || argument == "--summary") {
+        summary = true;
       } else if (argument == "-") {
         return usageError(UsageProblem::kLoneDash, argument);
       } else {
@@ -108,8 +117,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
     baseName = std::string(argument);
     haveName = true;
   }
-  if (!haveName) return withMode(CommandMode::kDialogue);
-  CommandLine result = withMode(CommandMode::kRun);
+  // The summary answers about a file; there is no dialogue to ask for one.
+  if (!haveName) {
+    return summary ? usageError(UsageProblem::kSummaryNoName, "")
+                   : withMode(CommandMode::kDialogue);
+  }
+  CommandLine result = withMode(summary ? CommandMode::kSummary : CommandMode::kRun);
   result.baseName = std::move(baseName);
   return result;
 }
@@ -187,6 +200,9 @@ Status usageErrorMessage(const CommandLine& commandLine) {
       break;
     case UsageProblem::kLoneDash:
       message.text(kLoneDash);
+      break;
+    case UsageProblem::kSummaryNoName:
+      message.text(kSummaryNoName);
       break;
     case UsageProblem::kNone:
       break;

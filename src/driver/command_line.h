@@ -3,7 +3,8 @@
 //
 // Arguments are read left to right and the first one that settles the outcome
 // wins, as with getopt: "--help --bogus" shows the help, "--bogus --help" is
-// a usage error. Options may stand before or after the name. Only the exact
+// a usage error. Options may stand before or after the name, --summary
+// too: it asks for the answer about the one name given, which it needs. Only the exact
 // spellings are options: no bundling (-hV), no abbreviations (--hel), no
 // "=value". After "--" every argument is a name. A lone "-" is refused rather
 // than taken as the base name "-": it reads as "standard input", which the
@@ -31,6 +32,7 @@ namespace loadsplit {
 enum class CommandMode {
   kDialogue,    // no name given: ask for it, wait for a key at the end
   kRun,         // a base name given: no prompt, no key wait
+  kSummary,     // -s, --summary and a base name: the answer alone, no file written
   kHelp,        // -h, --help
   kVersion,     // -V, --version
   kUsageError,  // see CommandLine::problem
@@ -45,11 +47,12 @@ enum class UsageProblem {
   kDotFolder,        // ".", "..", "sub/..": the last part is a folder
   kControlByte,      // holds a byte 0x01-0x1F or 0x7F ("a<TAB>b")
   kLoneDash,         // "-" before "--"
+  kSummaryNoName,    // -s or --summary, and no name before or after it
 };
 
 struct CommandLine {
   CommandMode mode = CommandMode::kDialogue;
-  std::string baseName;  // kRun only; the argument's bytes as given
+  std::string baseName;  // kRun and kSummary only; the argument's bytes as given
   UsageProblem problem = UsageProblem::kNone;
   std::string offending;  // kUsageError only: the argument at fault
 };

@@ -13,6 +13,7 @@
 #include "driver/command_line.h"
 #include "driver/disk_guard.h"
 #include "driver/fixed_masses.h"
+#include "driver/summary.h"
 #include "input/loads_file.h"
 #include "platform/console.h"
 #include "platform/file_reader.h"
@@ -128,6 +129,47 @@ int endAnswer() {
   if (!consoleWriteFailed(ConsoleStream::kOutput)) return 0;
   printError(failure(texts::kOutputFailed).text("."));
   return 1;
+}
+
+// The loads read as a run reads them and the answer on standard output,
+// with nothing written: no folder lock either, as a summary cannot clash
+// with a run in the folder. A missing file is no set to answer about.
+int runSummary(FileSystem& files, std::string baseName) {
+  watchInterrupts();
+  const OutOfMemoryEndsRun outOfMemory;
+  const std::unique_ptr<Progress> progress = makeRunProgress();
+  RunOptions options;
+  options.dialogue = false;
+  if (typedWithExtension(files, baseName)) {
+    const std::string typed = baseName + ".txt";
+    baseName.resize(baseName.size() - kLoadsExtension.size());
+    printWarning(Warning(texts::kTypedExtensionBefore)
+                     .raw(typed)
+                     .text(texts::kTypedExtensionLoads)
+                     .raw(baseName + ".txt")
+                     .text(texts::kSummaryExtensionEnd));
+  }
+  const std::string loadsPath = baseName + ".txt";
+  LoadTable table;
+  const LoadsReadResult read = readLoads(files, loadsPath, table);
+  if (read.problem == LoadsProblem::kMissing) {
+    return failRun(options, *progress,
+                   failureAboutFile(loadsPath, texts::kCannotOpenLoads)
+                       .because(FileError::kMissing)
+                       .text(texts::kSummaryMakesNoLoads));
+  }
+  if (!read.status.ok()) return failRun(options, *progress, read.status);
+  for (const Warning& warning : read.warnings) printWarning(warning);
+  std::vector<FixedMass> w;
+  const Status converted = toFixedMasses(table, w);
+  if (!converted.ok())
+    return failRun(options, *progress, failureAboutFile(loadsPath, "").append(converted));
+  const SearchPlan plan =
+      planSearch(w.data(), table.n, SearchMethod::kQuickest, kSummaryCountBound, *progress);
+  progress->finish();
+  writeConsoleText(ConsoleStream::kOutput,
+                   summaryText(plan.search->listingSize(), w.data(), table.n));
+  return endAnswer();
 }
 
 }  // namespace
@@ -294,6 +336,8 @@ int runCommandLine(FileSystem& files, int argc, const char* const* argv, std::is
       options.dialogue = false;
       options.baseName = commandLine.baseName;
       break;
+    case CommandMode::kSummary:
+      return runSummary(files, commandLine.baseName);
     case CommandMode::kDialogue:
       break;
   }
