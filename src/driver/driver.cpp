@@ -164,8 +164,11 @@ int runSummary(FileSystem& files, std::string baseName) {
   const Status converted = toFixedMasses(table, w);
   if (!converted.ok())
     return failRun(options, *progress, failureAboutFile(loadsPath, "").append(converted));
-  const SearchPlan plan =
-      planSearch(w.data(), table.n, SearchMethod::kQuickest, kSummaryCountBound, *progress);
+  // The count a run would make: exact wherever the run could write its
+  // listing (the same number as its listing's), and stopped where the
+  // refusal stops it, so a listing no disk holds is answered at once.
+  const std::uint64_t bound = countingBound(freeSpaceForRun(files, baseName + "allold.txt"));
+  const SearchPlan plan = planSearch(w.data(), table.n, SearchMethod::kQuickest, bound, *progress);
   progress->finish();
   writeConsoleText(ConsoleStream::kOutput,
                    summaryText(plan.search->listingSize(), w.data(), table.n));
