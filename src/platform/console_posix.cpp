@@ -1,6 +1,6 @@
 // The console on POSIX systems. A terminal whose locale's charset is UTF-8, or
-// names none, is shown the CP866 texts in UTF-8; everything else gets the
-// CP866 bytes.
+// names none, is shown the CP866 texts in UTF-8 and names as they are;
+// everything else gets CP866 bytes, names recoded from UTF-8.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -137,7 +137,16 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
   writeBytes(stream, utf8);
 }
 
-void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+// A terminal that shows the texts in UTF-8 types names in UTF-8 too.
+void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) {
+  if (showsUtf8(stream)) {
+    writeBytes(stream, bytes);
+    return;
+  }
+  std::string cp866;
+  cp866::appendFromUtf8(bytes, cp866);
+  writeBytes(stream, cp866);
+}
 
 bool consoleWriteFailed(ConsoleStream stream) {
   return gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1];
