@@ -54,8 +54,16 @@ bool consoleInForeground(ConsoleStream stream);
 // background of its terminal. Restores the console afterwards. While it
 // waits, a terminal on standard error shows the CP866 `hint` after what
 // stands on its line (see keyHintShown), erased again when the key comes, so
-// the screen is then as without it; nothing else gets a byte of it.
+// the screen is then as without it; nothing else gets a byte of it. Once the
+// wait is over, by the key, a signal, or at once, the line is ended as
+// endTerminalLine does: what follows, the shell's prompt, starts a line of
+// its own.
 void waitForKey(std::string_view hint = {});
+
+// A line end on standard output when it is a terminal whose cursor the
+// program's output has left after the start of a line; a pipe or a file
+// gets no byte.
+void endTerminalLine();
 
 // The hint as shown from `column` of a terminal `width` columns wide: without
 // its leading blanks at the start of a line, and empty when it does not fit

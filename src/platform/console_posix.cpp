@@ -98,6 +98,8 @@ struct termios gSavedSettings;
 // The bytes that erase the hint shown meanwhile (ASCII only), for the same signal.
 char gHintErasure[512];
 std::atomic<std::size_t> gHintErasureLength{0};
+// Whether that signal is to end the line as well (endTerminalLine).
+std::atomic<bool> gLineEndPending{false};
 
 void eraseHintNow() {
   std::size_t length = gHintErasureLength.exchange(0);
@@ -113,6 +115,10 @@ void eraseHintNow() {
 void restoreAndReraise(int signal) {
   if (gWaitDescriptor >= 0) tcsetattr(gWaitDescriptor, TCSANOW, &gSavedSettings);
   eraseHintNow();
+  if (gLineEndPending.exchange(false)) {
+    const ssize_t written = write(STDOUT_FILENO, "\n", 1);
+    static_cast<void>(written);
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -178,16 +184,16 @@ void waitForKey(std::string_view hint) {
   // The controlling terminal, not standard input: the key is wanted even when
   // the base name came through a pipe, and without one there is nothing to wait for.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  // A job in the background would be stopped by the terminal the moment it
-  // touched it, and stay stopped; it has no key to wait for.
-  if (tcgetpgrp(fd) != getpgrp()) {
-    close(fd);
+  if (fd < 0) {
+    endTerminalLine();
     return;
   }
+  // A job in the background would be stopped by the terminal the moment it
+  // touched it, and stay stopped; it has no key to wait for.
   struct termios saved;
-  if (tcgetattr(fd, &saved) != 0) {
+  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved) != 0) {
     close(fd);
+    endTerminalLine();
     return;
   }
   struct termios raw = saved;
@@ -197,6 +203,8 @@ void waitForKey(std::string_view hint) {
 
   gSavedSettings = saved;
   gWaitDescriptor = fd;
+  // The hint leaves the column as it found it, so it is known now.
+  gLineEndPending.store(consoleIsTerminal(ConsoleStream::kOutput) && consoleColumn() != 0);
   // SIGINT too: with ISIG off the keyboard sends none, but kill(1) may.
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   constexpr int kSignals = 4;
@@ -233,8 +241,10 @@ void waitForKey(std::string_view hint) {
   }
   tcsetattr(fd, TCSANOW, &saved);
   for (int i = 0; i < kSignals; ++i) std::signal(signals[i], previous[i]);
+  gLineEndPending.store(false);
   gWaitDescriptor = -1;
   close(fd);
+  endTerminalLine();
 }
 
 }  // namespace loadsplit
