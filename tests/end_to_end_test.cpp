@@ -385,7 +385,8 @@ TEST_F(EndToEnd, NamesInAnyLanguageReachTheirFiles) {
        "\xD0\x87\xD0\x84\xD0\x8E",  // "ЇЄЎ"
        "",
        {"\xD0\x87\xD0\x84\xD0\x8E"},
-       "\xF4\xF2\xF6" "allold.txt\n",
+       "\xF4\xF2\xF6"
+       "allold.txt\n",
        "",
        false},
       {"with a letter CP866 lacks",
