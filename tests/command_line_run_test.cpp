@@ -279,7 +279,8 @@ TEST_F(CommandLineRun, TerminalsAreShownUtf8UnlessTheirLocaleNamesAnotherCharset
   if (const char* runner = std::getenv("LOADSPLIT_RUNNER"); runner && *runner) {
     GTEST_SKIP() << "the terminal is a POSIX one";
   }
-  const std::string message = "Ошибка: файл \"bad.txt\": файл пуст.\n";
+  // The name, UTF-8 on disk, is shown as the texts are.
+  const std::string message = "Ошибка: файл \"пустой.txt\": файл пуст.\n";
   const struct {
     const char* name;
     const char* lcAll;
@@ -293,10 +294,10 @@ TEST_F(CommandLineRun, TerminalsAreShownUtf8UnlessTheirLocaleNamesAnotherCharset
       {"another charset", "ru_RU.CP866", "", toCp866(message)},
       {"another charset, named by LANG", "", "ru_RU.KOI8-R", toCp866(message)},
   };
-  writeFile("bad.txt", " \n");
+  writeFile("пустой.txt", " \n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOptions options = withArguments({"bad"});
+    RunOptions options = withArguments({"пустой"});
     options.terminalStandardError = true;
     options.environment = {{"LC_ALL", c.lcAll}, {"LC_CTYPE", ""}, {"LANG", c.lang}};
     RunOutcome outcome = run("", options);

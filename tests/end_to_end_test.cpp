@@ -347,40 +347,76 @@ std::string russianLocaleFolder() {
 }
 
 TEST_F(EndToEnd, NamesInAnyLanguageReachTheirFiles) {
-  const std::string name = "\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7";  // "груз" in UTF-8, as on disk
+  const std::string cargo = "\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7";  // "груз" in UTF-8, as on disk
   RunOptions options;
-  // What the user sees of a name on a pipe: the bytes typed on POSIX; on
+  // What the user types of a name: the bytes of the name on POSIX; on
   // Windows the console's code page, which types "груз" as CP866 bytes.
-  std::string typed = name, shown = name + "allold.txt";
+  std::string typed = cargo;
   if (programIsForWindows()) {
     const std::string locales = russianLocaleFolder();
     if (locales.empty()) GTEST_SKIP() << "localedef cannot build ru_RU.UTF-8 for Wine";
-    options.environment = {{"LOCPATH", locales}, {"LC_ALL", "ru_RU.UTF-8"}};
+    options.environment = {{"LC_ALL", "ru_RU.UTF-8"}, {"LOCPATH", locales}};
     typed = toCp866("груз");
-    shown = toCp866("груз") + "allold.txt";
   }
-  // A run for a name given on the command line ends with a line end.
+  // A pipe gets every byte in CP866, names too: what CP866 lacks, and on
+  // POSIX a byte that is no UTF-8, shows as "?". A run for a name given on
+  // the command line ends with a line end.
+  const std::string cargoShown = toCp866("груз");
   const struct {
     const char* how;
+    std::string name;  // of the loads file, without its .txt
     std::string input;
     std::vector<std::string> arguments;
-    std::string end;
+    std::string out;  // standard output's end
+    std::string err;
+    bool posixOnly;
   } cases[] = {
-      {"typed at the prompt", typed + "\n", {}, ""},
-      {"given on the command line", "", {name}, "\n"},
+      {"typed at the prompt", cargo, typed + "\n", {}, cargoShown + "allold.txt", "", false},
+      {"given on the command line", cargo, "", {cargo}, cargoShown + "allold.txt\n", "", false},
+      {"typed with its .txt",
+       cargo,
+       typed + ".txt\n",
+       {},
+       cargoShown + "allold.txt",
+       toCp866("Предупреждение: файла \"груз.txt.txt\" нет; файлом грузов взят \"груз.txt\", "
+               "результат будет в \"грузallold.txt\".\n"),
+       false},
+      {"with letters CP866 has beyond Russian",
+       "\xD0\x87\xD0\x84\xD0\x8E",  // "ЇЄЎ"
+       "",
+       {"\xD0\x87\xD0\x84\xD0\x8E"},
+       "\xF4\xF2\xF6"
+       "allold.txt\n",
+       "",
+       false},
+      {"with a letter CP866 lacks",
+       cargo + "\xE8\xB2\xA8",  // "груз貨"
+       "",
+       {cargo + "\xE8\xB2\xA8"},
+       cargoShown + "?allold.txt\n",
+       "",
+       false},
+      {"with bytes that are no UTF-8",
+       "\xE3\xF0\xF3\xE7\xD0",  // "груз" in CP1251, then a cut sequence
+       "",
+       {"\xE3\xF0\xF3\xE7\xD0"},
+       "?????allold.txt\n",
+       "",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
+    if (c.posixOnly && programIsForWindows()) continue;
     clearFolder();
-    writeFile(name + ".txt", "2\n1\n1\n");
+    writeFile(c.name + ".txt", "2\n1\n1\n");
     RunOptions withName = options;
     withName.arguments = c.arguments;
     RunOutcome outcome = run(c.input, withName);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(fileNames(), (std::set<std::string>{name + ".txt", name + "allold.txt"}));
-    const std::string last = shown + c.end;
-    EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), last.size())),
-              last);
+    EXPECT_EQ(fileNames(), (std::set<std::string>{c.name + ".txt", c.name + "allold.txt"}));
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - std::min(outcome.out.size(), c.out.size())),
+              c.out);
+    EXPECT_EQ(outcome.err, c.err);
   }
 }
 

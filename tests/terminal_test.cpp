@@ -53,18 +53,32 @@ bool clockMovedTheLine(const std::vector<std::string>& lines) {
 TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
   if (throughARunner()) GTEST_SKIP() << "the terminal is a POSIX one";
   const std::string hint = toCp866("(нажмите любую клавишу)");
-  const std::string erasure = std::string(hint.size(), '\b') + std::string(hint.size(), ' ') +
-                              std::string(hint.size(), '\b');
+  const auto erasure = [](const std::string& shown) {
+    return std::string(shown.size(), '\b') + std::string(shown.size(), ' ') +
+           std::string(shown.size(), '\b');
+  };
   const std::string done = prompt() + summary(2, "16", "16") + savedIn("tallold.txt");
+  const std::string failed =
+      prompt() + "\n" +
+      toCp866("Ошибка: ввод закончился раньше, чем было введено имя файла; ничего не сделано.\n");
+  // With standard output on the terminal too, the hint follows the closing
+  // line with its blanks, and the line is ended once the wait is over; a
+  // line a message has ended is not ended again.
   const struct {
     const char* name;
     std::string input;
     int signal;  // ends the wait instead of the key, when not 0
-    std::string out;
+    bool outputOnTerminal;
+    std::string out;  // with outputOnTerminal, what the terminal shows before the hint
+    std::string shownHint;
+    std::string lineEnd;
   } cases[] = {
-      {"after the result", "t\n", 0, done},
-      {"after a failure", "", 0, prompt() + "\n"},
-      {"ended by a signal", "t\n", SIGTERM, done},
+      {"after the result", "t\n", 0, false, done, hint, ""},
+      {"after a failure", "", 0, false, prompt() + "\n", hint, ""},
+      {"ended by a signal", "t\n", SIGTERM, false, done, hint, ""},
+      {"after the result, output on the terminal", "t\n", 0, true, done, "  " + hint, "\n"},
+      {"after a failure, output on the terminal", "", 0, true, failed, hint, ""},
+      {"ended by a signal, output on the terminal", "t\n", SIGTERM, true, done, "  " + hint, "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,6 +86,7 @@ TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
     writeFile("t.txt", "4\n1\n2\n3\n4\n");
     RunOptions options;
     options.terminalStandardError = true;
+    options.terminalStandardOutput = c.outputOnTerminal;
     options.controllingTerminal = true;
     // The key, or the signal, comes once the wait has shown its hint.
     options.terminalShows = [&](const std::string& received) {
@@ -87,13 +102,19 @@ TEST_F(OnATerminal, KeyWaitShowsAHintAndErasesItWhenTheKeyComes) {
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_TRUE(outcome.caught);
     EXPECT_EQ(outcome.status, c.signal != 0 ? 128 + c.signal : c.input.empty() ? 1 : 0);
-    EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
-    // Standard output is a file here, so the terminal's line holds nothing
-    // before the hint: it starts without its blanks, and is the last thing
-    // the terminal got, erased.
-    const std::string& err = outcome.err;
-    ASSERT_GE(err.size(), hint.size() + erasure.size());
-    EXPECT_EQ(err.substr(err.size() - hint.size() - erasure.size()), hint + erasure);
+    const std::string ending = c.shownHint + erasure(c.shownHint) + c.lineEnd;
+    if (c.outputOnTerminal) {
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(maskAfter(outcome.err, consoleTimeLabel()), c.out + ending);
+    } else {
+      EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()), c.out);
+      // Standard output is a file here, so the terminal's line holds nothing
+      // before the hint: it starts without its blanks, and is the last thing
+      // the terminal got, erased.
+      const std::string& err = outcome.err;
+      ASSERT_GE(err.size(), ending.size());
+      EXPECT_EQ(err.substr(err.size() - ending.size()), ending);
+    }
     EXPECT_TRUE(outcome.terminalInLineMode);
   }
 }

@@ -22,7 +22,67 @@ char32_t codePointOf(unsigned char b) {
   return kUpper[b - 0xB0];
 }
 
+// byteOf knows the letters the texts use; a name may hold any of the 256.
+int byteOfAny(char32_t c) {
+  if (const int b = byteOf(c); b >= 0) return b;
+  for (int i = 0; i < 80; ++i) {
+    if (kUpper[i] == c) return 0xB0 + i;
+  }
+  return -1;
+}
+
+// The character of the well-formed UTF-8 sequence at the start of `bytes`,
+// and its length; a length of 0 when there is none.
+std::size_t decodeOne(std::string_view bytes, char32_t& c) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    c = lead;
+    return 1;
+  }
+  // C0, C1 and F5..FF lead only overlong or out-of-range forms.
+  std::size_t length = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    c = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    c = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    c = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(bytes[k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
+  return length;
+}
+
 }  // namespace
+
+void appendFromUtf8(std::string_view utf8, std::string& out) {
+  while (!utf8.empty()) {
+    char32_t c = 0;
+    const std::size_t length = decodeOne(utf8, c);
+    if (length == 0) {
+      out.push_back('?');
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const int b = byteOfAny(c);
+    out.push_back(b >= 0 ? static_cast<char>(b) : '?');
+    utf8.remove_prefix(length);
+  }
+}
 
 void appendUtf8(std::string_view cp866Bytes, std::string& out) {
   for (char ch : cp866Bytes) {

@@ -1,7 +1,8 @@
 // CP866, the Russian DOS and console code page, in both directions.
 // encodeCp866 turns a UTF-8 literal into CP866 bytes at compile time, so the
 // program's texts stay readable in the source; a character CP866 lacks is a
-// compile error. cp866ToUtf8 shows CP866 bytes to a UTF-8 terminal.
+// compile error. appendUtf8 shows CP866 bytes to a UTF-8 terminal, and
+// appendFromUtf8 shows UTF-8 names where everything else is CP866.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +76,13 @@ constexpr Text<N> encode(const char (&utf8)[N]) {
 
 // Appends the UTF-8 form of the CP866 bytes to out. Every byte has a character.
 void appendUtf8(std::string_view cp866Bytes, std::string& out);
+
+// Appends the CP866 form of UTF-8 bytes to out. A character CP866 lacks
+// becomes one '?', as Windows shows it in a code page that lacks it; so does
+// each byte that is no part of a well-formed UTF-8 character (a stray
+// continuation byte, a cut or overlong sequence, a surrogate, beyond
+// U+10FFFF), so that a name in a single-byte code page shows a '?' a letter.
+void appendFromUtf8(std::string_view utf8, std::string& out);
 
 }  // namespace cp866
 

@@ -1,6 +1,7 @@
 // The outcome of an operation that can fail, and the messages that tell the
 // user why or warn them. A message mixes CP866 texts of the program's own
-// with raw bytes (a path the user typed) that are shown unchanged; callers
+// with raw bytes (a path the user typed) that are shown as names are
+// (writeConsoleRaw: the user's bytes, or CP866 on a pipe or a file); callers
 // add context. A Status is made only by its factories (success, failure,
 // failureAboutFile) and carries, beside its text, the kind of file error and
 // the path it is about; a Warning is a message of a run that goes on. Only
@@ -18,7 +19,7 @@ namespace loadsplit {
 
 struct MessagePart {
   std::string bytes;
-  bool raw = false;  // true: bytes from outside, never recoded
+  bool raw = false;  // true: bytes from outside, shown as names are
 };
 
 // Whether `c` is a control byte (0x00-0x1F, 0x7F): one that can steer a terminal.
@@ -44,7 +45,7 @@ class MessageText {
     if (!cp866Text.empty()) parts_.push_back(MessagePart{std::string(cp866Text), false});
     return self();
   }
-  // Adds bytes from outside, shown as they are.
+  // Adds bytes from outside, shown as names are (writeConsoleRaw).
   Self& raw(std::string_view bytes) {
     parts_.push_back(MessagePart{std::string(bytes), true});
     return self();
@@ -99,7 +100,7 @@ inline Status success() { return Status(true); }
 // A failed status whose message starts with `cp866Text`.
 Status failure(std::string_view cp866Text = {});
 // A failed status about a file: 'файл "<path>": ' and then `cp866Text`, the
-// path shown as the bytes it is.
+// path shown as names are.
 Status failureAboutFile(std::string_view path, std::string_view cp866Text);
 
 // What a run that goes on tells the user: a word about something it did

@@ -50,6 +50,12 @@ int columnAfter(int column, std::string_view bytes, bool utf8) {
   return column;
 }
 
+void endTerminalLine() {
+  if (consoleIsTerminal(ConsoleStream::kOutput) && consoleColumn() != 0) {
+    writeConsoleText(ConsoleStream::kOutput, "\n");
+  }
+}
+
 bool enterRedrawnLine() {
   int expected = kLineFree;
   return gLineState.compare_exchange_strong(expected, kLineDrawn);

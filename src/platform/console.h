@@ -1,7 +1,9 @@
 // The console: standard output and standard error, and the one-key wait.
 // The program writes CP866 texts; a stream that is not a terminal gets
 // exactly those bytes, a terminal gets them in a form it can show. Names
-// (what the user typed) go out as the user's own bytes (names.h). A line that
+// (what the user typed, names.h) go out in the same form: a terminal shown
+// the texts in UTF-8 gets the user's own bytes, a pipe or a file gets CP866
+// there too, so that one decoding reads it all. A line that
 // a thread redraws on a terminal is never drawn again once an interrupt has
 // erased it.
 #pragma once
@@ -17,7 +19,13 @@ enum class ConsoleStream { kOutput, kError };
 // A failed write is only remembered (see consoleWriteFailed).
 void writeConsoleText(ConsoleStream stream, std::string_view cp866Text);
 
-// Writes bytes from outside the program unchanged, and flushes them.
+// Writes bytes from outside the program (a name, a word quoted from a loads
+// file), and flushes them. Where the texts are shown in UTF-8 or as Unicode
+// they go as they are. Elsewhere, on POSIX, they are read as UTF-8 and go in
+// CP866: '?' for a character CP866 lacks and for each byte that is no UTF-8
+// (cp866::appendFromUtf8). On Windows a file or a pipe gets a name in the
+// console's output code page, '?' for what it lacks, and bytes that are no
+// UTF-8 as they are.
 void writeConsoleRaw(ConsoleStream stream, std::string_view bytes);
 
 // True once a write to the stream has failed (a pipe nobody reads, a full
@@ -46,8 +54,16 @@ bool consoleInForeground(ConsoleStream stream);
 // background of its terminal. Restores the console afterwards. While it
 // waits, a terminal on standard error shows the CP866 `hint` after what
 // stands on its line (see keyHintShown), erased again when the key comes, so
-// the screen is then as without it; nothing else gets a byte of it.
+// the screen is then as without it; nothing else gets a byte of it. Once the
+// wait is over, by the key, a signal, or at once, the line is ended as
+// endTerminalLine does: what follows, the shell's prompt, starts a line of
+// its own.
 void waitForKey(std::string_view hint = {});
+
+// A line end on standard output when it is a terminal whose cursor the
+// program's output has left after the start of a line; a pipe or a file
+// gets no byte.
+void endTerminalLine();
 
 // The hint as shown from `column` of a terminal `width` columns wide: without
 // its leading blanks at the start of a line, and empty when it does not fit

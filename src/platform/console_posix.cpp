@@ -1,6 +1,6 @@
 // The console on POSIX systems. A terminal whose locale's charset is UTF-8, or
-// names none, is shown the CP866 texts in UTF-8; everything else gets the
-// CP866 bytes.
+// names none, is shown the CP866 texts in UTF-8 and names as they are;
+// everything else gets CP866 bytes, names recoded from UTF-8.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -98,6 +98,8 @@ struct termios gSavedSettings;
 // The bytes that erase the hint shown meanwhile (ASCII only), for the same signal.
 char gHintErasure[512];
 std::atomic<std::size_t> gHintErasureLength{0};
+// Whether that signal is to end the line as well (endTerminalLine).
+std::atomic<bool> gLineEndPending{false};
 
 void eraseHintNow() {
   std::size_t length = gHintErasureLength.exchange(0);
@@ -113,6 +115,10 @@ void eraseHintNow() {
 void restoreAndReraise(int signal) {
   if (gWaitDescriptor >= 0) tcsetattr(gWaitDescriptor, TCSANOW, &gSavedSettings);
   eraseHintNow();
+  if (gLineEndPending.exchange(false)) {
+    const ssize_t written = write(STDOUT_FILENO, "\n", 1);
+    static_cast<void>(written);
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -137,7 +143,16 @@ void writeConsoleText(ConsoleStream stream, std::string_view cp866Text) {
   writeBytes(stream, utf8);
 }
 
-void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) { writeBytes(stream, bytes); }
+// A terminal that shows the texts in UTF-8 types names in UTF-8 too.
+void writeConsoleRaw(ConsoleStream stream, std::string_view bytes) {
+  if (showsUtf8(stream)) {
+    writeBytes(stream, bytes);
+    return;
+  }
+  std::string cp866;
+  cp866::appendFromUtf8(bytes, cp866);
+  writeBytes(stream, cp866);
+}
 
 bool consoleWriteFailed(ConsoleStream stream) {
   return gWriteFailed[stream == ConsoleStream::kOutput ? 0 : 1];
@@ -169,16 +184,16 @@ void waitForKey(std::string_view hint) {
   // The controlling terminal, not standard input: the key is wanted even when
   // the base name came through a pipe, and without one there is nothing to wait for.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  // A job in the background would be stopped by the terminal the moment it
-  // touched it, and stay stopped; it has no key to wait for.
-  if (tcgetpgrp(fd) != getpgrp()) {
-    close(fd);
+  if (fd < 0) {
+    endTerminalLine();
     return;
   }
+  // A job in the background would be stopped by the terminal the moment it
+  // touched it, and stay stopped; it has no key to wait for.
   struct termios saved;
-  if (tcgetattr(fd, &saved) != 0) {
+  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved) != 0) {
     close(fd);
+    endTerminalLine();
     return;
   }
   struct termios raw = saved;
@@ -188,6 +203,8 @@ void waitForKey(std::string_view hint) {
 
   gSavedSettings = saved;
   gWaitDescriptor = fd;
+  // The hint leaves the column as it found it, so it is known now.
+  gLineEndPending.store(consoleIsTerminal(ConsoleStream::kOutput) && consoleColumn() != 0);
   // SIGINT too: with ISIG off the keyboard sends none, but kill(1) may.
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   constexpr int kSignals = 4;
@@ -224,8 +241,10 @@ void waitForKey(std::string_view hint) {
   }
   tcsetattr(fd, TCSANOW, &saved);
   for (int i = 0; i < kSignals; ++i) std::signal(signals[i], previous[i]);
+  gLineEndPending.store(false);
   gWaitDescriptor = -1;
   close(fd);
+  endTerminalLine();
 }
 
 }  // namespace loadsplit

@@ -194,7 +194,10 @@ int consoleWidth(ConsoleStream stream) {
 void waitForKey(std::string_view hint) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
-  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) return;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) {
+    endTerminalLine();
+    return;
+  }
   const std::string shown =
       consoleIsTerminal(ConsoleStream::kError)
           ? keyHintShown(hint, consoleColumn(), consoleWidth(ConsoleStream::kError))
@@ -219,6 +222,7 @@ void waitForKey(std::string_view hint) {
   gWaitingForKey.store(false);
   SetConsoleMode(input, saved);
   if (!shown.empty()) writeConsoleText(ConsoleStream::kError, keyHintErasure(shown));
+  endTerminalLine();
 }
 
 }  // namespace loadsplit

@@ -250,7 +250,8 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
       std::signal(SIGTTOU, SIG_DFL);
     }
     int in = open(options.inputFrom.empty() ? inPath.c_str() : options.inputFrom.c_str(), O_RDONLY);
-    int out = closedPipe[1] >= 0       ? closedPipe[1]
+    int out = closedPipe[1] >= 0                             ? closedPipe[1]
+              : options.terminalStandardOutput && slave >= 0 ? dup(slave)
               : options.output.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                                        : open(options.output.c_str(), O_WRONLY | O_TRUNC);
     int err = slave >= 0 ? slave : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -75,6 +75,9 @@ struct RunOptions {
   // the CP866 charset, so that the terminal receives the program's own bytes,
   // with no output processing, so they arrive unchanged.
   bool terminalStandardError = false;
+  // With terminalStandardError: standard output goes to that terminal too,
+  // as a shell leaves both, and `err` holds what they showed together.
+  bool terminalStandardOutput = false;
   // With terminalStandardError: that terminal is also the program's
   // controlling terminal, so its key wait waits (ended by a signal or the
   // time bound) ...
@@ -122,8 +125,9 @@ inline constexpr char kClosedPipe[] = "(closed pipe)";
 inline constexpr char kJobStopped[] = "\n(job stopped)\n";
 
 struct RunOutcome {
-  std::string out;  // standard output, exact bytes
-  // Standard error, exact bytes; with terminalStandardError, what the terminal received.
+  std::string out;  // standard output, exact bytes; empty when it was a terminal
+  // Standard error, exact bytes; with terminalStandardError, what the terminal
+  // received (standard output's bytes as well, with terminalStandardOutput).
   std::string err;
   int status = -1;         // exit status, or 128 + signal number when killed
   bool timedOut = false;   // the time bound ended the run
