@@ -166,8 +166,8 @@ bool isWholeNumeral(std::string_view text) {
 }
 
 // What follows a whole number at a comma: the digits after the comma (kept
-// only while the number stays within kLongestMassWord + 1 bytes, all of
-// them skipped), and whether they end the word.
+// while the number stays within kLongestMassWord bytes, only skipped past
+// that), and whether they end the word.
 struct AfterComma {
   std::string digits;
   bool tooLong = false;  // the number goes on past kLongestMassWord
