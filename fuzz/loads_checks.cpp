@@ -120,9 +120,21 @@ void checkRead(std::string_view bytes, const LoadsReadResult& read, const LoadTa
     CHECK(read.stoppedAt == read.n + 1 && read.stoppedAt <= read.declared);
   }
   for (int i = 1; i <= read.n; ++i) CHECK(table.m[i] != 0.0 && std::isfinite(table.m[i]));
+  // The first mass written with a decimal comma, quoted whole, is the mass
+  // the same text with a point gives.
+  CHECK(read.decimalCommaAt >= 0 && read.decimalCommaAt <= read.n);
+  CHECK(read.cutDecimalsAt >= 0 && read.cutDecimalsAt <= read.n);
+  if (read.decimalCommaAt > 0 && read.decimalCommaText.size() < 24) {
+    std::string pointed = read.decimalCommaText;
+    const std::size_t comma = pointed.find(',');
+    CHECK(comma != std::string::npos && pointed.find(',', comma + 1) == std::string::npos);
+    CHECK(comma > 0 && comma + 1 < pointed.size());
+    pointed[comma] = '.';
+    CHECK(std::strtod(pointed.c_str(), nullptr) == table.m[read.decimalCommaAt]);
+  }
 }
 
-void checkConversion(const LoadTable& table, const Status& converted,
+void checkConversion(const LoadsReadResult& read, const LoadTable& table, const Status& converted,
                      const std::vector<FixedMass>& w) {
   // Every mass below this fits in a FixedMass; only one at or above it may be refused.
   constexpr double kFits = 214748.364;
@@ -144,6 +156,8 @@ void checkConversion(const LoadTable& table, const Status& converted,
     const double slack = 1e-9 * std::fabs(units);
     CHECK(m > 0 ? w[i] >= 0 && w[i] <= units + slack && w[i] > units - 10 - slack
                 : w[i] <= 0 && w[i] >= units - slack && w[i] < units + 10 + slack);
+    // Up to the first mass the warning names, nothing was cut.
+    if (read.cutDecimalsAt == 0 || i < read.cutDecimalsAt) CHECK(std::fabs(w[i] - units) <= slack);
   }
 }
 
@@ -236,7 +250,7 @@ void checkLoadsFileContent(std::string_view bytes) {
 
   std::vector<FixedMass> w;
   const Status converted = toFixedMasses(table, w);
-  checkConversion(table, converted, w);
+  checkConversion(read, table, converted, w);
   if (converted.ok() && table.n <= kMaxSearchedLoads) checkSearchAndResult(w, table.n);
 }
 

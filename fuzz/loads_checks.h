@@ -1,7 +1,9 @@
 // What the fuzzer holds the program to, for any bytes as a loads file: the
 // count is the one an independent parse gives; the table holds at most 100
 // loads and no zero or non-finite mass; only a mass outside a FixedMass is
-// refused, and a converted mass is cut toward zero by less than a gram; for a
+// refused, and a converted mass is cut toward zero by less than a gram, and
+// not at all before the first load the warning of cut decimals names; the
+// first mass read with a decimal comma is the one its text with a point gives; for a
 // dozen loads or fewer, the program's search writes exactly the reference
 // enumeration's blocks, and the result file holds them, then the report with
 // the right counts; the scratch file is gone and the loads file never changes.

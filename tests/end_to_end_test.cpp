@@ -81,7 +81,8 @@ TEST_F(EndToEnd, WorkedExamples) {
       LoadsCase("no equal division", "3\n1\n2\n4\n", 0, "")
           .withSummary(2, "8")
           .withFirstParts({{3}, {1, 2}}),
-      LoadsCase("masses below a gram", "2\n0.0004\n0.0005\n", 0, "")
+      LoadsCase("masses below a gram", "2\n0.0004\n0.0005\n", 0,
+                cutDecimalsWarning(kCaseLoadsFile, 1, "0.0004"))
           .withSummary(3, "4")
           .withFirstParts({{1}, {2}, {1, 2}}),
       LoadsCase("negative total", "2\n-1\n-2\n", 0, "").withSummary(0, "4").withFirstParts({}),
@@ -98,14 +99,21 @@ TEST_F(EndToEnd, WorkedExamples) {
                 leftOverWarning(kCaseLoadsFile, 1))
           .withSummary(2, "4")
           .withFirstParts({{1}, {2}}),
-      // The number read so far is kept: 12, not 12.345 and not nothing; the
-      // warning says that the decimal point is a point.
-      LoadsCase("a comma ends the number", "2\n12,345\n7\n", 0,
-                cutWarning(kCaseLoadsFile, 2, 1, 2, ",345",
-                           "; дробная часть пишется через точку: у груза 1 взято 12"))
+      // What a Russian spreadsheet writes: the same run as with points, and a word.
+      LoadsCase("decimal commas are read as points", "3\n1,5\n2,5\n4,0", 0,
+                decimalCommaWarning(kCaseLoadsFile, 1, "1,5"))
+          .withSummary(2, "8")
+          .withFirstParts({{3}, {1, 2}})
+          .withSameRunAs("3\n1.5\n2.5\n4.0"),
+      // A comma of no sure meaning ends the number: the number read so far is
+      // kept, 1, not 1000.5 and not nothing; the warning says that the
+      // decimal point is a point.
+      LoadsCase("a thousands comma ends the number", "2\n1,000.5\n7\n", 0,
+                cutWarning(kCaseLoadsFile, 2, 1, 2, ",000.5",
+                           "; дробная часть пишется через точку: у груза 1 взято 1"))
           .withSummary(1, "2")
           .withFirstParts({{1}})
-          .withResultLine("p[ 1] =  12.000\r\n"),
+          .withResultLine("p[ 1] =   1.000\r\n"),
   });
 }
 

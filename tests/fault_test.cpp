@@ -23,11 +23,12 @@ TEST_F(Fault, LeftoverScratchFileLeavesNoTraceInTheResult) {
   const struct {
     const char* name;
     const char* loads;
+    std::string err;
   } cases[] = {
-      {"positive total, no equal division", "3\n1\n2\n4\n"},
-      {"positive total, two loads", "2\n1\n2\n"},
-      {"zero total", "2\n0.0004\n0.0005\n"},
-      {"negative total", "2\n-1\n-2\n"},
+      {"positive total, no equal division", "3\n1\n2\n4\n", ""},
+      {"positive total, two loads", "2\n1\n2\n", ""},
+      {"zero total", "2\n0.0004\n0.0005\n", cutDecimalsWarning("s.txt", 1, "0.0004")},
+      {"negative total", "2\n-1\n-2\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,7 +40,7 @@ TEST_F(Fault, LeftoverScratchFileLeavesNoTraceInTheResult) {
       writeFile("outdos", leftover.junk);
       RunOutcome outcome = run("s");
       EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.err, c.err);
       FolderState after = folderState();
       EXPECT_EQ(after.size(), 2u);
       EXPECT_EQ(after["s.txt"], c.loads);

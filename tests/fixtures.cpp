@@ -47,6 +47,22 @@ std::string cutWarning(const std::string& path, int load, int used, int declared
          toCp866(moreUtf8) + "\n";
 }
 
+std::string decimalCommaWarning(const std::string& path, int load, const std::string& quoted) {
+  return toCp866("Предупреждение: файл \"") + path + "\": " +
+         toCp866("десятичная запятая прочитана как точка, впервые у груза " +
+                 std::to_string(load)) +
+         " (\"" + quoted + "\").\n";
+}
+
+std::string cutDecimalsWarning(const std::string& path, int load, const std::string& quoted) {
+  return toCp866("Предупреждение: файл \"") + path + "\": " +
+         toCp866(
+             "массы берутся с точностью до грамма: цифры после третьего знака после точки "
+             "отброшены, впервые у груза " +
+             std::to_string(load)) +
+         " (\"" + quoted + "\").\n";
+}
+
 std::string leftOverWarning(const std::string& path, int words) {
   return toCp866("Предупреждение: файл \"") + path + "\": " +
          toCp866("в файле больше масс, чем указано в его начале: не используются ещё " +

@@ -61,6 +61,11 @@ std::string massTooLarge(const std::string& path, int load);
 // `moreUtf8` at its end (the decimal-comma hint).
 std::string cutWarning(const std::string& path, int load, int used, int declared,
                        const std::string& quoted = "", std::string_view moreUtf8 = "");
+// The warnings told once a run, naming the first load they are true of and
+// quoting it: masses written with a decimal comma, read as with a point, and
+// masses finer than a gram, cut to whole grams.
+std::string decimalCommaWarning(const std::string& path, int load, const std::string& quoted);
+std::string cutDecimalsWarning(const std::string& path, int load, const std::string& quoted);
 // The warning that `words` words follow the count's masses, unused.
 std::string leftOverWarning(const std::string& path, int words);
 // Why a file operation failed, as the messages end.

@@ -22,6 +22,9 @@ namespace {
 std::string noUsableLoad() { return errorAbout(kCaseLoadsFile, kNoUsableLoadUtf8); }
 std::string badCount() { return errorAbout(kCaseLoadsFile, kBadCountUtf8); }
 std::string tooLarge(int load) { return massTooLarge(kCaseLoadsFile, load); }
+std::string cutDecimals(int load, const std::string& quoted) {
+  return cutDecimalsWarning(kCaseLoadsFile, load, quoted);
+}
 std::string cutAt(int load, int used, int declared, const std::string& quoted = "") {
   return cutWarning(kCaseLoadsFile, load, used, declared, quoted);
 }
@@ -86,20 +89,32 @@ TEST_F(HostileInput, MassesBeyondAFixedMassStopTheRunNamingTheLoad) {
       {"the first of two too large is named", "3\n1\n-5e5\n5e5\n", 1, tooLarge(2), {}},
       // The limit itself and a mass cut back to it still fit.
       {"at the limit", "2\n214748.364\n-214748.364\n", 0, "", {"214748.364", "-214748.364"}},
-      {"cut back to the limit", "1\n214748.3649999\n", 0, "", {"214748.364"}},
+      {"cut back to the limit",
+       "1\n214748.3649999\n",
+       0,
+       cutDecimals(1, "214748.3649999"),
+       {"214748.364"}},
   });
 }
 
 TEST_F(HostileInput, MassesUnderAGramBecomeLoadsOfNoMass) {
   runLoadsCases({
-      {"below a gram", "3\n0.0009999\n-0.0005\n0.0001\n", 0, "", {"  0.000", "  0.000", "  0.000"}},
+      {"below a gram",
+       "3\n0.0009999\n-0.0005\n0.0001\n",
+       0,
+       cutDecimals(1, "0.0009999"),
+       {"  0.000", "  0.000", "  0.000"}},
       // Once refused as too large: the fixed-point text of so small a mass is very long.
       {"tiny exponents",
        "3\n1e-100\n-1e-300\n4.9e-324\n",
        0,
-       "",
+       cutDecimals(1, "1e-100"),
        {"  0.000", "  0.000", "  0.000"}},
-      {"a gram and less", "2\n0.001\n1e-200\n", 0, "", {"  0.001", "  0.000"}},
+      {"a gram and less",
+       "2\n0.001\n1e-200\n",
+       0,
+       cutDecimals(2, "1e-200"),
+       {"  0.001", "  0.000"}},
   });
 }
 

@@ -45,6 +45,12 @@ LoadsCase LoadsCase::withResultLine(std::string line) const {
   return c;
 }
 
+LoadsCase LoadsCase::withSameRunAs(std::string otherLoads) const {
+  LoadsCase c = *this;
+  c.sameRunAs = std::move(otherLoads);
+  return c;
+}
+
 RunOutcome ProgramTest::run(const std::string& input, const RunOptions& options) {
   RunOutcome outcome = runProgram(dir(), input, options);
   EXPECT_FALSE(outcome.timedOut) << "the run hit its time bound and was killed after "
@@ -90,6 +96,17 @@ void ProgramTest::runLoadsCases(const std::vector<LoadsCase>& cases) {
     }
     expected[kCaseResultFile] = result;
     EXPECT_EQ(folderState(), expected);
+    if (c.sameRunAs) {
+      clearFolder();
+      writeFile(kCaseLoadsFile, *c.sameRunAs);
+      const RunOutcome other = run(std::string(kCaseBase) + "\n");
+      EXPECT_EQ(other.status, 0);
+      EXPECT_EQ(other.err, "");
+      EXPECT_EQ(maskAfter(outcome.out, consoleTimeLabel()),
+                maskAfter(other.out, consoleTimeLabel()));
+      EXPECT_EQ(maskAfter(result, resultTimeLabel()),
+                maskAfter(readFile(kCaseResultFile), resultTimeLabel()));
+    }
   }
 }
 

@@ -40,6 +40,9 @@ struct LoadsCase {
   LoadsCase withFirstParts(Parts parts) const;
   // A line of the result, its CR LF included, that must be in it.
   LoadsCase withResultLine(std::string line) const;
+  // Another loads file whose run, with no word on standard error, must give
+  // the same standard output and result, byte for byte.
+  LoadsCase withSameRunAs(std::string otherLoads) const;
 
   std::string name;
   std::string loads;
@@ -55,6 +58,7 @@ struct LoadsCase {
   std::optional<Summary> summary;
   std::optional<Parts> firstParts;
   std::vector<std::string> resultLines;
+  std::optional<std::string> sameRunAs;
 };
 
 inline constexpr char kCaseBase[] = "loads";

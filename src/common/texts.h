@@ -63,6 +63,12 @@ inline constexpr auto kQuoteOpen = CP866(" (\"");
 inline constexpr auto kQuoteClose = CP866("\")");
 inline constexpr auto kCommaBefore = CP866("; дробная часть пишется через точку: у груза ");
 inline constexpr auto kCommaTaken = CP866(" взято ");
+// Told once a run, each naming the first load it is true of.
+inline constexpr auto kDecimalCommaBefore =
+    CP866("десятичная запятая прочитана как точка, впервые у груза ");
+inline constexpr auto kCutDecimalsBefore = CP866(
+    "массы берутся с точностью до грамма: цифры после третьего знака после точки отброшены, "
+    "впервые у груза ");
 inline constexpr auto kLeftOverBefore =
     CP866("в файле больше масс, чем указано в его начале: не используются ещё ");
 inline constexpr auto kLeftOverAtLeast = CP866("не меньше ");

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <istream>
 #include <memory>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -61,9 +62,9 @@ class TextStreamBuffer : public std::streambuf {
 
   // Counts the words from here on, without keeping any of them, until the
   // text ends or `bound` words are counted and another begins. Adds them to
-  // `count`; true when it stopped at the bound. Not while limited.
-  bool countWords(std::uint64_t bound, std::uint64_t& count) {
-    bool inWord = false;
+  // `count`; true when it stopped at the bound. `inWord`: the stream stands
+  // inside a word already counted. Not while limited.
+  bool countWords(std::uint64_t bound, std::uint64_t& count, bool inWord = false) {
     for (;;) {
       if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof())) {
         return false;
@@ -151,6 +152,93 @@ void appendRestOfWord(std::istream& stream, std::string& text) {
   }
 }
 
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` is an optionally signed run of digits: the whole part a
+// decimal comma may follow.
+bool isWholeNumeral(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
+// What follows a whole number at a comma: the digits after the comma (kept
+// while the number stays within kLongestMassWord bytes, only skipped past
+// that), and whether they end the word.
+struct AfterComma {
+  std::string digits;
+  bool tooLong = false;  // the number goes on past kLongestMassWord
+  bool endsWord = false;
+};
+
+// Takes the comma and the digits after it; the stream then stands at the
+// first byte that is no digit.
+AfterComma readAfterComma(std::istream& stream, std::size_t wholeSize) {
+  AfterComma after;
+  stream.get();
+  std::size_t size = wholeSize + 1;
+  while (isDigit(stream.peek())) {
+    const char c = static_cast<char>(stream.get());
+    if (size <= kLongestMassWord) after.digits += c;
+    ++size;
+  }
+  after.tooLong = size > kLongestMassWord;
+  const int next = stream.peek();
+  after.endsWord = next == std::char_traits<char>::eof() || isSpace(next);
+  return after;
+}
+
+// Whether the number a successful extraction took, as written, is no whole
+// number of grams: a digit other than 0 stands past the third decimal once
+// its exponent has moved the point (1.0005, 1000.5e-3; not 1.0000 or 1.5e-2).
+bool finerThanAGram(std::string_view numeral) {
+  std::size_t at = 0;
+  if (at < numeral.size() && (numeral[at] == '+' || numeral[at] == '-')) ++at;
+  // The place of the last digit other than 0: decimals after the point, or
+  // minus the zeros that end the whole part.
+  bool nonZero = false;
+  std::int64_t lastPlace = 0;
+  std::int64_t trailingZeros = 0;
+  for (; at < numeral.size() && isDigit(numeral[at]); ++at) {
+    if (numeral[at] == '0') {
+      ++trailingZeros;
+    } else {
+      nonZero = true;
+      trailingZeros = 0;
+    }
+  }
+  if (nonZero) lastPlace = -trailingZeros;
+  if (at < numeral.size() && numeral[at] == '.') {
+    ++at;
+    for (std::int64_t place = 1; at < numeral.size() && isDigit(numeral[at]); ++at, ++place) {
+      if (numeral[at] != '0') {
+        nonZero = true;
+        lastPlace = place;
+      }
+    }
+  }
+  if (!nonZero) return false;
+  std::int64_t exponent = 0;
+  if (at < numeral.size() && (numeral[at] == 'e' || numeral[at] == 'E')) {
+    ++at;
+    bool negative = false;
+    if (at < numeral.size() && (numeral[at] == '+' || numeral[at] == '-')) {
+      negative = numeral[at] == '-';
+      ++at;
+    }
+    // Far past any double's exponent, and far from overflowing.
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    for (; at < numeral.size() && isDigit(numeral[at]); ++at) {
+      if (exponent < kFar) exponent = exponent * 10 + (numeral[at] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return lastPlace - exponent > 3;
+}
+
 LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   LoadsReadResult result;
   TextStreamBuffer buffer(reader);
@@ -183,6 +271,7 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   // failed extraction must not store what it parsed.
   int n = count;
   std::string text;
+  bool inWord = false;  // the stream stands in a word after the masses, counted
   for (int i = 1; i <= count; ++i) {
     stream >> std::ws;
     buffer.mark();
@@ -200,6 +289,25 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
       stream.clear();
       appendRestOfWord(stream, text);
     }
+    // "12,5" is 12.5: a spreadsheet set to a decimal comma writes it so. Any
+    // other comma ("1,000.5", "1,2,3") ends the number as it always did, for
+    // its meaning is not sure; the next mass is then ",000.5".
+    std::string numeral = text;  // the number as a point would write it
+    std::string afterNumber;     // what such another comma began, taken already
+    bool decimalComma = false;
+    if (read && stream.peek() == ',' && isWholeNumeral(text)) {
+      const AfterComma after = readAfterComma(stream, text.size());
+      decimalComma = !after.digits.empty() && after.endsWord;
+      if (decimalComma) {
+        numeral = text + '.' + after.digits;
+        text += ',' + after.digits;
+        std::istringstream pointed(numeral);
+        pointed.imbue(std::locale::classic());
+        read = !after.tooLong && static_cast<bool>(pointed >> mass);
+      } else {
+        afterNumber = ',' + after.digits;
+      }
+    }
     if (!read || mass == 0.0) {  // -0.0 too
       n = i - 1;
       result.stoppedAt = i;
@@ -207,10 +315,32 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
       break;
     }
     table.m[i] = mass;
-    // "12,5": the comma ends the number, and the next mass is ",5".
-    if (stream.peek() == ',') {
+    if (decimalComma && result.decimalCommaAt == 0) {
+      result.decimalCommaAt = i;
+      result.decimalCommaText = quotable(text);
+    }
+    if (result.cutDecimalsAt == 0 && finerThanAGram(numeral)) {
+      result.cutDecimalsAt = i;
+      result.cutDecimalsText = quotable(text);
+    }
+    if (!afterNumber.empty() || stream.peek() == ',') {
       result.commaAfter = i;
       result.commaText = quotable(text);
+    }
+    if (!afterNumber.empty()) {
+      if (i == count) {
+        // The first word after the masses, begun: counted below.
+        result.leftOver = 1;
+        inWord = true;
+        break;
+      }
+      // The next mass is what the comma began, and no number.
+      if (afterNumber.size() > 64) afterNumber.resize(64);
+      appendRestOfWord(stream, afterNumber);
+      n = i;
+      result.stoppedAt = i + 1;
+      result.stoppedText = quotable(afterNumber);
+      break;
     }
   }
   table.n = n;
@@ -220,7 +350,7 @@ LoadsReadResult parseLoads(TextReader& reader, LoadTable& table) {
   // Words after the count's masses are not used; the user is told how many,
   // or that there are at least so many. Counting them reads on without
   // keeping anything, and stops there.
-  result.leftOverAtLeast = buffer.countWords(kLeftOverCounted, result.leftOver);
+  result.leftOverAtLeast = buffer.countWords(kLeftOverCounted, result.leftOver, inWord);
   return result;
 }
 
@@ -274,6 +404,19 @@ Warning cutMessage(std::string_view path, const LoadsReadResult& read) {
 LoadsReadResult withMessages(std::string_view path, LoadsReadResult read) {
   read.status = problemMessage(path, read);
   if (read.problem != LoadsProblem::kNone) return read;
+  // Each is told once, at the first load it is true of: one is enough to
+  // look at the file again.
+  const auto firstLoad = [&](std::string_view before, int load, const std::string& written) {
+    Warning message = warningAboutFile(path, before);
+    message.number(load).text(texts::kQuoteOpen).raw(written).text(texts::kQuoteClose).text(".");
+    read.warnings.push_back(std::move(message));
+  };
+  if (read.decimalCommaAt > 0) {
+    firstLoad(texts::kDecimalCommaBefore, read.decimalCommaAt, read.decimalCommaText);
+  }
+  if (read.cutDecimalsAt > 0) {
+    firstLoad(texts::kCutDecimalsBefore, read.cutDecimalsAt, read.cutDecimalsText);
+  }
   if (read.stoppedAt > 0) read.warnings.push_back(cutMessage(path, read));
   if (read.leftOver > 0) {
     Warning leftOver = warningAboutFile(path, texts::kLeftOverBefore);

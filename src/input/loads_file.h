@@ -32,8 +32,12 @@ struct LoadsReadResult {
   int declared = 0;                    // the count the file gives, when it gave one
   int stoppedAt = 0;                   // the load whose mass ended reading early, or 0
   std::string stoppedText;             // the file's text there, to quote; "" at its end
-  int commaAfter = 0;                  // a load whose mass a comma followed ("12,5"), or 0
-  std::string commaText;               // that mass as the file wrote it
+  int commaAfter = 0;                  // a load whose number a comma ended ("1,000.5"), or 0
+  std::string commaText;               // that number as the file wrote it
+  int decimalCommaAt = 0;              // the first load written with a decimal comma, or 0
+  std::string decimalCommaText;        // its mass as the file wrote it ("1,5")
+  int cutDecimalsAt = 0;               // the first load finer than a gram ("1.0005"), or 0
+  std::string cutDecimalsText;         // its mass as the file wrote it
   std::uint64_t leftOver = 0;          // words after the count's masses, not used
   bool leftOverAtLeast = false;        // there are more: counting stopped at kLeftOverCounted
   FileError error = FileError::kNone;  // why it is kUnreadable
@@ -41,8 +45,9 @@ struct LoadsReadResult {
   // Failed, with the message that names the file and the problem, for any
   // problem but kMissing (which the caller answers by making the file).
   Status status = success();
-  // What the user is told of a file that was read all the same: loads that
-  // end before the count's (stoppedAt), words left over after them.
+  // What the user is told of a file that was read all the same: decimal
+  // commas (decimalCommaAt), masses cut to whole grams (cutDecimalsAt), loads
+  // that end before the count's (stoppedAt), words left over after them.
   std::vector<Warning> warnings;
 };
 
@@ -66,6 +71,14 @@ inline constexpr std::uint64_t kLeftOverCounted = 1000;
 // A name that no file could be created under is no missing file but
 // kUnreadable: a folder on its path that does not exist (named in
 // missingFolder, with kMissing), or a link to nothing (kDanglingLink).
+//
+// A mass written as digits, one comma and digits, with nothing else in its
+// word ("1,5", "-0,250"), is read as with a point there: a spreadsheet set
+// to a decimal comma writes so. Any other comma ends the number before it
+// ("1,000.5" and "1,2,3" are 1), and the next mass begins at the comma.
+// A mass whose written value is no whole number of grams ("1.0005",
+// "1000.5e-3", not "1.0000") is kept as read: the conversion to whole grams
+// drops the rest, and a warning says so.
 LoadsReadResult readLoads(FileSystem& files, std::string_view path, LoadTable& table);
 
 // What the dialogue tells of a loads file at `path` that readLoads found

@@ -27,8 +27,8 @@ std::string messageOf(const Status& status) {
   return message;
 }
 
-// 23 bytes of count and masses, then 6 of words after them.
-const std::string kLoads = "4\r\n1.5\r\n2\r\n2.5\r\n3.25\r\nx y z\r\n";
+// 23 bytes of count and masses, one with a decimal comma, then 6 of words after them.
+const std::string kLoads = "4\r\n1,5\r\n2\r\n2.5\r\n3.25\r\nx y z\r\n";
 
 TEST_F(LoadsFileOverFaults, ReadFaultsAreToldAndNeverCutTheLoadsShort) {
   const struct {

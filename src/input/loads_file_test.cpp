@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "encodings.h"
 #include "temp_dir.h"
 
 namespace loadsplit {
@@ -33,7 +34,23 @@ TEST_F(LoadsFile, ReadsTheUsableLoads) {
       {"negative zero is zero", "2\n4\n-0\n", LoadsProblem::kNone, {4}, 2, 2},
       {"short file", "5 1 2 3", LoadsProblem::kNone, {1, 2, 3}, 5, 4},
       {"extra masses are not read", "2\n1\n2\n3\n", LoadsProblem::kNone, {1, 2}, 2, 0},
-      {"a comma stops the number", "2\n12,345\n7\n", LoadsProblem::kNone, {12}, 2, 2},
+      {"decimal commas",
+       "5\n1,5\n-0,250\n12,345\n+7,0\r\n0,001",
+       LoadsProblem::kNone,
+       {1.5, -0.25, 12.345, 7, 0.001},
+       5,
+       0},
+      {"a zero written with a comma is zero", "2\n4\n-0,000\n", LoadsProblem::kNone, {4}, 2, 2},
+      // A comma of any other meaning ends the number, and the next mass begins there.
+      {"a thousands comma stops the number", "2\n1,000.5\n7\n", LoadsProblem::kNone, {1}, 2, 2},
+      {"two commas stop the number", "2\n1,2,3\n7\n", LoadsProblem::kNone, {1}, 2, 2},
+      {"a comma after a fraction", "2\n1.5,25\n7\n", LoadsProblem::kNone, {1.5}, 2, 2},
+      {"a comma and an exponent", "2\n1,5e3\n7\n", LoadsProblem::kNone, {1}, 2, 2},
+      {"a comma and letters", "2\n1,5kg\n7\n", LoadsProblem::kNone, {1}, 2, 2},
+      {"a comma with no digit after it", "2\n5,\n7\n", LoadsProblem::kNone, {5}, 2, 2},
+      {"a comma with no digit before it", "2\n,5\n7\n", LoadsProblem::kNoUsableLoad, {}, 2, 1},
+      {"a zero before another comma", "2\n0,5x\n7\n", LoadsProblem::kNoUsableLoad, {}, 2, 1},
+      {"a comma after the last mass", "1\n3,5,\n", LoadsProblem::kNone, {3}, 1, 0},
       {"out of a double's range", "3\n1\n1e999\n5\n", LoadsProblem::kNone, {1}, 3, 2},
       {"large but a double", "1\n1e300\n", LoadsProblem::kNone, {kBig}, 1, 0},
       {"0x1A ends the file", "3\n1\n2\x1A\n3\n", LoadsProblem::kNone, {1, 2}, 3, 3},
@@ -100,7 +117,16 @@ TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
   } cases[] = {
       {"a zero as written", "3\n1\n-0.000\n2\n", "-0.000", 0, "", 0},
       {"a word that is no number", "2\n1\nkg\n", "kg", 0, "", 0},
-      {"a decimal comma", "3\n7\n12,5\n1\n", ",5", 2, "12", 0},
+      {"a decimal comma is no stop", "3\n7\n12,5\n1\n", "", 0, "", 0},
+      {"a thousands comma", "3\n7\n1,000.5\n1\n", ",000.5", 2, "1", 0},
+      {"two commas", "3\n7\n1,2,3\n1\n", ",2,3", 2, "1", 0},
+      {"a comma after a fraction", "2\n1.5,25\n7\n", ",25", 1, "1.5", 0},
+      {"what a comma began is quoted as a word", "3\n12,3" + std::string(100, 'x') + "\n1\n",
+       ",3" + std::string(22, 'x'), 1, "12", 0},
+      // After the last mass it is the first word left over, as it always was.
+      {"a comma after the last mass", "1\n3,5,\n", "", 1, "3", 1},
+      {"a lone comma after the last mass", "1\n12,\n", "", 1, "12", 1},
+      {"a comma, then words", "1\n12,5x 3\n4", "", 1, "12", 3},
       {"the end of the file", "3\n1\n", "", 0, "", 0},
       {"a long word is cut", "2\n1\n" + std::string(100, 'y'), std::string(24, 'y'), 0, "", 0},
       {"control bytes are masked", "2\n1\n\x1B[2J\n", "?[2J", 0, "", 0},
@@ -117,6 +143,108 @@ TEST_F(LoadsFile, TellsWhereReadingStoppedAndWhatWasLeftOver) {
     EXPECT_EQ(result.commaAfter, c.commaAfter);
     EXPECT_EQ(result.commaText, c.commaText);
     EXPECT_EQ(result.leftOver, c.leftOver);
+  }
+}
+
+// The words of a read that goes on, once each and in this order, each naming
+// the first load it is true of.
+TEST_F(LoadsFile, TellsOnceOfDecimalCommasAndOfMassesFinerThanAGram) {
+  const std::string comma = "файл \"loads.txt\": десятичная запятая прочитана как точка, ";
+  const std::string cut =
+      "файл \"loads.txt\": массы берутся с точностью до грамма: цифры после третьего знака "
+      "после точки отброшены, ";
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::string> warningsUtf8;
+  } cases[] = {
+      {"points", "3\n1.5\n2.25\n-0.125\n", {}},
+      {"three decimals or fewer, and zeros past them",
+       "5\n1.001\n523.417\n1.0000\n-899.99900\n7.\n",
+       {}},
+      {"exponents that give whole grams", "4\n2.5e-2\n0.1e-2\n1234E-3\n-12.5e+2\n", {}},
+      {"decimal commas, the first named",
+       "3\n7\n1,5\n2,5\n",
+       {comma + "впервые у груза 2 (\"1,5\")."}},
+      {"a fourth decimal, the first named",
+       "4\n1\n1.0009\n1.0001\n2\n",
+       {cut + "впервые у груза 2 (\"1.0009\")."}},
+      {"a fourth decimal the exponent makes",
+       "2\n1\n1000.5e-3\n",
+       {cut + "впервые у груза 2 (\"1000.5e-3\")."}},
+      {"a fourth decimal the exponent keeps",
+       "1\n1.0005e0\n",
+       {cut + "впервые у груза 1 (\"1.0005e0\")."}},
+      {"less than a gram", "2\n0.0004\n-1e-9\n", {cut + "впервые у груза 1 (\"0.0004\")."}},
+      {"a fourth decimal after a decimal comma",
+       "2\n1,5\n2,0001\n",
+       {comma + "впервые у груза 1 (\"1,5\").", cut + "впервые у груза 2 (\"2,0001\")."}},
+      {"a long fraction is quoted cut",
+       "1\n1.00000000000000000000000001\n",
+       {cut + "впервые у груза 1 (\"1.0000000000000000000000\")."}},
+      // Only the loads used are told of.
+      {"a zero written with a comma",
+       "2\n4\n-0,000\n",
+       {"файл \"loads.txt\": масса груза 2 (\"-0,000\") отсутствует, не читается как число или "
+        "равна нулю; используются грузов: 1 из 2"}},
+      {"masses after the loads used",
+       "3\n1\n0\n1,0005\n",
+       {"файл \"loads.txt\": масса груза 2 (\"0\") отсутствует, не читается как число или "
+        "равна нулю; используются грузов: 1 из 3"}},
+      {"every word, in order",
+       "3\n1,5\n1.0005\n",
+       {comma + "впервые у груза 1 (\"1,5\").", cut + "впервые у груза 2 (\"1.0005\").",
+        "файл \"loads.txt\": масса груза 3 отсутствует, не читается как число или равна нулю; "
+        "используются грузов: 2 из 3"}},
+      {"every word of a file read whole, in order",
+       "2\n1,5\n1.0005\nx",
+       {comma + "впервые у груза 1 (\"1,5\").", cut + "впервые у груза 2 (\"1.0005\").",
+        "файл \"loads.txt\": в файле больше масс, чем указано в его начале: не используются "
+        "ещё 1."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("loads.txt", c.content);
+    LoadTable table;
+    const LoadsReadResult result = readLoads(files, "loads.txt", table);
+    std::vector<std::string> said;
+    for (const Warning& warning : result.warnings) {
+      std::string message;
+      for (const MessagePart& part : warning.parts()) message += part.bytes;
+      said.push_back(message);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& warning : c.warningsUtf8) expected.push_back(toCp866(warning));
+    EXPECT_EQ(said, expected);
+  }
+}
+
+// A mass with a decimal comma is the very double the same mass with a point
+// is, however many digits it has.
+TEST_F(LoadsFile, ReadsADecimalCommaAsThePoint) {
+  const std::string masses[] = {"1.001",
+                                "8.675",
+                                "523.417",
+                                "899.999",
+                                "0.3",
+                                "-1.005",
+                                "4.350",
+                                "214748.364",
+                                "0.0004",
+                                "1.00000000000000000001",
+                                "123456789012345678901234567890.123456789012345678901234567890",
+                                "00012.50"};
+  for (const std::string& mass : masses) {
+    SCOPED_TRACE(mass);
+    std::string withComma = mass;
+    withComma[withComma.find('.')] = ',';
+    writeFile("points.txt", "1\n" + mass + "\n");
+    writeFile("commas.txt", "1\n" + withComma + "\n");
+    LoadTable points;
+    LoadTable commas;
+    ASSERT_EQ(readLoads(files, "points.txt", points).n, 1);
+    ASSERT_EQ(readLoads(files, "commas.txt", commas).n, 1);
+    EXPECT_EQ(commas.m[1], points.m[1]);
   }
 }
 
@@ -168,12 +296,45 @@ TEST_F(LoadsFile, BoundsWhatALongWordAndALongTailCost) {
        false},
       // The bound is the number's, not the word's: the comma ends it early.
       {"a long word whose number ends at a comma",
-       run("2\n12,", longest * 2, '5', "\n"),
-       {12},
+       run("2\n1.5,", longest * 2, '5', "\n"),
+       {1.5},
        2,
        run(",", 23, '5', ""),
        1,
        0,
+       false},
+      // A decimal comma's number is bound as a point's is.
+      {"a number with a decimal comma as long as may be",
+       run("1\n1,", longest - 3, '0', "5\n"),
+       {1.0},
+       0,
+       "",
+       0,
+       0,
+       false},
+      {"a number with a decimal comma one byte longer",
+       run("1\n1,", longest - 2, '0', "5\n"),
+       {},
+       1,
+       run("1,", 22, '0', ""),
+       0,
+       0,
+       false},
+      {"a number with a decimal comma of 8 MB",
+       run("2\n1\n1,", 8 << 20, '7', "\n3\n"),
+       {1},
+       2,
+       run("1,", 22, '7', ""),
+       0,
+       0,
+       false},
+      {"a long word that a second comma ends",
+       run("1\n1,", 8 << 20, '7', ",\n"),
+       {1},
+       0,
+       "",
+       1,
+       1,
        false},
       {"a tail of one word of 8 MB", run("1\n5\n", 8 << 20, 'x', ""), {5}, 0, "", 0, 1, false},
       {"999 words after the masses", "1\n5 " + someWords, {5}, 0, "", 0, 999, false},
