@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encodings.h"
 #include "fixtures.h"
 #include "program_runs.h"
+#include "search_cases.h"
 #include "version.h"
 
 namespace loadsplit::testing {
@@ -241,6 +245,47 @@ TEST_F(CommandLineRun, SummaryTellsTheAnswerAndWritesNothing) {
     EXPECT_EQ(outcome.out, toCp866(c.out));
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(folderState(), (FolderState{{kCaseLoadsFile, c.loads}}));
+  }
+}
+
+// The number after `label` in `text` (CP866), as its digits; empty when the
+// label is not there.
+std::string numberAfter(const std::string& text, const std::string& labelUtf8) {
+  const std::string label = toCp866(labelUtf8);
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return {};
+  std::size_t end = at + label.size();
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  return text.substr(at + label.size(), end - at - label.size());
+}
+
+// Wherever the run writes its listing, the summary counts what it writes:
+// loads of every kind that shapes a listing, and a heavy set whose
+// listing of 81 MB the meet in the middle gathers while it counts.
+TEST_F(CommandLineRun, SummaryCountsTheSolutionsTheRunWrites) {
+  std::mt19937 random(34);
+  std::vector<std::pair<std::string, std::string>> sets;
+  for (const LoadsKindRange& kind : kLoadsKinds) {
+    // Whole units of 0.1 g are no masses a loads file can give.
+    if (kind.kind == LoadsKind::kOddUnits) continue;
+    const std::vector<FixedMass> w = makeLoads(kind.kind, 12, random);
+    std::vector<long long> grams;
+    for (std::size_t i = 1; i < w.size(); ++i) grams.push_back(w[i] / 10);
+    sets.emplace_back(kind.name, loadsOf(grams));
+  }
+  sets.emplace_back("46 heavy loads", heavyLoads(46));
+  for (const auto& [name, loads] : sets) {
+    SCOPED_TRACE(name);
+    clearFolder();
+    writeFile(kCaseLoadsFile, loads);
+    const RunOutcome summary = run("", withArguments({"--summary", "loads"}));
+    const RunOutcome full = run("", withArguments({"loads"}));
+    EXPECT_EQ(summary.status, 0);
+    EXPECT_EQ(full.status, 0);
+    const std::string solutions = numberAfter(full.out, "Найдено ");
+    ASSERT_FALSE(solutions.empty()) << full.out;
+    EXPECT_EQ(numberAfter(summary.out, "Решений (наилучших разбиений): "), solutions)
+        << summary.out;
   }
 }
 
