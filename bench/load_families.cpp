@@ -169,6 +169,50 @@ std::string wideOf64(std::uint32_t seed) { return heavyDistinct(seed, 64); }
 std::string wideOf80(std::uint32_t seed) { return heavyDistinct(seed, 80); }
 std::string wideOf100(std::uint32_t seed) { return heavyDistinct(seed, 100); }
 
+// The loads in an order drawn from `random`, by the generator's words alone,
+// as std::shuffle is not the same in every library.
+void shuffleLoads(std::mt19937& random, std::vector<std::int64_t>& grams) {
+  for (std::size_t i = grams.size(); i > 1; --i) {
+    const auto j = static_cast<std::size_t>(drawGrams(random, 0, static_cast<std::int64_t>(i - 1)));
+    std::swap(grams[i - 1], grams[j]);
+  }
+}
+
+// Masses on two scales: n/2 of 800 to 900 kg, then n/2 of 0.001 to 1 kg,
+// heavy first or in a drawn order. Heavy first, no subset of the first
+// loads alone comes near the half.
+std::string twoScales(std::uint32_t seed, int n, bool shuffled) {
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams;
+  for (int i = 0; i < n / 2; ++i) grams.push_back(drawGrams(random, 800000, 900000));
+  for (int i = n / 2; i < n; ++i) grams.push_back(drawGrams(random, 1, 1000));
+  if (shuffled) shuffleLoads(random, grams);
+  return loadsText(grams);
+}
+
+// Five heavy keys (20,800, 15,600, 13,000, 10,400 and 7,800 kg, multiples of
+// 2,600 kg), then n - 5 loads of 10 to 70 kg; or all in a drawn order.
+std::string keysAmongLight(std::uint32_t seed, int n, bool shuffled) {
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams = {20800000, 15600000, 13000000, 10400000, 7800000};
+  while (static_cast<int>(grams.size()) < n) grams.push_back(drawGrams(random, 10000, 70000));
+  if (shuffled) shuffleLoads(random, grams);
+  return loadsText(grams);
+}
+
+std::string scalesOf60(std::uint32_t seed) { return twoScales(seed, 60, false); }
+std::string scalesOf80(std::uint32_t seed) { return twoScales(seed, 80, false); }
+std::string scalesOf100(std::uint32_t seed) { return twoScales(seed, 100, false); }
+std::string shuffledScalesOf60(std::uint32_t seed) { return twoScales(seed, 60, true); }
+std::string shuffledScalesOf80(std::uint32_t seed) { return twoScales(seed, 80, true); }
+std::string shuffledScalesOf100(std::uint32_t seed) { return twoScales(seed, 100, true); }
+std::string keysOf60(std::uint32_t seed) { return keysAmongLight(seed, 60, false); }
+std::string keysOf80(std::uint32_t seed) { return keysAmongLight(seed, 80, false); }
+std::string keysOf100(std::uint32_t seed) { return keysAmongLight(seed, 100, false); }
+std::string shuffledKeysOf60(std::uint32_t seed) { return keysAmongLight(seed, 60, true); }
+std::string shuffledKeysOf80(std::uint32_t seed) { return keysAmongLight(seed, 80, true); }
+std::string shuffledKeysOf100(std::uint32_t seed) { return keysAmongLight(seed, 100, true); }
+
 }  // namespace
 
 const Family kFamilies[] = {
@@ -192,6 +236,20 @@ const Family kFamilies[] = {
     {"wide-64", 64, true, wideOf64},
     {"wide-80", 80, true, wideOf80},
     {"wide-100", 100, true, wideOf100},
+    // Two scales and heavy keys, each heavy first and shuffled: listings of
+    // 10^11 blocks and more, refused on any disk.
+    {"scales-60", 60, true, scalesOf60},
+    {"scales-80", 80, true, scalesOf80},
+    {"scales-100", 100, true, scalesOf100},
+    {"scales-60-shuffled", 60, true, shuffledScalesOf60},
+    {"scales-80-shuffled", 80, true, shuffledScalesOf80},
+    {"scales-100-shuffled", 100, true, shuffledScalesOf100},
+    {"keys-60", 60, true, keysOf60},
+    {"keys-80", 80, true, keysOf80},
+    {"keys-100", 100, true, keysOf100},
+    {"keys-60-shuffled", 60, true, shuffledKeysOf60},
+    {"keys-80-shuffled", 80, true, shuffledKeysOf80},
+    {"keys-100-shuffled", 100, true, shuffledKeysOf100},
 };
 
 const std::size_t kFamilyCount = sizeof(kFamilies) / sizeof(kFamilies[0]);

@@ -29,7 +29,8 @@
 // negative-80 zero-100 consecutive-100 equal-100 distinct-46 distinct-50
 // distinct-51 distinct-52 wide-56 wide-60 wide-64 wide-80 wide-100 (the wide
 // ones refused on disks below 130 GB, 2 TB, 28 TB and 100 TB: give --folder
-// on a file system of the size to try).
+// on a file system of the size to try), scales-60 scales-80 scales-100 and
+// keys-60 keys-80 keys-100, each also with -shuffled (refused).
 // --bound-seconds ends a run that takes longer (as failed), so that a family
 // the search cannot finish fails fast. --program times another build of the
 // program (a copy of an earlier one, say) in place of the one built here.
