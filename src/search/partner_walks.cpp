@@ -11,14 +11,32 @@
 
 namespace loadsplit {
 
-std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
-                            std::int64_t half, bool skipEmpty, std::int64_t bound) {
+namespace {
+
+// leastDeviation over the first-half subsets [begin, end), stopping once
+// it reaches `bound` or `reached` is set by another part that did.
+std::int64_t leastDeviationOver(const SubsetTable& first, const SubsetTable& second,
+                                std::int64_t outer, std::int64_t half, bool skipEmpty,
+                                std::int64_t bound, std::size_t begin, std::size_t end,
+                                std::atomic<bool>& reached) {
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
+  if (begin >= end) return least;
   const std::int64_t size = static_cast<std::int64_t>(subsetCount(second));
   const std::int64_t emptyAt = static_cast<std::int64_t>(second.emptyAt);
   auto secondSum = [&](std::int64_t j) { return sumAt(second, static_cast<std::size_t>(j)); };
-  std::int64_t above = size;  // the first index whose sum is at least the target
-  for (std::size_t i = 0; i < subsetCount(first); ++i) {
+  // The first index whose sum is at least the first target: the targets
+  // only fall from there, as the first half's sums rise.
+  std::int64_t low = 0, above = size;
+  const std::int64_t first0 = half - outer - sumAt(first, begin);
+  while (low < above) {
+    const std::int64_t middle = low + (above - low) / 2;
+    if (secondSum(middle) >= first0) {
+      above = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  for (std::size_t i = begin; i < end; ++i) {
     const std::int64_t target = half - outer - sumAt(first, i);
     while (above > 0 && secondSum(above - 1) >= target) --above;
     std::int64_t up = above, down = above - 1;
@@ -28,9 +46,33 @@ std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second,
     }
     if (up < size) least = std::min(least, secondSum(up) - target);
     if (down >= 0) least = std::min(least, target - secondSum(down));
-    if (least <= bound) break;
+    if (least <= bound) {
+      reached.store(true, std::memory_order_relaxed);
+      break;
+    }
+    // Checked now and then: a look per subset would cost more than it saves.
+    if ((i & 4095) == 0 && reached.load(std::memory_order_relaxed)) break;
   }
   return least;
+}
+
+}  // namespace
+
+std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
+                            std::int64_t half, bool skipEmpty, std::int64_t bound) {
+  // Every deviation is at least `bound`, so a part that stops there, early,
+  // leaves the least the same whatever the others had reached.
+  const int parts = partsFor(first);
+  std::vector<std::int64_t> least(static_cast<std::size_t>(parts),
+                                  std::numeric_limits<std::int64_t>::max());
+  std::atomic<bool> reached{false};
+  runInParallel(parts, [&](int part) {
+    std::size_t begin, end;
+    partBounds(first, part, parts, begin, end);
+    least[static_cast<std::size_t>(part)] =
+        leastDeviationOver(first, second, outer, half, skipEmpty, bound, begin, end, reached);
+  });
+  return *std::min_element(least.begin(), least.end());
 }
 
 namespace {

@@ -18,7 +18,9 @@ namespace loadsplit {
 
 // The least |outer + a + b - half| over the first-half subsets a and the
 // second-half subsets b, leaving out a and b both empty when `skipEmpty`. The
-// walk stops early once it reaches `bound`, which no deviation can undercut.
+// walk stops early once it reaches `bound`, which no deviation can undercut,
+// and is shared among the cores when the tables are large; the least is the
+// same either way.
 std::int64_t leastDeviation(const SubsetTable& first, const SubsetTable& second, std::int64_t outer,
                             std::int64_t half, bool skipEmpty, std::int64_t bound = 0);
 
