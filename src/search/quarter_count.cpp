@@ -21,28 +21,61 @@ constexpr std::uint64_t kMost = ~std::uint64_t{0};
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > kMost - b ? kMost : a + b; }
 
-// One quarter's subsets, sorted by sum, in steps of the loads' common divisor.
+// One quarter's subsets, sorted by sum, in steps of the loads' common
+// divisor, those of one sum (and, where loads are counted, one size) taken
+// together: `many[i]` subsets have sum[i] and size[i]. Light loads give
+// each sum many subsets, so a sweep visits far fewer pairs than there are.
 struct Quarter {
   std::vector<std::int64_t> sum;
   std::vector<std::uint8_t> size;
+  std::vector<std::uint64_t> many;
+  std::uint64_t subsets = 0;       // all of them, many[] added up
+  std::uint64_t mostOfOneSum = 0;  // the most subsets one sum has
 };
 
-Quarter listQuarter(const FixedMass* w, const LoadRange& range, std::int64_t divisor,
-                    bool negated) {
+Quarter listQuarter(const FixedMass* w, const LoadRange& range, std::int64_t divisor, bool negated,
+                    bool bySize) {
   SubsetTable table;
   listSubsets(w, range, table);
   const std::size_t count = subsetCount(table);
   Quarter quarter;
-  quarter.sum.resize(count);
-  quarter.size.resize(count);
+  quarter.subsets = count;
+  std::uint64_t run = 0;
   for (std::size_t i = 0; i < count; ++i) {
     // Negated, the order turns round: the last quarters are swept downward.
     const std::size_t from = negated ? count - 1 - i : i;
-    const std::int64_t sum = sumAt(table, from) / divisor;
-    quarter.sum[i] = negated ? -sum : sum;
-    quarter.size[i] = static_cast<std::uint8_t>(sizeAt(table, from));
+    const std::int64_t scaled = sumAt(table, from) / divisor;
+    const std::int64_t sum = negated ? -scaled : scaled;
+    const auto size = static_cast<std::uint8_t>(bySize ? sizeAt(table, from) : 0);
+    const bool sameSum = !quarter.sum.empty() && quarter.sum.back() == sum;
+    run = sameSum ? run + 1 : 1;
+    quarter.mostOfOneSum = std::max(quarter.mostOfOneSum, run);
+    // Within one sum the sizes need not come in order: only the last entry is joined.
+    if (sameSum && quarter.size.back() == size) {
+      ++quarter.many.back();
+      continue;
+    }
+    quarter.sum.push_back(sum);
+    quarter.size.push_back(size);
+    quarter.many.push_back(1);
   }
   return quarter;
+}
+
+// One entry a subset again, for sweeps that take each entry as one subset.
+void ungroup(Quarter& quarter) {
+  if (quarter.sum.size() == quarter.subsets) return;
+  Quarter one;
+  one.subsets = quarter.subsets;
+  one.mostOfOneSum = quarter.mostOfOneSum;
+  one.sum.reserve(quarter.subsets);
+  one.size.reserve(quarter.subsets);
+  for (std::size_t i = 0; i < quarter.sum.size(); ++i) {
+    one.sum.insert(one.sum.end(), quarter.many[i], quarter.sum[i]);
+    one.size.insert(one.size.end(), quarter.many[i], quarter.size[i]);
+  }
+  one.many.assign(one.sum.size(), 1);
+  quarter = std::move(one);
 }
 
 // The sums x + y of the pairs of two quarters, swept upward one window of
@@ -66,9 +99,11 @@ class PairSweep {
     }
   }
 
-  // Calls visit(sum - lo, size) for every pair of sum in [lo, hi), where lo
-  // is where the last window ended, and moves on to hi.
-  template <typename Visit>
+  // Calls visit(sum - lo, size, pairs) for every pair of entries of sum in
+  // [lo, hi), the pairs of subsets they stand for, where lo is where the
+  // last window ended, and moves on to hi.
+  // kGrouped: the entries stand for many[] subsets each; else for one.
+  template <bool kGrouped, typename Visit>
   void window(std::int64_t hi, Visit&& visit) {
     const std::vector<std::int64_t>& x = x_.sum;
     const std::vector<std::int64_t>& y = y_.sum;
@@ -82,8 +117,10 @@ class PairSweep {
       const std::int64_t limit = hi - x[i];
       const std::int64_t shift = x[i] - lo_;
       const int size = x_.size[i];
+      const std::uint64_t many = kGrouped ? x_.many[i] : 1;
       while (j < yCount && y[j] < limit) {
-        visit(static_cast<std::size_t>(shift + y[j]), size + y_.size[j]);
+        visit(static_cast<std::size_t>(shift + y[j]), size + y_.size[j],
+              kGrouped ? many * y_.many[j] : std::uint64_t{1});
         ++j;
       }
       at_[i] = static_cast<std::uint32_t>(j);
@@ -137,7 +174,7 @@ struct Worker {
 // of bytes, which sparse sums fill without passing 255 a place, stays in a
 // core's nearest cache: false, with the counts left as they were, when a
 // place passed it after all.
-template <typename Number, bool kLoads>
+template <typename Number, bool kLoads, bool kGroupedLow, bool kGroupedHigh>
 bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width, std::int64_t first,
                   std::int64_t stop, Worker& worker, Counts& counts) {
   const std::size_t entries = static_cast<std::size_t>(width);
@@ -166,15 +203,18 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
     const std::int64_t hi = origin + (k + 1) * width;
     std::size_t touches = 0;
     bool wrapped = false;
-    low.window(hi, [&](std::size_t at, int size) {
+    low.window<kGroupedLow>(hi, [&](std::size_t at, int size, std::uint64_t many) {
       const Number before = pairs[at];
       if constexpr (!kBytes) {
         touched[touches] = static_cast<std::uint32_t>(at);
         touches += static_cast<std::size_t>(before == 0);
       }
-      pairs[at] = static_cast<Number>(before + 1);
-      if constexpr (sizeof(Number) == 1) wrapped |= before == 255;
-      if constexpr (kLoads) loads[at] += static_cast<Number>(size);
+      pairs[at] = static_cast<Number>(before + many);
+      if constexpr (sizeof(Number) == 1) {
+        wrapped |= kGroupedLow ? many > 255 - std::uint64_t{before} : before == 255;
+      }
+      if constexpr (kLoads)
+        loads[at] += static_cast<Number>(many * static_cast<std::uint64_t>(size));
     });
     if (wrapped) {
       std::fill(pairs, pairs + entries, Number{0});
@@ -183,18 +223,23 @@ bool countWindows(const Tables& tables, std::int64_t origin, std::int64_t width,
     // A last pair r (negated) meets the target with the first pairs of sum
     // target + r, which this window holds at target + r - lo.
     std::uint64_t subsets = 0, subsetLoads = 0;
-    high.window(hi - target, [&](std::size_t at, int size) {
+    high.window<kGroupedHigh>(hi - target, [&](std::size_t at, int size, std::uint64_t many) {
       const std::uint64_t matched = pairs[at];
-      if constexpr (kBytes) {
+      if constexpr (kBytes && !kGroupedHigh) {
         // At most 255 a pair, which no window's pairs can add past 64 bits.
         subsets += matched;
         return;
       }
-      overflow |= __builtin_add_overflow(subsets, matched, &subsets);
+      std::uint64_t met = matched;
+      if constexpr (kGroupedHigh) overflow |= __builtin_mul_overflow(matched, many, &met);
+      overflow |= __builtin_add_overflow(subsets, met, &subsets);
       if constexpr (kLoads) {
-        overflow |= __builtin_add_overflow(
-            subsetLoads, std::uint64_t{loads[at]} + matched * static_cast<std::uint64_t>(size),
-            &subsetLoads);
+        // Each of the `many` last pairs takes the first pairs' loads and its own.
+        std::uint64_t own = 0, firstLoads = 0;
+        overflow |= __builtin_mul_overflow(met, static_cast<std::uint64_t>(size), &own);
+        overflow |= __builtin_mul_overflow(std::uint64_t{loads[at]}, many, &firstLoads);
+        overflow |= __builtin_add_overflow(subsetLoads, own, &subsetLoads);
+        overflow |= __builtin_add_overflow(subsetLoads, firstLoads, &subsetLoads);
       }
     });
     found.subsets[0] = plus(found.subsets[0], overflow ? kMost : subsets);
@@ -226,6 +271,8 @@ struct Shared {
   const Tables& tables;
   bool narrow;  // no sum can be had by enough first pairs to pass 32 bits
   bool loads;   // the subsets' loads are counted too
+  // The first and the last two quarters' entries stand for many subsets each.
+  bool groupedLow, groupedHigh;
   std::vector<Worker>& workers;
 };
 
@@ -295,21 +342,14 @@ class TargetCount {
         Worker& worker = workers[static_cast<std::size_t>(part)];
         for (std::size_t j = next++; j < jobs.size(); j = next++) {
           const Span& span = jobs[j];
-          if (shared_.narrow && !shared_.loads) {
-            if (!countWindows<std::uint8_t, false>(t, least, width, span.first, span.stop, worker,
-                                                   done[j])) {
-              countWindows<std::uint32_t, false>(t, least, width, span.first, span.stop, worker,
-                                                 done[j]);
-            }
-          } else if (shared_.narrow) {
-            countWindows<std::uint32_t, true>(t, least, width, span.first, span.stop, worker,
-                                              done[j]);
-          } else if (!shared_.loads) {
-            countWindows<std::uint64_t, false>(t, least, width, span.first, span.stop, worker,
-                                               done[j]);
+          if (shared_.groupedLow && shared_.groupedHigh) {
+            count<true, true>(t, least, width, span, worker, done[j]);
+          } else if (shared_.groupedLow) {
+            count<true, false>(t, least, width, span, worker, done[j]);
+          } else if (shared_.groupedHigh) {
+            count<false, true>(t, least, width, span, worker, done[j]);
           } else {
-            countWindows<std::uint64_t, true>(t, least, width, span.first, span.stop, worker,
-                                              done[j]);
+            count<false, false>(t, least, width, span, worker, done[j]);
           }
         }
       });
@@ -323,6 +363,28 @@ class TargetCount {
   }
 
  private:
+  // The windows of `span`, in the narrowest tally the counts allow.
+  template <bool kLow, bool kHigh>
+  void count(const Tables& t, std::int64_t least, std::int64_t width, const Span& span,
+             Worker& worker, Counts& done) const {
+    if (shared_.narrow && !shared_.loads) {
+      if (!countWindows<std::uint8_t, false, kLow, kHigh>(t, least, width, span.first, span.stop,
+                                                          worker, done)) {
+        countWindows<std::uint32_t, false, kLow, kHigh>(t, least, width, span.first, span.stop,
+                                                        worker, done);
+      }
+    } else if (shared_.narrow) {
+      countWindows<std::uint32_t, true, kLow, kHigh>(t, least, width, span.first, span.stop, worker,
+                                                     done);
+    } else if (!shared_.loads) {
+      countWindows<std::uint64_t, false, kLow, kHigh>(t, least, width, span.first, span.stop,
+                                                      worker, done);
+    } else {
+      countWindows<std::uint64_t, true, kLow, kHigh>(t, least, width, span.first, span.stop, worker,
+                                                     done);
+    }
+  }
+
   const Shared& shared_;
   Progress& progress_;
   double progressBase_, progressSpan_;
@@ -351,16 +413,6 @@ std::uint64_t startingOuter(const FixedMass* w, int outer, int n, std::int64_t t
     }
   }
   return mask;
-}
-
-// The most subsets of one sum a quarter has.
-std::size_t mostOfOneSum(const Quarter& q) {
-  std::size_t most = 0;
-  for (std::size_t i = 0, run = 0; i < q.sum.size(); ++i) {
-    run = i > 0 && q.sum[i] == q.sum[i - 1] ? run + 1 : 1;
-    most = std::max(most, run);
-  }
-  return most;
 }
 
 // The threads of the count: every core, as long as their tallies and sweeps
@@ -396,19 +448,36 @@ void countByQuarters(const FixedMass* w, int n, const TargetSums& targets, const
     first += loads;
   }
   Quarter* quarters[4] = {&tables.a, &tables.b, &tables.c, &tables.d};
-  runInParallel(4, [&](int q) { *quarters[q] = listQuarter(w, ranges[q], divisor, q >= 2); });
+  // With an even total the loads follow from the counts (see below), and
+  // the subsets of one sum are taken together whatever their sizes.
+  const bool even = total % 2 == 0;
+  runInParallel(4,
+                [&](int q) { *quarters[q] = listQuarter(w, ranges[q], divisor, q >= 2, !even); });
+  // Taken together, the subsets of one sum save a sweep most of its visits
+  // where light loads repeat sums; where they seldom do, a visit that need
+  // not multiply is the quicker. Each sweep, of two quarters, is judged by
+  // the pairs it would visit against the pairs there are.
+  auto worthGrouping = [](const Quarter& x, const Quarter& y) {
+    return static_cast<double>(x.sum.size()) * static_cast<double>(y.sum.size()) * 2 <=
+           static_cast<double>(x.subsets) * static_cast<double>(y.subsets);
+  };
+  const bool groupedLow = worthGrouping(tables.a, tables.b);
+  const bool groupedHigh = worthGrouping(tables.c, tables.d);
+  runInParallel(4, [&](int q) {
+    if (!(q < 2 ? groupedLow : groupedHigh)) ungroup(*quarters[q]);
+  });
   // Whether no sum of first pairs can be had by so many pairs that their
   // number or their loads pass 32 bits.
-  const double mostPairs = std::min(
-      static_cast<double>(tables.a.sum.size()) * static_cast<double>(mostOfOneSum(tables.b)),
-      static_cast<double>(tables.b.sum.size()) * static_cast<double>(mostOfOneSum(tables.a)));
+  const double mostPairs =
+      std::min(static_cast<double>(tables.a.subsets) * static_cast<double>(tables.b.mostOfOneSum),
+               static_cast<double>(tables.b.subsets) * static_cast<double>(tables.a.mostOfOneSum));
   std::vector<Worker> workers(static_cast<std::size_t>(countThreads(tables)));
   // With an even total the targets lie either side of the half, and the
   // second part of a first part that meets one meets the other (or the same
   // one, where they are one): one target's count tells the other's, and
   // the loads follow from the counts, so the tally holds counts alone.
-  const bool even = total % 2 == 0;
-  const Shared shared{tables, mostPairs * 64 < 4294967296.0, !even, workers};
+  const Shared shared{tables, mostPairs * 64 < 4294967296.0, !even, groupedLow, groupedHigh,
+                      workers};
   const int counted = even ? 1 : targets.count;
   auto withMirror = [&](const Counts& c) {
     if (!even) return c;
@@ -433,9 +502,9 @@ void countByQuarters(const FixedMass* w, int n, const TargetSums& targets, const
   };
   // Up to 60 loads the whole count takes about a second: it is had exact,
   // whatever the bound.
-  const bool wholeCount = outer == 0 && static_cast<double>(tables.a.sum.size()) *
-                                                static_cast<double>(tables.b.sum.size()) <=
-                                            static_cast<double>(wholeUpTo);
+  const bool wholeCount =
+      outer == 0 && static_cast<double>(tables.a.subsets) * static_cast<double>(tables.b.subsets) <=
+                        static_cast<double>(wholeUpTo);
   if (wholeCount) byteBound = kMost;
   Counts sum;
   const std::uint64_t outerSubsets = std::uint64_t{1} << outer;
