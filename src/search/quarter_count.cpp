@@ -312,7 +312,7 @@ class TargetCount {
     const double pairs = static_cast<double>(t.a.sum.size()) * static_cast<double>(t.b.sum.size());
     const double density = pairs / static_cast<double>(lowMax - lowMin + 1);
     const double wanted =
-        std::clamp(double{1 << 21} / std::max(density, 1e-9), double{1 << 10}, double{1 << 18});
+        std::clamp(double{1 << 21} / std::max(density, 1e-9), double{1 << 4}, double{1 << 18});
     const std::int64_t width = static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(
         std::min<double>(wanted, static_cast<double>(most - least + 1)))));
     const std::int64_t windows = (most - least) / width + 1;
@@ -395,6 +395,32 @@ std::uint64_t bytesOf(const BlockSizes& sizes, const Counts& counts) {
   return listingBytes(sizes, counts.subsets, counts.loads);
 }
 
+// w[0..n] as the count takes them: where the outer loads together pass half
+// the inner ones, most outer subsets leave the target out of the inner
+// loads' reach and cost a sweep of every window for no solution, so the
+// `outer` lightest loads (by absolute mass) come first instead, the others
+// after them in their order. The count is the same in any order.
+std::vector<FixedMass> orderedForCount(const FixedMass* w, int n, int outer) {
+  std::vector<FixedMass> ordered(w, w + static_cast<std::size_t>(std::max(n, 0)) + 1);
+  std::int64_t outerMass = 0, innerMass = 0;
+  for (int i = 1; i <= n; ++i) (i <= outer ? outerMass : innerMass) += std::llabs(w[i]);
+  if (outer == 0 || 2 * outerMass <= innerMass) return ordered;
+  std::vector<int> byMass(static_cast<std::size_t>(n));
+  std::iota(byMass.begin(), byMass.end(), 1);
+  std::stable_sort(byMass.begin(), byMass.end(),
+                   [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
+  std::vector<bool> light(static_cast<std::size_t>(n) + 1, false);
+  for (int k = 0; k < outer; ++k)
+    light[static_cast<std::size_t>(byMass[static_cast<std::size_t>(k)])] = true;
+  std::size_t at = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 1; i <= n; ++i) {
+      if (light[static_cast<std::size_t>(i)] == (pass == 0)) ordered[at++] = w[i];
+    }
+  }
+  return ordered;
+}
+
 // The outer subset to count first: one whose chosen loads bring the rest
 // nearest to the inner loads' middle, where most of the subsets lie.
 std::uint64_t startingOuter(const FixedMass* w, int outer, int n, std::int64_t target) {
@@ -430,11 +456,13 @@ int countThreads(const Tables& tables) {
 
 }  // namespace
 
-void countByQuarters(const FixedMass* w, int n, const TargetSums& targets, const BlockSizes& sizes,
-                     std::uint64_t byteBound, Progress& progress, QuarterCount& count,
-                     std::uint64_t wholeUpTo) {
+void countByQuarters(const FixedMass* given, int n, const TargetSums& targets,
+                     const BlockSizes& sizes, std::uint64_t byteBound, Progress& progress,
+                     QuarterCount& count, std::uint64_t wholeUpTo) {
   count = QuarterCount();
   const int outer = std::max(0, n - kMostQuarterLoads);
+  const std::vector<FixedMass> ordered = orderedForCount(given, n, outer);
+  const FixedMass* w = ordered.data();
   const int inner = n - outer;
   std::int64_t divisor = 0, total = 0;
   for (int i = outer + 1; i <= n; ++i) divisor = std::gcd(divisor, std::int64_t{w[i]});
