@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <set>
@@ -227,6 +229,44 @@ TEST_F(ManyLoads, ListingNoDiskHoldsIsRefusedWithAnOptimalDivision) {
     expectNoSpaceRefusal(outcome.err, c.grams, "0.000");
     EXPECT_EQ(folderState(), (FolderState{{"many.txt", loads}}));
   }
+}
+
+// Masses on two scales, the heavy ones first (40 of 800 to 900 kg, then 40 of
+// 1 g to 1 kg): refused at once, no disk holding the listing, with the least
+// difference the light loads can always reach (0 g, or 1 g for an odd total)
+// and a first part that has it.
+TEST_F(ManyLoads, TwoScalesHeavyFirstAreRefusedAtOnceWithADivision) {
+  std::vector<long long> grams = randomGrams(40, 800000, 900000, 80);
+  const std::vector<long long> light = randomGrams(40, 1, 1000, 81);
+  grams.insert(grams.end(), light.begin(), light.end());
+  const long long total = std::accumulate(grams.begin(), grams.end(), 0LL);
+  clearFolder();
+  const std::string loads = loadsOf(grams);
+  writeFile("many.txt", loads);
+  // Bounded as any run is, however slow the machine: the answer is the test.
+  const RunOutcome outcome = run("many\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, prompt());
+  const std::string least = toCp866(". Наименьшая разница масс частей: ") +
+                            (total % 2 == 0 ? "0.000" : "0.001") +
+                            toCp866(" кг. Одно из лучших разбиений, первая часть: грузы ");
+  const std::size_t at = outcome.err.find(least);
+  ASSERT_NE(at, std::string::npos) << outcome.err;
+  ASSERT_EQ(outcome.err.rfind(toCp866("Ошибка: решения не поместятся на диске: решений "), 0), 0u);
+  long long first = 0;
+  std::string numbers = outcome.err.substr(at + least.size());
+  ASSERT_GE(numbers.size(), 2u);
+  ASSERT_EQ(numbers.substr(numbers.size() - 2), ".\n");
+  numbers.resize(numbers.size() - 2);
+  for (std::size_t from = 0; from < numbers.size();) {
+    const std::size_t comma = std::min(numbers.find(", ", from), numbers.size());
+    const int load = std::stoi(numbers.substr(from, comma - from));
+    ASSERT_TRUE(load >= 1 && load <= 80) << load;
+    first += grams[static_cast<std::size_t>(load - 1)];
+    from = comma + 2;
+  }
+  EXPECT_EQ(std::llabs(total - 2 * first), total % 2) << "the first part named weighs " << first;
+  EXPECT_EQ(folderState(), (FolderState{{"many.txt", loads}}));
 }
 
 }  // namespace
