@@ -112,6 +112,17 @@ bool typedWithExtension(FileSystem& files, const std::string& baseName) {
          probe.openRegular(baseName) != OpenResult::kMissing;
 }
 
+// Takes the ".txt" the user typed off `baseName`, and begins the warning
+// that says which file is the loads file now.
+Warning extensionTakenOff(std::string& baseName) {
+  const std::string typed = baseName + ".txt";
+  baseName.resize(baseName.size() - kLoadsExtension.size());
+  return std::move(Warning(texts::kTypedExtensionBefore)
+                       .raw(typed)
+                       .text(texts::kTypedExtensionLoads)
+                       .raw(baseName + ".txt"));
+}
+
 // The missing-file message leaves the console mid-line; a message that
 // follows it starts on a line of its own, on standard error only.
 int failRun(const RunOptions& options, Progress& progress, const Status& status,
@@ -141,13 +152,7 @@ int runSummary(FileSystem& files, std::string baseName) {
   RunOptions options;
   options.dialogue = false;
   if (typedWithExtension(files, baseName)) {
-    const std::string typed = baseName + ".txt";
-    baseName.resize(baseName.size() - kLoadsExtension.size());
-    printWarning(Warning(texts::kTypedExtensionBefore)
-                     .raw(typed)
-                     .text(texts::kTypedExtensionLoads)
-                     .raw(baseName + ".txt")
-                     .text(texts::kSummaryExtensionEnd));
+    printWarning(extensionTakenOff(baseName).text(texts::kSummaryExtensionEnd));
   }
   const std::string loadsPath = baseName + ".txt";
   LoadTable table;
@@ -229,12 +234,7 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
                        .text(texts::kNothingDone));
   }
   if (typedWithExtension(files, baseName)) {
-    const std::string typed = baseName + ".txt";
-    baseName.resize(baseName.size() - kLoadsExtension.size());
-    printWarning(Warning(texts::kTypedExtensionBefore)
-                     .raw(typed)
-                     .text(texts::kTypedExtensionLoads)
-                     .raw(baseName + ".txt")
+    printWarning(extensionTakenOff(baseName)
                      .text(texts::kTypedExtensionResult)
                      .raw(baseName + "allold.txt")
                      .text("\"."));
