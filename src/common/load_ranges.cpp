@@ -1,6 +1,8 @@
 #include "common/load_ranges.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <numeric>
 
 namespace loadsplit {
 
@@ -15,6 +17,29 @@ LoadRanges splitIntoRanges(int n, int maxHalfLoads) {
   ranges.firstHalf.first = ranges.outer.count + 1;
   ranges.secondHalf.first = ranges.outer.count + ranges.firstHalf.count + 1;
   return ranges;
+}
+
+std::vector<int> lightestFirst(const FixedMass* w, int n, int count) {
+  std::vector<int> byMass(static_cast<std::size_t>(std::max(n, 0)));
+  std::iota(byMass.begin(), byMass.end(), 1);
+  std::stable_sort(byMass.begin(), byMass.end(),
+                   [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
+  std::vector<bool> light(byMass.size() + 1, false);
+  for (int k = 0; k < std::min(count, n); ++k)
+    light[static_cast<std::size_t>(byMass[static_cast<std::size_t>(k)])] = true;
+  std::vector<int> order = {0};
+  for (const bool lightOnes : {true, false}) {
+    for (int i = 1; i <= n; ++i) {
+      if (light[static_cast<std::size_t>(i)] == lightOnes) order.push_back(i);
+    }
+  }
+  return order;
+}
+
+std::vector<FixedMass> loadsInOrder(const FixedMass* w, const std::vector<int>& order) {
+  std::vector<FixedMass> ordered(order.size(), 0);
+  for (std::size_t i = 1; i < order.size(); ++i) ordered[i] = w[order[i]];
+  return ordered;
 }
 
 }  // namespace loadsplit

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "common/common.h"
 
 namespace loadsplit {
 
@@ -39,5 +42,15 @@ struct RangeMasks {
 // the larger share. A small cap brings in the outer loads sooner, for the same
 // output; it gives way where the outer masks would outgrow 64 bits.
 LoadRanges splitIntoRanges(int n, int maxHalfLoads = kMaxHalfLoads);
+
+// An order of the loads w[1..n] with the `count` lightest (by absolute mass,
+// ties by number) first, the others after them in their own order: order[i]
+// is the load at position i, order[0] is 0. A search that counts the same in
+// any order takes light loads for its outer ones, whose subsets all stay
+// near the half.
+std::vector<int> lightestFirst(const FixedMass* w, int n, int count);
+
+// w[0..n] in `order` (as lightestFirst gives it), w[0] staying 0.
+std::vector<FixedMass> loadsInOrder(const FixedMass* w, const std::vector<int>& order);
 
 }  // namespace loadsplit

@@ -24,6 +24,10 @@ std::uint64_t doubled(std::uint64_t bytes) {
              : 2 * bytes;
 }
 
+std::uint64_t largestFile(const FileSizeLimits& limits) {
+  return std::min(limits.process, limits.fileSystem);
+}
+
 // The folder part of a path, "" for the current folder.
 std::string_view folderOf(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -65,13 +69,8 @@ std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
 
 FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath) {
   FreeSpace space;
-  FileSizeLimits scratchLimits, resultLimits;
-  files.fileSizeLimits("", scratchLimits);
-  files.fileSizeLimits(std::string(folderOf(resultPath)), resultLimits);
-  space.scratchLargest = std::min(scratchLimits.process, scratchLimits.fileSystem);
-  space.resultLargest = std::min(resultLimits.process, resultLimits.fileSystem);
-  space.scratchLimitedByProcess = scratchLimits.process <= scratchLimits.fileSystem;
-  space.resultLimitedByProcess = resultLimits.process <= resultLimits.fileSystem;
+  files.fileSizeLimits("", space.scratchLimits);
+  files.fileSizeLimits(std::string(folderOf(resultPath)), space.resultLimits);
   DiskSpace scratch, result;
   FileError error = FileError::kNone;
   if (!files.freeSpace("", scratch, error) ||
@@ -88,14 +87,17 @@ FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath) {
 }
 
 std::uint64_t countingBound(const FreeSpace& space) {
-  const std::uint64_t largest = std::min(space.scratchLargest, space.resultLargest);
+  const std::uint64_t largest =
+      std::min(largestFile(space.scratchLimits), largestFile(space.resultLimits));
   if (!space.known) return largest;
   if (space.shared) return std::min(largest, space.scratchFree / 2);
   return std::min({largest, space.scratchFree, space.resultFree});
 }
 
 bool listingFits(const FreeSpace& space, std::uint64_t bytes) {
-  if (bytes > space.scratchLargest || bytes > space.resultLargest) return false;
+  if (bytes > largestFile(space.scratchLimits) || bytes > largestFile(space.resultLimits)) {
+    return false;
+  }
   if (!space.known) return true;
   if (space.shared) return doubled(roundUp(bytes, space.scratchBlock)) <= space.scratchFree;
   return roundUp(bytes, space.scratchBlock) <= space.scratchFree &&
@@ -106,21 +108,20 @@ Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSp
   const bool atLeast = !size.complete;
   // No room freed would make a file larger than its folder takes: that is
   // the reason to tell.
-  const bool scratchTooLarge = bytes > space.scratchLargest;
-  const bool tooLarge = scratchTooLarge || bytes > space.resultLargest;
+  const bool scratchTooLarge = bytes > largestFile(space.scratchLimits);
+  const bool resultTooLarge = bytes > largestFile(space.resultLimits);
+  const bool tooLarge = scratchTooLarge || resultTooLarge;
   Status message = failure(tooLarge ? texts::kTooLargeBefore.view() : texts::kNoRoomBefore.view());
   if (atLeast) message.text(texts::kAtLeast);
   message.text(std::to_string(size.solutions)).text(texts::kNoRoomNeeded);
   if (atLeast) message.text(texts::kAtLeast);
   if (tooLarge) {
-    const bool both = bytes > space.scratchLargest && bytes > space.resultLargest;
-    const std::uint64_t largest = scratchTooLarge ? space.scratchLargest : space.resultLargest;
-    const bool byProcess =
-        scratchTooLarge ? space.scratchLimitedByProcess : space.resultLimitedByProcess;
-    appendNeedAndRoom(message, bytes, largest,
-                      both              ? texts::kTooLargeForEach.view()
-                      : scratchTooLarge ? texts::kNoRoomForScratch.view()
-                                        : texts::kNoRoomForResult.view(),
+    const FileSizeLimits& limits = scratchTooLarge ? space.scratchLimits : space.resultLimits;
+    const bool byProcess = limits.process <= limits.fileSystem;
+    appendNeedAndRoom(message, bytes, largestFile(limits),
+                      scratchTooLarge && resultTooLarge ? texts::kTooLargeForEach.view()
+                      : scratchTooLarge                 ? texts::kNoRoomForScratch.view()
+                                                        : texts::kNoRoomForResult.view(),
                       texts::kTooLargeLargest);
     message.text(byProcess ? texts::kTooLargeByProcess.view()
                            : texts::kTooLargeByFileSystem.view());

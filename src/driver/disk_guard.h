@@ -19,10 +19,8 @@ struct FreeSpace {
   bool shared = false;  // scratch and result on the same file system
   std::uint64_t scratchFree = 0, resultFree = 0;
   std::uint64_t scratchBlock = 1, resultBlock = 1;
-  // The largest file each folder takes, known or not (kNoFileSizeLimit);
-  // and whether the process's limit, not the file system's, sets it.
-  std::uint64_t scratchLargest = kNoFileSizeLimit, resultLargest = kNoFileSizeLimit;
-  bool scratchLimitedByProcess = false, resultLimitedByProcess = false;
+  // What limits a file's size in each folder, known or not (kNoFileSizeLimit).
+  FileSizeLimits scratchLimits, resultLimits;
 };
 
 // The bytes a run over w[1..n] writes into each of its files: the listing

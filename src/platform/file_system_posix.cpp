@@ -63,6 +63,9 @@ bool overridesOwnership() {
   return (std::strtoull(effective.c_str(), nullptr, 16) & kFileOwner) != 0;
 }
 
+// A folder as the system calls take it: "" is the current one.
+std::string folderName(const std::string& folder) { return folder.empty() ? "." : folder; }
+
 // The folder `path` is named in, as stat(2) takes it.
 std::string folderOfPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -246,7 +249,7 @@ bool SystemFileSystem::fileInfo(const std::string& path, LinkMode links, FileInf
 
 bool SystemFileSystem::listFolder(const std::string& folder, std::vector<std::string>& names,
                                   FileError& error) {
-  DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
+  DIR* entries = ::opendir(folderName(folder).c_str());
   if (entries == nullptr) {
     error = errorOf(errno);
     return false;
@@ -316,7 +319,7 @@ bool SystemFileSystem::canReplace(const std::string& path, FileError& error) {
 }
 
 bool SystemFileSystem::canChangeNames(const std::string& folder, FileError& error) {
-  switch (attributeOf(folder.empty() ? std::string(".") : folder)) {
+  switch (attributeOf(folderName(folder))) {
     case Attribute::kImmutable:
       error = FileError::kFolderImmutable;
       return false;
@@ -334,7 +337,7 @@ void SystemFileSystem::fileSizeLimits(const std::string& folder, FileSizeLimits&
   if (::getrlimit(RLIMIT_FSIZE, &own) == 0 && own.rlim_cur != RLIM_INFINITY) {
     limits.process = static_cast<std::uint64_t>(own.rlim_cur);
   }
-  limits.fileSystem = largestFileOn(folder.empty() ? std::string(".") : folder);
+  limits.fileSystem = largestFileOn(folderName(folder));
 }
 
 bool SystemFileSystem::setOwner(const std::string& path, std::uint32_t owner, std::uint32_t group,
@@ -347,8 +350,7 @@ bool SystemFileSystem::setOwner(const std::string& path, std::uint32_t owner, st
 }
 
 bool SystemFileSystem::syncFolder(const std::string& folder, FileError& error) {
-  const int fd =
-      openRetrying(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openRetrying(folderName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = errorOf(errno);
     return false;
@@ -366,7 +368,7 @@ bool SystemFileSystem::syncFolder(const std::string& folder, FileError& error) {
 }
 
 bool SystemFileSystem::freeSpace(const std::string& folder, DiskSpace& space, FileError& error) {
-  const std::string name = folder.empty() ? std::string(".") : folder;
+  const std::string name = folderName(folder);
   struct statvfs system;
   struct stat info;
   if (statvfs(name.c_str(), &system) != 0 || stat(name.c_str(), &info) != 0) {

@@ -106,22 +106,27 @@ bool FileWriter::truncate() {
   return handle_ != -1 && !failed_;
 }
 
-bool FileWriter::sync() {
-  if (handle_ == -1 || failed_) return false;
-  flushBuffer();
-  FileError error = FileError::kNone;
-  return !failed_ && files_.syncData(handle_, error);
-}
-
-bool FileWriter::syncOrFail() {
+bool FileWriter::syncAll(FileError& error) {
   if (handle_ == -1 || failed_) {
-    fail(FileError::kOther);
+    error = failed_ ? error_ : FileError::kOther;
     return false;
   }
   flushBuffer();
-  if (failed_) return false;
+  if (failed_) {
+    error = error_;
+    return false;
+  }
+  return files_.syncData(handle_, error);
+}
+
+bool FileWriter::sync() {
+  FileError ignored = FileError::kNone;
+  return syncAll(ignored);
+}
+
+bool FileWriter::syncOrFail() {
   FileError error = FileError::kNone;
-  if (files_.syncData(handle_, error)) return true;
+  if (syncAll(error)) return true;
   fail(error);
   return false;
 }

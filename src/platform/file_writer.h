@@ -80,6 +80,9 @@ class FileWriter {
   FileError error() const { return error_; }
 
  private:
+  // Writes out what is queued and waits for the disk; false, with the
+  // reason, when a write failed or the system cannot tell it has the bytes.
+  bool syncAll(FileError& error);
   // Forgets any earlier file and failure, for a new one named `path`.
   void reset(std::string_view path);
   void flushBuffer();

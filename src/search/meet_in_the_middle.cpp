@@ -124,35 +124,13 @@ std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progre
   return least;
 }
 
-// Positions 1..n of the loads with the outer ones, first in order, the
-// lightest (by absolute mass, ties by number) and the others after them in
-// their order: order[i] is the load at position i; order[0] is 0. Empty
-// when the outer loads are the lightest already.
-std::vector<int> lightestOuterFirst(const FixedMass* w, int n, const LoadRange& outer) {
-  std::vector<int> byMass(static_cast<std::size_t>(n));
-  std::iota(byMass.begin(), byMass.end(), 1);
-  std::stable_sort(byMass.begin(), byMass.end(),
-                   [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
-  const auto light = static_cast<std::size_t>(outer.count);
-  const std::int64_t heaviestOuter = std::llabs(w[byMass[light - 1]]);
-  bool lightest = true;
-  for (int i = outer.first + outer.count; i <= n && lightest; ++i) {
-    lightest = std::llabs(w[i]) >= heaviestOuter;
+// Whether `order` (lightestFirst) leaves every load where it stands: the
+// outer loads are the lightest already.
+bool leavesInPlace(const std::vector<int>& order) {
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (order[i] != static_cast<int>(i)) return false;
   }
-  for (int i = outer.first; i < outer.first + outer.count && lightest; ++i) {
-    lightest = std::llabs(w[i]) <= heaviestOuter;
-  }
-  if (lightest) return {};
-  std::vector<bool> isOuter(static_cast<std::size_t>(n) + 1, false);
-  for (std::size_t k = 0; k < light; ++k) isOuter[static_cast<std::size_t>(byMass[k])] = true;
-  std::vector<int> order = {0};
-  for (int i = 1; i <= n; ++i) {
-    if (isOuter[static_cast<std::size_t>(i)]) order.push_back(i);
-  }
-  for (int i = 1; i <= n; ++i) {
-    if (!isOuter[static_cast<std::size_t>(i)]) order.push_back(i);
-  }
-  return order;
+  return true;
 }
 
 // The least deviation, and one first part at it, from a search over the
@@ -162,10 +140,7 @@ std::vector<int> lightestOuterFirst(const FixedMass* w, int n, const LoadRange& 
 // outer subsets first. Its example is mapped back to the loads' numbers.
 MeetInTheMiddle::Least leastWithLightOuterLoads(const MeetInTheMiddle::State& search,
                                                 const std::vector<int>& order, Progress& progress) {
-  std::vector<FixedMass> reordered(static_cast<std::size_t>(search.n) + 1, 0);
-  for (int i = 1; i <= search.n; ++i) {
-    reordered[static_cast<std::size_t>(i)] = search.w[order[static_cast<std::size_t>(i)]];
-  }
+  const std::vector<FixedMass> reordered = loadsInOrder(search.w, order);
   MeetInTheMiddle light(reordered.data(), search.n, search.ranges);
   MeetInTheMiddle::Least least = light.findLeast(progress);
   for (int& load : least.example) load = order[static_cast<std::size_t>(load)];
@@ -375,8 +350,8 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
 
   progress.start();
   if (ranges.outer.count > 0 && !search.leastGiven) {
-    const std::vector<int> order = lightestOuterFirst(w, n, ranges.outer);
-    if (!order.empty()) {
+    const std::vector<int> order = lightestFirst(w, n, ranges.outer.count);
+    if (!leavesInPlace(order)) {
       search.given = leastWithLightOuterLoads(search, order, progress);
       search.leastGiven = true;
     }
@@ -392,8 +367,7 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
   // The best deviation starts at twice the half and only a tie with it is kept.
   search.writes = search.least <= 2 * search.half;
   if (search.writes) {
-    search.targets = TargetSums{{search.half - search.least, search.half + search.least},
-                                search.least == 0 ? 1 : 2};
+    search.targets = targetsAt(search.half, search.least);
     search.size.least = search.least;
     countListing(search, byteBound, progress);
     if (search.size.example.empty() && search.leastGiven)
@@ -414,8 +388,7 @@ MeetInTheMiddle::Least MeetInTheMiddle::findLeast(Progress& progress) {
   least.deviation = findLeastDeviation(search, progress, at);
   least.writes = least.deviation <= 2 * search.half;
   if (least.writes) {
-    const TargetSums targets{{search.half - least.deviation, search.half + least.deviation},
-                             least.deviation == 0 ? 1 : 2};
+    const TargetSums targets = targetsAt(search.half, least.deviation);
     addSizeTotals(search.second);
     PartnerCount count;
     countPartners(search.first, search.second, at, outerSum(search, at), std::popcount(at), targets,

@@ -31,6 +31,11 @@ struct TargetSums {
   int count = 0;
 };
 
+// The targets of the first parts at `least` from `half`.
+inline TargetSums targetsAt(std::int64_t half, std::int64_t least) {
+  return TargetSums{{half - least, half + least}, least == 0 ? 1 : 2};
+}
+
 // A first-half subset's second-half partners: the slices [begin, end) of the
 // second half whose sums meet each target (empty when begin == end).
 struct Partners {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/load_ranges.h"
 #include "common/parallel.h"
 #include "platform/cores.h"
 #include "search/subset_table.h"
@@ -401,24 +402,12 @@ std::uint64_t bytesOf(const BlockSizes& sizes, const Counts& counts) {
 // `outer` lightest loads (by absolute mass) come first instead, the others
 // after them in their order. The count is the same in any order.
 std::vector<FixedMass> orderedForCount(const FixedMass* w, int n, int outer) {
-  std::vector<FixedMass> ordered(w, w + static_cast<std::size_t>(std::max(n, 0)) + 1);
   std::int64_t outerMass = 0, innerMass = 0;
   for (int i = 1; i <= n; ++i) (i <= outer ? outerMass : innerMass) += std::llabs(w[i]);
-  if (outer == 0 || 2 * outerMass <= innerMass) return ordered;
-  std::vector<int> byMass(static_cast<std::size_t>(n));
-  std::iota(byMass.begin(), byMass.end(), 1);
-  std::stable_sort(byMass.begin(), byMass.end(),
-                   [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
-  std::vector<bool> light(static_cast<std::size_t>(n) + 1, false);
-  for (int k = 0; k < outer; ++k)
-    light[static_cast<std::size_t>(byMass[static_cast<std::size_t>(k)])] = true;
-  std::size_t at = 1;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 1; i <= n; ++i) {
-      if (light[static_cast<std::size_t>(i)] == (pass == 0)) ordered[at++] = w[i];
-    }
+  if (outer == 0 || 2 * outerMass <= innerMass) {
+    return std::vector<FixedMass>(w, w + static_cast<std::size_t>(std::max(n, 0)) + 1);
   }
-  return ordered;
+  return loadsInOrder(w, lightestFirst(w, n, outer));
 }
 
 // The outer subset to count first: one whose chosen loads bring the rest

@@ -344,7 +344,7 @@ bool SumSearch::prepare(std::uint64_t, Progress& progress) {
   s.size.least = s.least;
   s.writes = s.least <= 2 * s.half;
   if (!s.writes) return true;
-  s.targets = TargetSums{{s.half - s.least, s.half + s.least}, s.least == 0 ? 1 : 2};
+  s.targets = targetsAt(s.half, s.least);
   for (int t = 0; t < s.targets.count; ++t) s.start[t] = (s.targets.sum[t] - negatives) / divisor;
   if (!buildTables(s)) return decline();
 
