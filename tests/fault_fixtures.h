@@ -146,7 +146,7 @@ class UnprivilegedFault : public Fault {
  protected:
   void SetUp() override {
     Fault::SetUp();
-    const std::string problem = unprivilegedRunProblem();
+    const std::string problem = unprivilegedRunProblem(dir());
     if (!problem.empty()) GTEST_SKIP() << "cannot run the program unprivileged: " << problem;
   }
 

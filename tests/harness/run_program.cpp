@@ -396,7 +396,7 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
   return outcome;
 }
 
-std::string unprivilegedRunProblem() {
+std::string unprivilegedRunProblem(const std::string& folder) {
   if (runner()) {
     return "the program runs through " + std::string(runner()) +
            ", which keeps state of the user's";
@@ -408,7 +408,8 @@ std::string unprivilegedRunProblem() {
   pid_t child = fork();
   if (child == 0) {
     if (!dropPrivileges()) _exit(2);
-    _exit(access(program.c_str(), X_OK) == 0 ? 0 : 3);
+    if (access(program.c_str(), X_OK) != 0) _exit(3);
+    _exit(folder.empty() || access(folder.c_str(), X_OK) == 0 ? 0 : 4);
   }
   int raw = 0;
   if (child < 0 || waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) {
@@ -419,6 +420,9 @@ std::string unprivilegedRunProblem() {
       return "";
     case 2:
       return "root cannot change to user " + std::to_string(kUnprivilegedId);
+    case 4:
+      return "user " + std::to_string(kUnprivilegedId) + " cannot reach the test's folder " +
+             folder + " (a temporary folder open to no one else?)";
     default:
       return "user " + std::to_string(kUnprivilegedId) + " cannot reach " + program;
   }

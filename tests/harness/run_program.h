@@ -147,8 +147,8 @@ RunOutcome runProgram(const std::string& folder, const std::string& input,
                       const RunOptions& options = {});
 
 // Why an unprivileged run cannot take place here (root cannot give up its
-// rights, the program lies where that user cannot reach, a runner such as
-// Wine is in use), or an empty string when it can.
-std::string unprivilegedRunProblem();
+// rights, the program or `folder`, where given, lies where that user cannot
+// reach, a runner such as Wine is in use), or an empty string when it can.
+std::string unprivilegedRunProblem(const std::string& folder = "");
 
 }  // namespace loadsplit::testing
