@@ -249,20 +249,22 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   // place is refused before the search spends its time, before any block is
   // written, and before a missing loads file is promised or made, so a
   // refused run leaves no file of random masses behind.
+  // Once open, a run that fails gives its files up through abandon(), which
+  // names any it could not remove.
   RunOutput output(files);
   if (afterMissing) {
     Status opened = output.open(resultPath);
     if (!opened.ok()) return failRun(options, *progress, opened);
     printNotice(missingLoadsNotice(loadsPath));
     Status generated = generateLoads(files, loadsPath);
-    if (!generated.ok()) return failRun(options, *progress, generated, true);
+    if (!generated.ok()) return failRun(options, *progress, output.abandon(generated), true);
     read = readLoads(files, loadsPath, table);
     if (read.problem == LoadsProblem::kMissing) {  // created, yet gone again
       printNotice(missingLoadsNotice(loadsPath));
-      return failRun(options, *progress, failureAboutFile(loadsPath, texts::kCannotOpenLoads),
-                     true);
+      return failRun(options, *progress,
+                     output.abandon(failureAboutFile(loadsPath, texts::kCannotOpenLoads)), true);
     }
-    if (!read.status.ok()) return failRun(options, *progress, read.status, true);
+    if (!read.status.ok()) return failRun(options, *progress, output.abandon(read.status), true);
   }
   if (!read.status.ok()) return failRun(options, *progress, read.status);
   for (const Warning& warning : read.warnings) printWarning(warning);
@@ -270,8 +272,8 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   std::vector<FixedMass> w;
   Status converted = toFixedMasses(table, w);
   if (!converted.ok())
-    return failRun(options, *progress, failureAboutFile(loadsPath, "").append(converted),
-                   afterMissing);
+    return failRun(options, *progress,
+                   output.abandon(failureAboutFile(loadsPath, "").append(converted)), afterMissing);
 
   if (!afterMissing) {
     Status opened = output.open(resultPath);
