@@ -19,21 +19,35 @@ LoadRanges splitIntoRanges(int n, int maxHalfLoads) {
   return ranges;
 }
 
-std::vector<int> lightestFirst(const FixedMass* w, int n, int count) {
+namespace {
+
+// The `count` loads that come first by `before` (ties by number), then the
+// others in their own order.
+template <typename Before>
+std::vector<int> chosenFirst(int n, int count, Before before) {
   std::vector<int> byMass(static_cast<std::size_t>(std::max(n, 0)));
   std::iota(byMass.begin(), byMass.end(), 1);
-  std::stable_sort(byMass.begin(), byMass.end(),
-                   [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
-  std::vector<bool> light(byMass.size() + 1, false);
+  std::stable_sort(byMass.begin(), byMass.end(), before);
+  std::vector<bool> chosen(byMass.size() + 1, false);
   for (int k = 0; k < std::min(count, n); ++k)
-    light[static_cast<std::size_t>(byMass[static_cast<std::size_t>(k)])] = true;
+    chosen[static_cast<std::size_t>(byMass[static_cast<std::size_t>(k)])] = true;
   std::vector<int> order = {0};
-  for (const bool lightOnes : {true, false}) {
+  for (const bool chosenOnes : {true, false}) {
     for (int i = 1; i <= n; ++i) {
-      if (light[static_cast<std::size_t>(i)] == lightOnes) order.push_back(i);
+      if (chosen[static_cast<std::size_t>(i)] == chosenOnes) order.push_back(i);
     }
   }
   return order;
+}
+
+}  // namespace
+
+std::vector<int> lightestFirst(const FixedMass* w, int n, int count) {
+  return chosenFirst(n, count, [&](int a, int b) { return std::llabs(w[a]) < std::llabs(w[b]); });
+}
+
+std::vector<int> heaviestFirst(const FixedMass* w, int n, int count) {
+  return chosenFirst(n, count, [&](int a, int b) { return std::llabs(w[a]) > std::llabs(w[b]); });
 }
 
 std::vector<FixedMass> loadsInOrder(const FixedMass* w, const std::vector<int>& order) {

@@ -50,6 +50,11 @@ LoadRanges splitIntoRanges(int n, int maxHalfLoads = kMaxHalfLoads);
 // near the half.
 std::vector<int> lightestFirst(const FixedMass* w, int n, int count);
 
+// The same with the `count` heaviest first: a search whose outer loads are
+// heavy keeps the light ones in its halves, whose sums then lie close
+// together wherever the outer subset leaves the half.
+std::vector<int> heaviestFirst(const FixedMass* w, int n, int count);
+
 // w[0..n] in `order` (as lightestFirst gives it), w[0] staying 0.
 std::vector<FixedMass> loadsInOrder(const FixedMass* w, const std::vector<int>& order);
 

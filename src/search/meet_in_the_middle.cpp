@@ -20,6 +20,7 @@
 
 #include "common/parallel.h"
 #include "listing/block_sizes.h"
+#include "search/branching.h"
 #include "search/meet_in_the_middle_writing.h"
 #include "search/partner_walks.h"
 #include "search/quarter_count.h"
@@ -63,6 +64,30 @@ std::int64_t provenBound(const FixedMass* w, int n, std::int64_t half) {
   return std::min(rest, divisor - rest);
 }
 
+// A load that outweighs all the others together, every mass being at least
+// 0: a part that holds it weighs at least the half and one that does not at
+// most the half, so the least deviation is that of the load alone or of all
+// the others, whichever is nearer. No walk then needs to look further.
+struct DominantLoad {
+  int load = 0;  // 0: none
+  std::int64_t least = 0;
+};
+
+DominantLoad dominantLoad(const FixedMass* w, int n, std::int64_t half) {
+  DominantLoad dominant;
+  std::int64_t total = 0;
+  int heaviest = 1;
+  for (int i = 1; i <= n; ++i) {
+    if (w[i] < 0) return dominant;
+    total += w[i];
+    if (w[i] > w[heaviest]) heaviest = i;
+  }
+  if (n <= 0 || w[heaviest] < total - w[heaviest]) return dominant;
+  dominant.load = heaviest;
+  dominant.least = std::min(w[heaviest] - half, half - (total - w[heaviest]));
+  return dominant;
+}
+
 // The outer subset to start looking from: one whose sum, with an average
 // subset of the halves, comes near the half. Beyond 44 loads the sums near
 // the half are reached only by outer subsets of a certain weight, which
@@ -102,15 +127,42 @@ void listHalves(MeetInTheMiddle::State& search) {
   });
 }
 
-// The least deviation over every outer subset, and in `at` the first outer
-// subset that has it.
+// The least deviation over the outer subsets, and in `at` the first outer
+// subset that has it. The walk stops at the bound no deviation undercuts, or
+// after `mostOuterSubsets` outer subsets, leaving `proven` false when it
+// stopped there with the bound unmet.
 std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progress,
-                                std::uint64_t& at) {
-  const std::int64_t bound = provenBound(search.w, search.n, search.half);
+                                std::uint64_t mostOuterSubsets, std::uint64_t& at, bool& proven) {
+  std::int64_t bound = provenBound(search.w, search.n, search.half);
   std::int64_t least = std::numeric_limits<std::int64_t>::max();
   at = search.startingOuter;
+  proven = true;
+  const DominantLoad dominant = dominantLoad(search.w, search.n, search.half);
+  if (dominant.load > 0) {
+    // The load's part, or the others', within the outer loads.
+    const LoadRange& range = search.ranges.outer;
+    const std::uint64_t all = search.outerSubsets - 1;
+    const std::uint64_t own =
+        dominant.load >= range.first && dominant.load < range.first + range.count
+            ? std::uint64_t{1} << (range.count - 1 - (dominant.load - range.first))
+            : 0;
+    for (const std::uint64_t outer : {own, all ^ own}) {
+      const std::int64_t here = leastDeviation(search.first, search.second, outerSum(search, outer),
+                                               search.half, outer == 0, dominant.least);
+      if (here < least) {
+        least = here;
+        at = outer;
+      }
+    }
+    if (least <= dominant.least) return least;
+    bound = std::max(bound, dominant.least);
+  }
   // Every outer subset is visited once, in the order of step ^ start.
   for (std::uint64_t step = 0; step < search.outerSubsets && least > bound; ++step) {
+    if (step == mostOuterSubsets) {
+      proven = false;
+      break;
+    }
     const std::uint64_t outer = step ^ search.startingOuter;
     const std::int64_t here = leastDeviation(search.first, search.second, outerSum(search, outer),
                                              search.half, outer == 0, bound);
@@ -124,27 +176,36 @@ std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progre
   return least;
 }
 
-// Whether `order` (lightestFirst) leaves every load where it stands: the
-// outer loads are the lightest already.
-bool leavesInPlace(const std::vector<int>& order) {
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    if (order[i] != static_cast<int>(i)) return false;
-  }
-  return true;
-}
+// The outer subsets a search in another order walks before the next order
+// is tried: enough for the halves to reach the bound where that order suits
+// the set, few enough that the orders that do not cost little.
+constexpr std::uint64_t kLooksInEachOrder = 64;
 
-// The least deviation, and one first part at it, from a search over the
-// loads with the lightest outer: those shift a subset's sum too little for
-// any outer subset to keep the halves from the half, so the walk meets the
-// proven bound at once, where heavy outer loads would have it walk most
-// outer subsets first. Its example is mapped back to the loads' numbers.
-MeetInTheMiddle::Least leastWithLightOuterLoads(const MeetInTheMiddle::State& search,
-                                                const std::vector<int>& order, Progress& progress) {
-  const std::vector<FixedMass> reordered = loadsInOrder(search.w, order);
-  MeetInTheMiddle light(reordered.data(), search.n, search.ranges);
-  MeetInTheMiddle::Least least = light.findLeast(progress);
-  for (int& load : least.example) load = order[static_cast<std::size_t>(load)];
-  std::sort(least.example.begin(), least.example.end());
+// The least deviation, and one first part at it, from searches over the
+// loads in orders of their own, mapped back to the loads' numbers. With the
+// lightest outer, an outer subset shifts a sum too little to keep the halves
+// from the half wherever their heavy loads lie close together; with the
+// heaviest outer, the light loads in the halves reach any sum near the half
+// where heavy loads in them would leave gaps (one load as heavy as the
+// others together). Each is walked a few outer subsets at a time; the first
+// to meet the bound gives the least, and where neither does, the lightest
+// outer are walked to the end.
+MeetInTheMiddle::Least leastOverOrders(const MeetInTheMiddle::State& search, Progress& progress) {
+  const int outer = search.ranges.outer.count;
+  const std::vector<int> orders[2] = {lightestFirst(search.w, search.n, outer),
+                                      heaviestFirst(search.w, search.n, outer)};
+  MeetInTheMiddle::Least least;
+  for (const std::uint64_t looks : {kLooksInEachOrder, ~std::uint64_t{0}}) {
+    for (const std::vector<int>& order : orders) {
+      const std::vector<FixedMass> reordered = loadsInOrder(search.w, order);
+      MeetInTheMiddle reorderedSearch(reordered.data(), search.n, search.ranges);
+      least = reorderedSearch.findLeast(progress, looks);
+      if (!least.proven) continue;
+      for (int& load : least.example) load = order[static_cast<std::size_t>(load)];
+      std::sort(least.example.begin(), least.example.end());
+      return least;
+    }
+  }
   return least;
 }
 
@@ -166,6 +227,64 @@ bool takeCounts(MeetInTheMiddle::State& search, const BlockSizes& sizes,
   return true;
 }
 
+// The most solutions worth gathering for a listing that fits `byteBound`:
+// no more than the bound's bytes hold blocks of the smallest size (more are
+// never written, and gathering them would only take memory), nor than the
+// room for them.
+std::size_t mostGathered(const MeetInTheMiddle::State& search, const BlockSizes& sizes,
+                         std::uint64_t byteBound) {
+  const std::uint64_t fixed = std::min(sizes.fixed[0], sizes.fixed[1]);
+  const std::uint64_t smallest = fixed > static_cast<std::uint64_t>(search.n)
+                                     ? fixed - static_cast<std::uint64_t>(search.n)
+                                     : 1;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(search.gatherRoom, byteBound / smallest + 1));
+}
+
+// The steps the walk by branching is given before the walks over the outer
+// subsets take over: a few milliseconds.
+constexpr std::uint64_t kBranchingSteps = std::uint64_t{1} << 21;
+
+void keepSolution(std::vector<FoundSubset>& found, const FoundSubset& solution,
+                  const LoadRanges&) {
+  found.push_back(solution);
+}
+void keepSolution(std::vector<PackedSubset>& found, const FoundSubset& solution,
+                  const LoadRanges& ranges) {
+  found.emplace_back();
+  makeSolution(found.back(), masksOf(solution, ranges), ranges, sizeOf(solution),
+               targetOf(solution));
+}
+
+// Beyond 44 loads, where a few heavy loads decide the parts, the walk by
+// branching has every solution at once: the listing is counted exactly and
+// gathered whole, with no walk over the outer subsets, whose number would
+// be the same. False, with nothing gathered, where it has not.
+template <typename Solution>
+bool gatherByBranching(MeetInTheMiddle::State& search, std::uint64_t byteBound,
+                       const BlockSizes& sizes, std::vector<Solution>& found) {
+  found.clear();
+  BranchedSolutions branched;
+  const bool whole = branchForSolutions(
+      search.w, search.n, search.targets, mostGathered(search, sizes, byteBound), kBranchingSteps,
+      [&](const FoundSubset& solution) { keepSolution(found, solution, search.ranges); },
+      branched);
+  if (!whole) {
+    std::vector<Solution>().swap(found);
+    return false;
+  }
+  ListingSize& listing = search.size;
+  listing.complete = true;
+  listing.solutions = branched.subsets[0] + branched.subsets[1];
+  listing.bytes = listingBytes(sizes, branched.subsets, branched.loads);
+  if (!found.empty()) {
+    listing.example = loadsOf(foundOf(masksOf(found.front(), search.ranges), search.ranges, 0, 0),
+                              search.n);
+  }
+  search.gatheredAll = true;
+  return true;
+}
+
 // Beyond 44 loads the listing is counted from each outer subset's hits, and
 // while it fits one batch its solutions are gathered on the way, to be put
 // in order and written without finding the hits again for every size.
@@ -176,15 +295,7 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   const SubsetTable& second = search.second;
   ListingSize& listing = search.size;
   std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
-  // A listing that fits the bound has no more solutions than the bound's
-  // bytes hold blocks of the smallest size: more are never written, and
-  // gathering them (and their slices on the way) would only take memory.
-  const std::uint64_t fixed = std::min(sizes.fixed[0], sizes.fixed[1]);
-  const std::uint64_t smallest = fixed > static_cast<std::uint64_t>(search.n)
-                                     ? fixed - static_cast<std::uint64_t>(search.n)
-                                     : 1;
-  const std::size_t most = static_cast<std::size_t>(
-      std::min<std::uint64_t>(search.gatherRoom, byteBound / smallest + 1));
+  const std::size_t most = mostGathered(search, sizes, byteBound);
   found.clear();
   // Set aside at once: the memory is taken as it is filled, and growing would
   // hold the old and the new copy at the same time.
@@ -282,6 +393,11 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   // the size of the disk. One that fits is counted again as it is gathered
   // (and its solutions by size kept for the passes of the writing), unless
   // that walk would serve nothing.
+  if (search.ranges.outer.count > 0 && search.n > kMostHalvesLoads) {
+    const bool gathered = search.packs ? gatherByBranching(search, byteBound, sizes, search.packed)
+                                       : gatherByBranching(search, byteBound, sizes, search.gathered);
+    if (gathered) return;
+  }
   if (search.ranges.outer.count >= kBulkCountOuterLoads) {
     QuarterCount bulk;
     countByQuarters(search.w, search.n, search.targets, sizes, byteBound, progress, bulk);
@@ -350,11 +466,8 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
 
   progress.start();
   if (ranges.outer.count > 0 && !search.leastGiven) {
-    const std::vector<int> order = lightestFirst(w, n, ranges.outer.count);
-    if (!leavesInPlace(order)) {
-      search.given = leastWithLightOuterLoads(search, order, progress);
-      search.leastGiven = true;
-    }
+    search.given = leastOverOrders(search, progress);
+    search.leastGiven = true;
   }
   listHalves(search);
   search.startingOuter = startingOuterSubset(search);
@@ -362,7 +475,8 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
     search.least = search.given.deviation;
   } else {
     std::uint64_t at = 0;
-    search.least = findLeastDeviation(search, progress, at);
+    bool proven = true;
+    search.least = findLeastDeviation(search, progress, ~std::uint64_t{0}, at, proven);
   }
   // The best deviation starts at twice the half and only a tie with it is kept.
   search.writes = search.least <= 2 * search.half;
@@ -378,15 +492,16 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
   return true;
 }
 
-MeetInTheMiddle::Least MeetInTheMiddle::findLeast(Progress& progress) {
+MeetInTheMiddle::Least MeetInTheMiddle::findLeast(Progress& progress,
+                                                 std::uint64_t mostOuterSubsets) {
   State& search = s_;
   Least least;
   if (!halfOfTotal(search.w, search.n, search.half)) return least;
   listHalves(search);
   search.startingOuter = startingOuterSubset(search);
   std::uint64_t at = 0;
-  least.deviation = findLeastDeviation(search, progress, at);
-  least.writes = least.deviation <= 2 * search.half;
+  least.deviation = findLeastDeviation(search, progress, mostOuterSubsets, at, least.proven);
+  least.writes = least.proven && least.deviation <= 2 * search.half;
   if (least.writes) {
     const TargetSums targets = targetsAt(search.half, least.deviation);
     addSizeTotals(search.second);

@@ -34,9 +34,9 @@ class MeetInTheMiddle final : public PartitionSearch {
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
   // `byteBound` bytes. The least deviation is the same in any order of the
-  // loads: where the outer loads are not the lightest, it is found by a
-  // search over the loads with the lightest outer instead, whose every outer
-  // subset comes near the half, and with it one first part at it for a
+  // loads: beyond 44 loads it is found by searches over the loads in orders
+  // of their own (the lightest outer, then the heaviest), whose outer
+  // subsets come near the half, and with it one first part at it for a
   // listing whose count meets none. Always true.
   bool prepare(std::uint64_t byteBound, Progress& progress) override;
   const ListingSize& listingSize() const override { return s_.size; }
@@ -45,17 +45,20 @@ class MeetInTheMiddle final : public PartitionSearch {
   // The sums a first part may have, once prepared.
   const TargetSums& targets() const { return s_.targets; }
 
-  // The least deviation as prepare() finds it, without counting: `writes`
-  // false when no subset reaches it (no loads, a negative total); else the
-  // deviation and one first part that has it, as this search's load numbers.
+  // The least deviation as prepare() finds it, without counting: `proven`
+  // false when the walk stopped short of the bound no deviation undercuts
+  // (nothing else is then told); `writes` false when no subset reaches it
+  // (no loads, a negative total); else the deviation and one first part that
+  // has it, as this search's load numbers.
   struct Least {
+    bool proven = true;
     bool writes = false;
     std::int64_t deviation = 0;
     std::vector<int> example;
   };
   // Lists the tables, finds the least deviation and one first part at it,
-  // and lets the tables go.
-  Least findLeast(Progress& progress);
+  // walking at most `mostOuterSubsets` outer subsets, and lets the tables go.
+  Least findLeast(Progress& progress, std::uint64_t mostOuterSubsets = ~std::uint64_t{0});
 
   // The tables and counts, which only the search's own source touches.
   struct State {

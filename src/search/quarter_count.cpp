@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "common/load_ranges.h"
@@ -21,6 +22,10 @@ namespace {
 constexpr std::uint64_t kMost = ~std::uint64_t{0};
 
 std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > kMost - b ? kMost : a + b; }
+
+// The most inner counts kept for outer subsets of the same sum (a few
+// megabytes): where outer sums seldom repeat, the rest go uncounted again.
+constexpr std::size_t kMostCountedRests = std::size_t{1} << 16;
 
 // One quarter's subsets, sorted by sum, in steps of the loads' common
 // divisor, those of one sum (and, where loads are counted, one size) taken
@@ -526,6 +531,9 @@ void countByQuarters(const FixedMass* given, int n, const TargetSums& targets,
   Counts sum;
   const std::uint64_t outerSubsets = std::uint64_t{1} << outer;
   const std::uint64_t first = startingOuter(w, outer, n, targets.sum[0]);
+  // Light outer loads (whole grams, say) give many outer subsets one sum,
+  // whose inner counts are the same: each is counted once and taken again.
+  std::unordered_map<std::int64_t, Counts> countedRests[2];
   bool complete = true;
   for (std::uint64_t step = 0; step < outerSubsets && complete; ++step) {
     const std::uint64_t mask = step ^ first;
@@ -540,6 +548,14 @@ void countByQuarters(const FixedMass* given, int n, const TargetSums& targets,
       tables.target = rest / divisor;
       // The empty subset, which sums to 0, is never examined.
       const bool empty = rest == 0 && mask == 0;
+      const auto again = empty ? countedRests[t].end() : countedRests[t].find(rest);
+      if (again != countedRests[t].end()) {
+        sum.subsets[t] = plus(sum.subsets[t], again->second.subsets[0]);
+        sum.loads[t] = plus(sum.loads[t], again->second.loads[0]);
+        progress.update(ProgressStage::kCounting,
+                        static_cast<double>(step + 1) / static_cast<double>(outerSubsets));
+        continue;
+      }
       const double part = 1.0 / static_cast<double>(outerSubsets) / counted;
       TargetCount counter(shared, progress, part * static_cast<double>(step * counted + t), part);
       Counts here;
@@ -555,6 +571,8 @@ void countByQuarters(const FixedMass* given, int n, const TargetSums& targets,
         return bytesOf(sizes, withMirror(place(found))) > byteBound;
       });
       sum = place(here);
+      if (complete && !empty && countedRests[t].size() < kMostCountedRests)
+        countedRests[t].emplace(rest, here);
     }
     if (complete && step + 1 < outerSubsets && bytesOf(sizes, withMirror(sum)) > byteBound)
       complete = false;
