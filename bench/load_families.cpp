@@ -1,5 +1,6 @@
 #include "load_families.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -200,6 +201,46 @@ std::string keysAmongLight(std::uint32_t seed, int n, bool shuffled) {
   return loadsText(grams);
 }
 
+// One load of the largest mass (214,748.364 kg) last, after 25 loads of 1
+// to 25 g and n - 26 wide ones drawn to weigh 0.5 kg more than it together
+// (1 kg at 60 loads, whose listing would otherwise pass a gigabyte); or,
+// with `lighter`, 30 t less, so that it outweighs them all. Or all in a
+// drawn order.
+std::string oneHeavyLoad(std::uint32_t seed, int n, bool lighter, bool shuffled) {
+  constexpr std::int64_t kHeaviest = 214748364;
+  std::mt19937 random(seed);
+  std::vector<std::int64_t> grams;
+  for (int g = 1; g <= 25; ++g) grams.push_back(g);
+  const int wide = n - 26;
+  const std::int64_t over = n <= 60 ? 1000 : 500;
+  const std::int64_t wanted = kHeaviest + (lighter ? -30000000 : over) - 325;
+  std::int64_t drawn = 0;
+  for (int i = 0; i < wide; ++i) {
+    grams.push_back(drawGrams(random, 1, 2 * wanted / wide));
+    drawn += grams.back();
+  }
+  // The wide loads shifted together, the last taking what is left over.
+  const std::int64_t shift = (wanted - drawn) / wide;
+  for (int i = 25; i < 25 + wide; ++i) grams[i] = std::max<std::int64_t>(1, grams[i] + shift);
+  std::int64_t sum = 0;
+  for (int i = 25; i < 25 + wide; ++i) sum += grams[i];
+  grams.back() += wanted - sum;
+  grams.push_back(kHeaviest);
+  if (shuffled) shuffleLoads(random, grams);
+  return loadsText(grams);
+}
+
+std::string oneHeavyOf60(std::uint32_t seed) { return oneHeavyLoad(seed, 60, false, false); }
+std::string oneHeavyOf80(std::uint32_t seed) { return oneHeavyLoad(seed, 80, false, false); }
+std::string oneHeavyOf100(std::uint32_t seed) { return oneHeavyLoad(seed, 100, false, false); }
+std::string shuffledOneHeavyOf60(std::uint32_t seed) { return oneHeavyLoad(seed, 60, false, true); }
+std::string shuffledOneHeavyOf80(std::uint32_t seed) { return oneHeavyLoad(seed, 80, false, true); }
+std::string shuffledOneHeavyOf100(std::uint32_t seed) {
+  return oneHeavyLoad(seed, 100, false, true);
+}
+std::string outweighingOf64(std::uint32_t seed) { return oneHeavyLoad(seed, 64, true, false); }
+std::string outweighingOf100(std::uint32_t seed) { return oneHeavyLoad(seed, 100, true, false); }
+
 std::string scalesOf60(std::uint32_t seed) { return twoScales(seed, 60, false); }
 std::string scalesOf80(std::uint32_t seed) { return twoScales(seed, 80, false); }
 std::string scalesOf100(std::uint32_t seed) { return twoScales(seed, 100, false); }
@@ -250,6 +291,16 @@ const Family kFamilies[] = {
     {"keys-60-shuffled", 60, true, shuffledKeysOf60},
     {"keys-80-shuffled", 80, true, shuffledKeysOf80},
     {"keys-100-shuffled", 100, true, shuffledKeysOf100},
+    // One load as heavy as the others together, last and shuffled, and one
+    // that outweighs them: listings of a few hundred thousand blocks, or two.
+    {"one-heavy-60", 60, false, oneHeavyOf60},
+    {"one-heavy-80", 80, false, oneHeavyOf80},
+    {"one-heavy-100", 100, false, oneHeavyOf100},
+    {"one-heavy-60-shuffled", 60, false, shuffledOneHeavyOf60},
+    {"one-heavy-80-shuffled", 80, false, shuffledOneHeavyOf80},
+    {"one-heavy-100-shuffled", 100, false, shuffledOneHeavyOf100},
+    {"outweighing-64", 64, false, outweighingOf64},
+    {"outweighing-100", 100, false, outweighingOf100},
 };
 
 const std::size_t kFamilyCount = sizeof(kFamilies) / sizeof(kFamilies[0]);

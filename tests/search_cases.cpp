@@ -89,7 +89,15 @@ std::vector<FixedMass> makeLoads(LoadsKind kind, int n, std::mt19937& random) {
       case LoadsKind::kKeysFirst:
         w[i] = i <= 3 ? uniform(3, 8) * 2300000 * 10 : uniform(10000, 70000) * 10;
         break;
+      case LoadsKind::kOneHeavyLast:
+        w[i] = 2 * i <= n ? uniform(1, 25) * 10 : uniform(1, 300000) * 10;
+        break;
     }
+  }
+  if (kind == LoadsKind::kOneHeavyLast && n > 0) {
+    std::int64_t rest = 0;
+    for (int i = 1; i < n; ++i) rest += w[i];
+    w[n] = static_cast<FixedMass>(rest + uniform(-100, 100) * 10);
   }
   if (kind == LoadsKind::kZeroTotal && n > 0) {
     std::int64_t rest = 0;

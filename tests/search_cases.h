@@ -27,6 +27,9 @@ enum class LoadsKind {
   kHeavyFirst,
   // A few heavy keys, multiples of one mass, first among loads of 10 to 70 kg.
   kKeysFirst,
+  // Loads of 1 to 25 g and wide ones up to 300 kg, then one load about as
+  // heavy as all of them together, a little lighter or heavier.
+  kOneHeavyLast,
 };
 
 struct LoadsKindRange {
@@ -45,6 +48,7 @@ inline constexpr LoadsKindRange kLoadsKinds[] = {
     {LoadsKind::kOddUnits, "odd units", 18},
     {LoadsKind::kHeavyFirst, "heavy loads first", 16},
     {LoadsKind::kKeysFirst, "heavy keys first", 16},
+    {LoadsKind::kOneHeavyLast, "one heavy load last", 18},
 };
 
 // Loads at the edges of what shapes a listing: no loads, zeros, ties of the

@@ -393,7 +393,7 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   // the size of the disk. One that fits is counted again as it is gathered
   // (and its solutions by size kept for the passes of the writing), unless
   // that walk would serve nothing.
-  if (search.ranges.outer.count > 0 && search.n > kMostHalvesLoads) {
+  if (search.ranges.outer.count > 0 && search.n >= search.branchingLoads) {
     const bool gathered = search.packs ? gatherByBranching(search, byteBound, sizes, search.packed)
                                        : gatherByBranching(search, byteBound, sizes, search.gathered);
     if (gathered) return;
@@ -437,8 +437,9 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
 }  // namespace
 
 MeetInTheMiddle::MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
-                                 std::size_t batchSolutions, bool packs) {
+                                 std::size_t batchSolutions, bool packs, int branchingLoads) {
   s_.packs = packs && n <= kMostPackedLoads;
+  s_.branchingLoads = branchingLoads;
   const std::size_t gatherRoom = s_.packs ? kMostPackedSolutions : kMostGatheredSolutions;
   const std::size_t passRoom = s_.packs ? kMostPackedSolutions : kMostPassSolutions;
   s_.gatherRoom = batchSolutions > 0 ? batchSolutions : gatherRoom;

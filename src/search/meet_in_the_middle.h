@@ -27,9 +27,13 @@ class MeetInTheMiddle final : public PartitionSearch {
   // as many as keep the run's memory in bounds); a test lowers it to reach
   // the batches and passes with few loads. Up to kMostPackedLoads loads the
   // solutions held take a word each, unless `packs` is false (for a test of
-  // the form larger sets take).
+  // the form larger sets take). From `branchingLoads` loads on (beyond 44
+  // unless a test lowers it), the solutions are first sought by branching
+  // (branching.h), and the walks over the outer subsets are left for where
+  // it gives up.
   MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
-                  std::size_t batchSolutions = 0, bool packs = true);
+                  std::size_t batchSolutions = 0, bool packs = true,
+                  int branchingLoads = kMostHalvesLoads + 1);
 
   // Lists the tables, finds the least deviation and counts the listing.
   // Counting stops between two outer subsets once the blocks counted pass
@@ -79,6 +83,7 @@ class MeetInTheMiddle final : public PartitionSearch {
     // Beyond 44 loads: the listing's solutions, when they fit one batch,
     // packed (in `packed`) when `packs`, else in `gathered`.
     bool packs = false;
+    int branchingLoads = 0;
     bool gatheredAll = false;
     std::vector<FoundSubset> gathered;
     std::vector<PackedSubset> packed;

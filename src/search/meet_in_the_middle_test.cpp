@@ -39,12 +39,14 @@ struct Outcome {
 // Runs the meet in the middle over w[1..n] into a fresh scratch file and reads
 // it back; `batchSolutions` as the search takes it.
 Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
-            std::size_t batchSolutions = 0, bool packs = true) {
+            std::size_t batchSolutions = 0, bool packs = true,
+            int branchingLoads = kMostHalvesLoads + 1) {
   Outcome outcome;
   FileWriter scratch(files);
   EXPECT_TRUE(scratch.open("scratch", WriteMode::kCreate));
   const int n = static_cast<int>(w.size()) - 1;
-  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads), batchSolutions, packs);
+  MeetInTheMiddle search(w.data(), n, splitIntoRanges(n, maxHalfLoads), batchSolutions, packs,
+                         branchingLoads);
   search.prepare(~std::uint64_t{0}, noProgress());
   outcome.predicted = search.listingSize();
   {
@@ -57,9 +59,10 @@ Outcome run(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
 }
 
 void expectSameAsEnumeration(const std::vector<FixedMass>& w, int maxHalfLoads = kMaxHalfLoads,
-                             std::size_t batchSolutions = 0, bool packs = true) {
+                             std::size_t batchSolutions = 0, bool packs = true,
+                             int branchingLoads = kMostHalvesLoads + 1) {
   const EnumeratedListing expected = enumerateListing(w);
-  const Outcome actual = run(w, maxHalfLoads, batchSolutions, packs);
+  const Outcome actual = run(w, maxHalfLoads, batchSolutions, packs, branchingLoads);
   EXPECT_EQ(actual.counts.viewed, expected.counts.viewed);
   EXPECT_EQ(actual.counts.solutions, expected.counts.solutions);
   EXPECT_TRUE(actual.scratch == expected.scratch)
@@ -101,6 +104,23 @@ TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesWithOuterLoads) {
           expectSameAsEnumeration(w, cap);
           if (HasFailure()) return;
         }
+      }
+    }
+  }
+}
+
+// The solutions had by branching, where beyond 44 loads they are sought
+// first, packed and in full, with the outer loads that then stand beside.
+TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesFromBranching) {
+  std::mt19937 random(3571);
+  for (const bool packs : {true, false}) {
+    for (const LoadsKindRange& kind : kLoadsKinds) {
+      for (int n = 1; n <= 14; ++n) {
+        const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
+        SCOPED_TRACE(std::string(kind.name) + (packs ? ", packed" : ", in full") +
+                     ", n = " + std::to_string(n) + ", " + describeLoads(w));
+        expectSameAsEnumeration(w, 3, 0, packs, 1);
+        if (HasFailure()) return;
       }
     }
   }
