@@ -93,8 +93,7 @@ class Walk {
          at != table_.end() && at->sum == wanted; ++at) {
       const int loads = size + std::popcount(at->mask);
       if (loads == 0) continue;  // the empty subset is never examined
-      if (found_.subsets[0] + found_.subsets[1] == mostSolutions_ || stepsLeft_-- == 0)
-        return false;
+      if (found_.subsets[0] + found_.subsets[1] == mostSolutions_) return false;
       FoundSubset solution = chosen_;
       for (std::uint32_t bits = at->mask; bits != 0; bits &= bits - 1)
         addLoad(solution, light_[static_cast<std::size_t>(std::countr_zero(bits))]);

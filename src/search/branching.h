@@ -26,7 +26,7 @@ struct BranchedSolutions {
 // is targets.sum[t] for some t < targets.count, each with its size and its
 // target t set, in no particular order, and fills `found` with their number
 // and loads. Gives up, returning false, once more than `mostSolutions`
-// subsets or more than `mostSteps` steps of the walk would be needed; what
+// subsets or more than `mostSteps` branches of the walk would be needed; what
 // was handed to `take` by then is to be thrown away. Takes a few megabytes.
 bool branchForSolutions(const FixedMass* w, int n, const TargetSums& targets,
                         std::uint64_t mostSolutions, std::uint64_t mostSteps,

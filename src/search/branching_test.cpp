@@ -26,10 +26,10 @@ TEST(Branching, GivesUpPastItsBoundsAndNotBefore) {
     bool whole;
     std::uint64_t subsets;
   } cases[] = {
-      {"equal loads within the bounds", equal, 184756, 1u << 22, true, 184756},
-      {"equal loads, one solution too many", equal, 184755, 1u << 22, false, 0},
-      {"equal loads, too few steps", equal, 184756, 1000, false, 0},
-      {"one heavy load in a few steps", oneHeavy, 2, 40, true, 2},
+      {"equal loads within the bounds", equal, 184756, 31, true, 184756},
+      {"equal loads, one solution too many", equal, 184755, 31, false, 0},
+      {"equal loads, too few branches", equal, 184756, 30, false, 0},
+      {"one heavy load in a few branches", oneHeavy, 2, 9, true, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

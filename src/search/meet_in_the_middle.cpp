@@ -179,7 +179,7 @@ std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progre
 // The outer subsets a search in another order walks before the next order
 // is tried: enough for the halves to reach the bound where that order suits
 // the set, few enough that the orders that do not cost little.
-constexpr std::uint64_t kLooksInEachOrder = 64;
+constexpr std::uint64_t kLooksInEachOrder = 16;
 
 // The least deviation, and one first part at it, from searches over the
 // loads in orders of their own, mapped back to the loads' numbers. With the
@@ -241,9 +241,10 @@ std::size_t mostGathered(const MeetInTheMiddle::State& search, const BlockSizes&
       std::min<std::uint64_t>(search.gatherRoom, byteBound / smallest + 1));
 }
 
-// The steps the walk by branching is given before the walks over the outer
-// subsets take over: a few milliseconds.
-constexpr std::uint64_t kBranchingSteps = std::uint64_t{1} << 21;
+// The branches the walk by branching is given before the walks over the
+// outer subsets take over: a millisecond or two where it cannot end them.
+// Where a few heavy loads decide the parts, it takes a few thousand.
+constexpr std::uint64_t kBranchingSteps = std::uint64_t{1} << 17;
 
 void keepSolution(std::vector<FoundSubset>& found, const FoundSubset& solution,
                   const LoadRanges&) {
@@ -256,7 +257,7 @@ void keepSolution(std::vector<PackedSubset>& found, const FoundSubset& solution,
                targetOf(solution));
 }
 
-// Beyond 44 loads, where a few heavy loads decide the parts, the walk by
+// From 51 loads on, where a few heavy loads decide the parts, the walk by
 // branching has every solution at once: the listing is counted exactly and
 // gathered whole, with no walk over the outer subsets, whose number would
 // be the same. False, with nothing gathered, where it has not.
@@ -393,7 +394,7 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   // the size of the disk. One that fits is counted again as it is gathered
   // (and its solutions by size kept for the passes of the writing), unless
   // that walk would serve nothing.
-  if (search.ranges.outer.count > 0 && search.n >= search.branchingLoads) {
+  if (search.ranges.outer.count >= kBulkCountOuterLoads && search.n >= search.branchingLoads) {
     const bool gathered = search.packs ? gatherByBranching(search, byteBound, sizes, search.packed)
                                        : gatherByBranching(search, byteBound, sizes, search.gathered);
     if (gathered) return;

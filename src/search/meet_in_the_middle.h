@@ -27,10 +27,10 @@ class MeetInTheMiddle final : public PartitionSearch {
   // as many as keep the run's memory in bounds); a test lowers it to reach
   // the batches and passes with few loads. Up to kMostPackedLoads loads the
   // solutions held take a word each, unless `packs` is false (for a test of
-  // the form larger sets take). From `branchingLoads` loads on (beyond 44
-  // unless a test lowers it), the solutions are first sought by branching
-  // (branching.h), and the walks over the outer subsets are left for where
-  // it gives up.
+  // the form larger sets take). With 7 outer loads or more (51 loads) and
+  // from `branchingLoads` loads on (45 unless a test lowers it), the
+  // solutions are first sought by branching (branching.h), and the walks
+  // over the outer subsets are left for where it gives up.
   MeetInTheMiddle(const FixedMass* w, int n, const LoadRanges& ranges,
                   std::size_t batchSolutions = 0, bool packs = true,
                   int branchingLoads = kMostHalvesLoads + 1);

@@ -119,7 +119,7 @@ TEST_F(MeetInTheMiddleTest, WritesWhatTheEnumerationWritesFromBranching) {
         const std::vector<FixedMass> w = makeLoads(kind.kind, n, random);
         SCOPED_TRACE(std::string(kind.name) + (packs ? ", packed" : ", in full") +
                      ", n = " + std::to_string(n) + ", " + describeLoads(w));
-        expectSameAsEnumeration(w, 3, 0, packs, 1);
+        expectSameAsEnumeration(w, 1, 0, packs, 1);
         if (HasFailure()) return;
       }
     }
