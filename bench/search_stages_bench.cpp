@@ -57,7 +57,7 @@ double timeOnce(int n, std::uint32_t seed, std::uint64_t& solutions, double& lis
   {
     MeetInTheMiddle search(w.data(), n, ranges);
     search.prepare(~std::uint64_t{0}, noProgress());
-    solutions = search.listingSize().solutions;
+    solutions = cappedTo64(search.listingSize().solutions);
     targets = search.targets();
   }
   const double whole = secondsSince(start);

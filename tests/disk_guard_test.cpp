@@ -109,8 +109,7 @@ TEST_F(DiskGuard, RefusalOfManyLoadsNamesADivisionThatIsOneOfTheBest) {
 TEST_F(DiskGuard, ManyLoadsAreRefusedAtOnceWithATrueCount) {
   // Up to 60 loads the count is had whole; beyond, counting stops once the
   // listing has passed the free space, and the number of solutions is a
-  // lower bound. A count is exact, and its need too, as long as the bytes
-  // fit a counter.
+  // lower bound. A count that is exact has its need exact too, past 64 bits.
   const struct {
     const char* name;
     std::string loads;
@@ -119,7 +118,8 @@ TEST_F(DiskGuard, ManyLoadsAreRefusedAtOnceWithATrueCount) {
   } cases[] = {
       {"60 random loads", randomLoads(60, 1), true},
       {"100 random loads", randomLoads(100, 2), false},
-      {"60 equal loads", equalLoads(60), false},
+      // 60 choose 30 blocks: their bytes pass 64 bits.
+      {"60 equal loads", equalLoads(60), true, "118264581564861424, нужно "},
       // 56 choose 28 blocks of about 1.1 kB: 7.4 EiB each file.
       {"56 equal loads", equalLoads(56), true,
        "7648690600760440, нужно 14.8 ЭиБ на рабочий файл и результат вместе, а свободно только "},

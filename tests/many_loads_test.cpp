@@ -211,14 +211,17 @@ TEST_F(ManyLoads, FullSetIsTheOnlySolutionWhenNoOtherPartComesAsClose) {
 
 TEST_F(ManyLoads, ListingNoDiskHoldsIsRefusedWithAnOptimalDivision) {
   // 100 loads of 7 kg: C(100, 50) first parts of 350 kg; 1 to 100 kg: some
-  // 10^27 first parts of 2525 kg. Both divide equally.
+  // 10^27 first parts of 2525 kg. Both divide equally, and are counted
+  // exactly, past 64 bits.
   std::vector<long long> equal(100, 7000);
   std::vector<long long> oneToHundred;
   for (int kg = 1; kg <= 100; ++kg) oneToHundred.push_back(kg * 1000LL);
   const struct {
     const char* name;
     std::vector<long long> grams;
-  } cases[] = {{"100 loads of 7 kg", equal}, {"1 to 100 kg", oneToHundred}};
+    const char* solutions;
+  } cases[] = {{"100 loads of 7 kg", equal, "100891344545564193334812497256"},
+               {"1 to 100 kg", oneToHundred, "1731024005948725016633786324"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string loads;
@@ -227,6 +230,10 @@ TEST_F(ManyLoads, ListingNoDiskHoldsIsRefusedWithAnOptimalDivision) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, prompt());
     expectNoSpaceRefusal(outcome.err, c.grams, "0.000");
+    EXPECT_EQ(outcome.err.rfind(toCp866("Ошибка: решения не поместятся на диске: решений ") +
+                                    c.solutions + toCp866(", нужно "),
+                                0),
+              0u);
     EXPECT_EQ(folderState(), (FolderState{{"many.txt", loads}}));
   }
 }

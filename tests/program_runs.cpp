@@ -10,6 +10,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "common/wide_count.h"
 #include "encodings.h"
 #include "fixtures.h"
 
@@ -198,7 +199,8 @@ std::string digitsAt(const std::string& text, std::size_t& at) {
 bool consumeSize(const std::string& text, std::size_t& at) {
   if (digitsAt(text, at).empty()) return false;
   if (at < text.size() && text[at] == '.' && digitsAt(text, ++at).empty()) return false;
-  for (const char* unit : {" байт", " КиБ", " МиБ", " ГиБ", " ТиБ", " ПиБ", " ЭиБ"}) {
+  for (const char* unit :
+       {" байт", " КиБ", " МиБ", " ГиБ", " ТиБ", " ПиБ", " ЭиБ", " ЗиБ", " ЙиБ"}) {
     if (consume(text, at, toCp866(unit))) return true;
   }
   return false;
@@ -236,8 +238,7 @@ void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& 
   EXPECT_EQ(at, err.size());
 
   // Sums of subsets in steps of the masses' greatest common divisor, with
-  // the number of subsets of each sum (held at the largest count once that
-  // overflows).
+  // the number of subsets of each sum, in 128 bits.
   long long step = 0;
   long long total = 0;
   for (long long mass : grams) {
@@ -247,28 +248,23 @@ void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& 
   }
   const long long steps = total / step;
   ASSERT_LE(steps, 10000000) << "too many sums to count the subsets of each";
-  constexpr std::uint64_t kMany = std::numeric_limits<std::uint64_t>::max();
-  std::vector<std::uint64_t> subsets(static_cast<std::size_t>(steps) + 1);
+  std::vector<WideCount> subsets(static_cast<std::size_t>(steps) + 1);
   subsets[0] = 1;
   for (long long mass : grams) {
-    for (long long sum = steps; sum >= mass / step; --sum) {
-      const std::uint64_t more = subsets[sum - mass / step];
-      subsets[sum] = subsets[sum] > kMany - more ? kMany : subsets[sum] + more;
-    }
+    for (long long sum = steps; sum >= mass / step; --sum)
+      subsets[sum] = subsets[sum] + subsets[sum - mass / step];
   }
   // The difference of the parts, in grams, of the first part's sum (in steps).
   const auto difference = [&](long long sum) { return std::llabs(total - 2 * sum * step); };
   long long least = std::numeric_limits<long long>::max();
-  std::uint64_t optimal = 0;
+  WideCount optimal;
   for (long long sum = 1; sum <= steps; ++sum) {  // the empty first part is none
-    if (subsets[sum] == 0) continue;
+    if (subsets[sum] == WideCount{}) continue;
     if (difference(sum) < least) {
       least = difference(sum);
       optimal = 0;
     }
-    if (difference(sum) == least) {
-      optimal = optimal > kMany - subsets[sum] ? kMany : optimal + subsets[sum];
-    }
+    if (difference(sum) == least) optimal = optimal + subsets[sum];
   }
   EXPECT_EQ(kilograms(least), leastDifference);
 
@@ -285,12 +281,13 @@ void expectNoSpaceRefusal(const std::string& err, const std::vector<long long>& 
   EXPECT_EQ(kilograms(std::llabs(total - 2 * first)), leastDifference)
       << "the first part named weighs " << kilograms(first) << " kg of " << kilograms(total);
 
-  const std::uint64_t counted = std::stoull(solutions);
+  WideCount counted;
+  for (const char digit : solutions)
+    counted = counted * 10 + static_cast<std::uint64_t>(digit - '0');
   if (atLeast) {
-    EXPECT_GE(counted, 1u);
+    EXPECT_GE(counted, std::uint64_t{1});
     EXPECT_LE(counted, optimal);
   } else {
-    EXPECT_LT(optimal, kMany);
     EXPECT_EQ(counted, optimal);
   }
 }

@@ -51,17 +51,18 @@ std::string powerOfTwoText(int n) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
-void appendReadableBytes(std::string& out, std::uint64_t bytes, int decimals) {
-  if (bytes < 1024) {
-    appendDecimal(out, bytes);
+void appendReadableBytes(std::string& out, WideCount bytes, int decimals) {
+  if (bytes < std::uint64_t{1024}) {
+    appendDecimal(out, bytes.low);
     out += texts::kBytes.view();
     return;
   }
   const std::string_view units[] = {texts::kKibibytes, texts::kMebibytes, texts::kGibibytes,
-                                    texts::kTebibytes, texts::kPebibytes, texts::kExbibytes};
+                                    texts::kTebibytes, texts::kPebibytes, texts::kExbibytes,
+                                    texts::kZebibytes, texts::kYobibytes};
   // A figure that would round up to 1024.0 of a unit is told in the next one.
   const double roundsUp = 1024.0 - 0.5 * std::pow(10.0, -decimals);
-  double value = static_cast<double>(bytes) / 1024.0;
+  double value = toDouble(bytes) / 1024.0;
   std::size_t unit = 0;
   while (value >= roundsUp && unit + 1 < std::size(units)) {
     value /= 1024.0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/wide_count.h"
+
 namespace loadsplit {
 
 // Appends `value` in plain decimal.
@@ -27,7 +29,8 @@ std::string powerOfTwoText(int n);
 // Appends a size in bytes for people to read in the units df -h shows, powers
 // of 1024: "512 байт", "1.6 МиБ", "67.0 ТиБ" (CP866), with `decimals` (1 or
 // more) after the point, rounded to nearest; the unit is the largest one the
-// rounded figure stays below 1024 of.
-void appendReadableBytes(std::string& out, std::uint64_t bytes, int decimals = 1);
+// rounded figure stays below 1024 of, up to yobibytes ("ЙиБ"), where the
+// figure grows on past 1024.
+void appendReadableBytes(std::string& out, WideCount bytes, int decimals = 1);
 
 }  // namespace loadsplit

@@ -215,6 +215,8 @@ inline constexpr auto kGibibytes = CP866(" ГиБ");
 inline constexpr auto kTebibytes = CP866(" ТиБ");
 inline constexpr auto kPebibytes = CP866(" ПиБ");
 inline constexpr auto kExbibytes = CP866(" ЭиБ");
+inline constexpr auto kZebibytes = CP866(" ЗиБ");
+inline constexpr auto kYobibytes = CP866(" ЙиБ");
 
 // The summary: the answer about a loads file on standard output, and nothing written.
 inline constexpr auto kSummaryLeast = CP866("Наименьшая разница масс частей: ");

@@ -10,22 +10,25 @@ namespace loadsplit {
 
 namespace {
 
-std::uint64_t roundUp(std::uint64_t bytes, std::uint64_t block) {
-  if (block <= 1) return bytes;
-  const std::uint64_t blocks = bytes / block + (bytes % block != 0);
-  return blocks > std::numeric_limits<std::uint64_t>::max() / block
-             ? std::numeric_limits<std::uint64_t>::max()
-             : blocks * block;
+// The whole blocks `bytes` take. Beyond 64 bits, where the need is told in
+// zebibytes and more, a block more or less shows in no figure.
+WideCount roundUp(WideCount bytes, std::uint64_t block) {
+  if (block <= 1 || bytes.high != 0) return bytes;
+  const std::uint64_t blocks = bytes.low / block + (bytes.low % block != 0);
+  return WideCount{blocks} * block;
 }
 
-std::uint64_t doubled(std::uint64_t bytes) {
-  return bytes > std::numeric_limits<std::uint64_t>::max() / 2
-             ? std::numeric_limits<std::uint64_t>::max()
-             : 2 * bytes;
-}
+WideCount doubled(WideCount bytes) { return bytes + bytes; }
 
 std::uint64_t largestFile(const FileSizeLimits& limits) {
   return std::min(limits.process, limits.fileSystem);
+}
+
+// Whether `bytes` pass what one file may hold there; with no limit, no size
+// does, past 64 bits too.
+bool tooLargeFor(WideCount bytes, const FileSizeLimits& limits) {
+  const std::uint64_t largest = largestFile(limits);
+  return largest != kNoFileSizeLimit && bytes > largest;
 }
 
 // The folder part of a path, "" for the current folder.
@@ -39,7 +42,7 @@ std::string_view folderOf(std::string_view path) {
 // the user is to see that it is: each figure is rounded to nearest in its
 // own unit, with more decimals where one is not enough to tell them apart,
 // and in bytes where three are not.
-void appendNeedAndRoom(Status& message, std::uint64_t need, std::uint64_t room,
+void appendNeedAndRoom(Status& message, WideCount need, std::uint64_t room,
                        std::string_view needFor, std::string_view roomBefore) {
   std::string needText, roomText;
   for (int decimals = 1; decimals <= 3 && needText == roomText; ++decimals) {
@@ -51,7 +54,7 @@ void appendNeedAndRoom(Status& message, std::uint64_t need, std::uint64_t room,
   if (needText == roomText) {
     needText.clear();
     roomText.clear();
-    appendDecimal(needText, need);
+    needText += decimalText(need);
     appendDecimal(roomText, room);
     needText += texts::kBytes.view();
     roomText += texts::kBytes.view();
@@ -61,10 +64,9 @@ void appendNeedAndRoom(Status& message, std::uint64_t need, std::uint64_t room,
 
 }  // namespace
 
-std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
-  const std::uint64_t report =
-      reportBytes(w, n, viewedText(viewedAfter(n), n), powerOfTwoText(n), size.solutions);
-  return size.bytes > ~std::uint64_t{0} - report ? ~std::uint64_t{0} : size.bytes + report;
+WideCount bytesOfRun(const ListingSize& size, const FixedMass* w, int n) {
+  return size.bytes +
+         reportBytes(w, n, viewedText(viewedAfter(n), n), powerOfTwoText(n), size.solutions);
 }
 
 FreeSpace freeSpaceForRun(FileSystem& files, std::string_view resultPath) {
@@ -94,8 +96,8 @@ std::uint64_t countingBound(const FreeSpace& space) {
   return std::min({largest, space.scratchFree, space.resultFree});
 }
 
-bool listingFits(const FreeSpace& space, std::uint64_t bytes) {
-  if (bytes > largestFile(space.scratchLimits) || bytes > largestFile(space.resultLimits)) {
+bool listingFits(const FreeSpace& space, WideCount bytes) {
+  if (tooLargeFor(bytes, space.scratchLimits) || tooLargeFor(bytes, space.resultLimits)) {
     return false;
   }
   if (!space.known) return true;
@@ -104,16 +106,16 @@ bool listingFits(const FreeSpace& space, std::uint64_t bytes) {
          roundUp(bytes, space.resultBlock) <= space.resultFree;
 }
 
-Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space) {
+Status noSpaceMessage(const ListingSize& size, WideCount bytes, const FreeSpace& space) {
   const bool atLeast = !size.complete;
   // No room freed would make a file larger than its folder takes: that is
   // the reason to tell.
-  const bool scratchTooLarge = bytes > largestFile(space.scratchLimits);
-  const bool resultTooLarge = bytes > largestFile(space.resultLimits);
+  const bool scratchTooLarge = tooLargeFor(bytes, space.scratchLimits);
+  const bool resultTooLarge = tooLargeFor(bytes, space.resultLimits);
   const bool tooLarge = scratchTooLarge || resultTooLarge;
   Status message = failure(tooLarge ? texts::kTooLargeBefore.view() : texts::kNoRoomBefore.view());
   if (atLeast) message.text(texts::kAtLeast);
-  message.text(std::to_string(size.solutions)).text(texts::kNoRoomNeeded);
+  message.text(decimalText(size.solutions)).text(texts::kNoRoomNeeded);
   if (atLeast) message.text(texts::kAtLeast);
   if (tooLarge) {
     const FileSizeLimits& limits = scratchTooLarge ? space.scratchLimits : space.resultLimits;

@@ -26,7 +26,7 @@ struct FreeSpace {
 // The bytes a run over w[1..n] writes into each of its files: the listing
 // `size` counted, then the report; the most a counter holds when that is
 // more.
-std::uint64_t bytesOfRun(const ListingSize& size, const FixedMass* w, int n);
+WideCount bytesOfRun(const ListingSize& size, const FixedMass* w, int n);
 
 // Asks `files` for the file systems of the current folder and of the
 // result's folder: their free space, not known when it cannot tell either,
@@ -39,7 +39,7 @@ std::uint64_t countingBound(const FreeSpace& space);
 
 // True when a scratch file and a result of `bytes` each fit, in the free
 // space (always, when it is not known) and within the largest file.
-bool listingFits(const FreeSpace& space, std::uint64_t bytes);
+bool listingFits(const FreeSpace& space, WideCount bytes);
 
 // The refusal of a listing of `bytes` (each file) that does not fit: the
 // solutions; a file larger than its folder takes, with what limits it (the
@@ -47,6 +47,6 @@ bool listingFits(const FreeSpace& space, std::uint64_t bytes);
 // (both files where they share a disk, else the file whose disk is short)
 // above the room it has, told apart in binary units; the least difference
 // and one optimal first part.
-Status noSpaceMessage(const ListingSize& size, std::uint64_t bytes, const FreeSpace& space);
+Status noSpaceMessage(const ListingSize& size, WideCount bytes, const FreeSpace& space);
 
 }  // namespace loadsplit

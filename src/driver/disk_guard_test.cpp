@@ -43,7 +43,7 @@ TEST_F(DiskGuardBytes, AreTheListingAndTheReportOfTheRun) {
     const int n = static_cast<int>(c.w.size()) - 1;
     SearchPlan plan =
         planSearch(c.w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
-    const std::uint64_t asked = bytesOfRun(plan.search->listingSize(), c.w.data(), n);
+    const std::uint64_t asked = cappedTo64(bytesOfRun(plan.search->listingSize(), c.w.data(), n));
     RunOutput output(files);
     ASSERT_TRUE(output.open("rallold.txt").ok());
     SearchOutcome outcome;
@@ -98,7 +98,7 @@ TEST(DiskGuardRefusal, ShowsTheNeedAboveTheRoomInBinaryUnits) {
       {"a big disk, the counting stopped", false, 38869500000, oneDisk(77738000000, 4096),
        "не меньше 72.400 ГиБ на рабочий файл и результат вместе, а свободно только 72.399 ГиБ"},
       {"beyond any counter", false, ~std::uint64_t{0}, oneDisk(std::uint64_t{1} << 50, 4096),
-       "не меньше 16.0 ЭиБ на рабочий файл и результат вместе, а свободно только 1.0 ПиБ"},
+       "не меньше 32.0 ЭиБ на рабочий файл и результат вместе, а свободно только 1.0 ПиБ"},
       {"the scratch file's disk is short", true, 1088, twoDisks(1000, 1 << 30, 1),
        "1.1 КиБ на рабочий файл, а на его диске свободно только 1000 байт"},
       {"the result's disk is short", true, 1048576, twoDisks(1 << 30, 1048000, 4096),

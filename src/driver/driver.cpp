@@ -285,13 +285,14 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   SearchPlan plan = planSearch(w.data(), table.n, options.search, countingBound(space), *progress);
   const ListingSize& size = plan.search->listingSize();
   if (size.known) {
-    const std::uint64_t bytes = bytesOfRun(size, w.data(), table.n);
+    const WideCount bytes = bytesOfRun(size, w.data(), table.n);
     if (!size.complete || !listingFits(space, bytes)) {
       return failRun(options, *progress, output.abandon(noSpaceMessage(size, bytes, space)),
                      afterMissing);
     }
-    progress->expectWork(size.bytes);
-    progress->expectRemoval(output.rehearseRemoval(size.bytes));
+    // A listing that fits is within 64 bits.
+    progress->expectWork(cappedTo64(size.bytes));
+    progress->expectRemoval(output.rehearseRemoval(cappedTo64(size.bytes)));
   }
   output.listing().reportTo(*progress);
   const SearchOutcome searched = searchPartitions(plan, output.listing(), *progress);

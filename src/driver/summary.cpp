@@ -41,7 +41,7 @@ std::string summaryText(const ListingSize& size, const FixedMass* w, int n) {
   }
   out += texts::kSummarySolutions.view();
   if (!size.complete) out += texts::kAtLeast.view();
-  appendDecimal(out, size.solutions);
+  out += decimalText(size.solutions);
   out += '\n';
   out += texts::kSummaryViewed.view();
   out += viewedText(viewedAfter(n), n);

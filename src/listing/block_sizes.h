@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/common.h"
+#include "common/wide_count.h"
 
 namespace loadsplit {
 
@@ -23,9 +24,11 @@ void measureBlocks(const FixedMass* w, int n, const std::int64_t firstMasses[2],
 
 // The bytes on disk of the blocks numbered 1..F, F = subsets[0] + subsets[1],
 // where subsets[t] blocks weigh firstMasses[t] and their first parts hold
-// loads[t] loads together; exact up to the most a counter holds, which it
-// is where they would pass it.
-std::uint64_t listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
-                           const std::uint64_t loads[2]);
+// loads[t] loads together; exact for any counts of up to 100 loads.
+WideCount listingBytes(const BlockSizes& sizes, const WideCount subsets[2],
+                       const WideCount loads[2]);
+// The same for counts of 64 bits.
+WideCount listingBytes(const BlockSizes& sizes, const std::uint64_t subsets[2],
+                       const std::uint64_t loads[2]);
 
 }  // namespace loadsplit

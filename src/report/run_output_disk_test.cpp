@@ -51,7 +51,7 @@ class RunOutputOnDisk : public TempDirTest {
     w[0] = 0;
     SearchPlan plan =
         planSearch(w.data(), n, SearchMethod::kQuickest, ~std::uint64_t{0}, noProgress());
-    planned = plan.search->listingSize().solutions;
+    planned = cappedTo64(plan.search->listingSize().solutions);
     EXPECT_GT(plan.search->listingSize().bytes, 1u << 20);
     outcome = searchPartitions(plan, output.listing(), noProgress());
     return writeReport(output, w.data(), n, viewedText(outcome.counts.viewed, n), powerOfTwoText(n),

@@ -418,7 +418,8 @@ TEST_F(OutputOverFaults, FileThatFillsWhileTheSearchWrites) {
       // The blocks, then the report, which ends with the running time.
       const std::string scratch = readFile("outdos");
       EXPECT_GT(scratch.size(), size.bytes);
-      EXPECT_NE(scratch.find(toCp866("Время выполнения (c) = "), size.bytes), std::string::npos);
+      EXPECT_NE(scratch.find(toCp866("Время выполнения (c) = "), cappedTo64(size.bytes)),
+                std::string::npos);
     }
     std::filesystem::remove("outdos");
   }

@@ -8,14 +8,14 @@
 namespace loadsplit {
 
 void appendReport(std::string& out, const FixedMass* w, int n, const std::string& viewed,
-                  const std::string& subsets, std::uint64_t solutions, double seconds) {
+                  const std::string& subsets, WideCount solutions, double seconds) {
   out += texts::kTaskStatement.view();
   out += texts::kElementsBefore.view();
   appendDecimal(out, n);
   out += '\n';
   for (int i = 1; i <= n; ++i) appendLoadLine(out, LoadLineKind::kReport, i, w[i]);
   out += texts::kFoundBefore.view();
-  appendDecimal(out, solutions);
+  out += decimalText(solutions);
   out += texts::kFoundAfter.view();
   out += texts::kViewedFileBefore.view();
   out += viewed;
@@ -28,7 +28,7 @@ void appendReport(std::string& out, const FixedMass* w, int n, const std::string
 }
 
 std::uint64_t reportBytes(const FixedMass* w, int n, const std::string& viewed,
-                          const std::string& subsets, std::uint64_t solutions) {
+                          const std::string& subsets, WideCount solutions) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, 0.0);
   return onDisk(block).size();
@@ -55,7 +55,7 @@ void appendSummary(std::string& out, const std::string& viewed, const std::strin
 }
 
 Status writeReport(RunOutput& output, const FixedMass* w, int n, const std::string& viewed,
-                   const std::string& subsets, std::uint64_t solutions, double seconds) {
+                   const std::string& subsets, WideCount solutions, double seconds) {
   std::string block;
   appendReport(block, w, n, viewed, subsets, solutions, seconds);
   output.writeText(block);

@@ -246,8 +246,7 @@ std::size_t mostGathered(const MeetInTheMiddle::State& search, const BlockSizes&
 // Where a few heavy loads decide the parts, it takes a few thousand.
 constexpr std::uint64_t kBranchingSteps = std::uint64_t{1} << 17;
 
-void keepSolution(std::vector<FoundSubset>& found, const FoundSubset& solution,
-                  const LoadRanges&) {
+void keepSolution(std::vector<FoundSubset>& found, const FoundSubset& solution, const LoadRanges&) {
   found.push_back(solution);
 }
 void keepSolution(std::vector<PackedSubset>& found, const FoundSubset& solution,
@@ -268,8 +267,7 @@ bool gatherByBranching(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   BranchedSolutions branched;
   const bool whole = branchForSolutions(
       search.w, search.n, search.targets, mostGathered(search, sizes, byteBound), kBranchingSteps,
-      [&](const FoundSubset& solution) { keepSolution(found, solution, search.ranges); },
-      branched);
+      [&](const FoundSubset& solution) { keepSolution(found, solution, search.ranges); }, branched);
   if (!whole) {
     std::vector<Solution>().swap(found);
     return false;
@@ -279,8 +277,8 @@ bool gatherByBranching(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   listing.solutions = branched.subsets[0] + branched.subsets[1];
   listing.bytes = listingBytes(sizes, branched.subsets, branched.loads);
   if (!found.empty()) {
-    listing.example = loadsOf(foundOf(masksOf(found.front(), search.ranges), search.ranges, 0, 0),
-                              search.n);
+    listing.example =
+        loadsOf(foundOf(masksOf(found.front(), search.ranges), search.ranges, 0, 0), search.n);
   }
   search.gatheredAll = true;
   return true;
@@ -395,8 +393,9 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
   // (and its solutions by size kept for the passes of the writing), unless
   // that walk would serve nothing.
   if (search.ranges.outer.count >= kBulkCountOuterLoads && search.n >= search.branchingLoads) {
-    const bool gathered = search.packs ? gatherByBranching(search, byteBound, sizes, search.packed)
-                                       : gatherByBranching(search, byteBound, sizes, search.gathered);
+    const bool gathered = search.packs
+                              ? gatherByBranching(search, byteBound, sizes, search.packed)
+                              : gatherByBranching(search, byteBound, sizes, search.gathered);
     if (gathered) return;
   }
   if (search.ranges.outer.count >= kBulkCountOuterLoads) {
@@ -495,7 +494,7 @@ bool MeetInTheMiddle::prepare(std::uint64_t byteBound, Progress& progress) {
 }
 
 MeetInTheMiddle::Least MeetInTheMiddle::findLeast(Progress& progress,
-                                                 std::uint64_t mostOuterSubsets) {
+                                                  std::uint64_t mostOuterSubsets) {
   State& search = s_;
   Least least;
   if (!halfOfTotal(search.w, search.n, search.half)) return least;
@@ -528,7 +527,7 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
   }
   const ListingShape shape{search.w,        search.n,
                            search.ranges,   {search.targets.sum[0], search.targets.sum[1]},
-                           2 * search.half, search.size.bytes};
+                           2 * search.half, cappedTo64(search.size.bytes)};
   // Gathered solutions are put in order, and the tables let go, while the
   // blocks' pieces are formatted and the files' space is set aside.
   runInParallel(search.gatheredAll ? 2 : 1, [&](int part) {

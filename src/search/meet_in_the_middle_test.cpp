@@ -215,10 +215,10 @@ TEST_F(MeetInTheMiddleTest, CountingStopsPastTheRoomAndKeepsAnOptimalExample) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MeetInTheMiddle cutSearch(w.data(), n, splitIntoRanges(n, c.cap));
-    cutSearch.prepare(whole.bytes / 10, noProgress());
+    cutSearch.prepare(cappedTo64(whole.bytes) / 10, noProgress());
     const ListingSize& cut = cutSearch.listingSize();
     EXPECT_EQ(cut.complete, c.exact);
-    EXPECT_GT(cut.bytes, whole.bytes / 10);
+    EXPECT_GT(cut.bytes, cappedTo64(whole.bytes) / 10);
     EXPECT_LE(cut.bytes, whole.bytes);
     if (c.exact) {
       EXPECT_EQ(cut.solutions, whole.solutions);

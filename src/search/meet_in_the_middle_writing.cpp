@@ -197,13 +197,13 @@ template <typename Solution>
 std::uint64_t writePassesOf(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
   const std::uint64_t outers = search.outerSubsets;
   std::vector<Solution> found;
-  found.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(search.passRoom, search.size.solutions)));
+  found.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(search.passRoom, cappedTo64(search.size.solutions))));
   std::vector<SizedOuter> sized(outers);
   std::vector<SizedOuter> walked;
   std::uint64_t number = 0;
   std::uint64_t passes = 0;
-  const std::uint64_t passesExpected = search.size.solutions / search.passRoom + 1;
+  const std::uint64_t passesExpected = cappedTo64(search.size.solutions) / search.passRoom + 1;
   // The next cell to take: size `size`, outer subset `outer` - 1.
   int size = 1;
   std::uint64_t outer = outers;

@@ -397,7 +397,7 @@ class TargetCount {
   std::int64_t least_ = 0, width_ = 0, left_ = 0, right_ = 0;
 };
 
-std::uint64_t bytesOf(const BlockSizes& sizes, const Counts& counts) {
+WideCount bytesOf(const BlockSizes& sizes, const Counts& counts) {
   return listingBytes(sizes, counts.subsets, counts.loads);
 }
 
@@ -580,7 +580,10 @@ void countByQuarters(const FixedMass* given, int n, const TargetSums& targets,
   const Counts whole = withMirror(sum);
   for (int t = 0; t < 2; ++t) count.subsets[t] = whole.subsets[t];
   count.bytes = bytesOf(sizes, whole);
-  count.complete = complete && count.bytes != kMost;
+  // A counter that stopped at the most it holds leaves the figures a part.
+  bool saturated = false;
+  for (int t = 0; t < 2; ++t) saturated |= whole.subsets[t] == kMost || whole.loads[t] == kMost;
+  count.complete = complete && !saturated;
 }
 
 }  // namespace loadsplit

@@ -11,6 +11,7 @@
 
 #include "common/common.h"
 #include "common/progress.h"
+#include "common/wide_count.h"
 #include "listing/block_sizes.h"
 #include "search/partner_walks.h"
 
@@ -28,12 +29,12 @@ inline constexpr int kMostQuarterLoads = 76;
 // whether every subset was counted.
 struct QuarterCount {
   std::uint64_t subsets[2] = {0, 0};
-  // False when the count stopped once its bytes passed the bound: the
-  // figures are then a part of the whole, never more than it.
+  // False when the count stopped once its bytes passed the bound, or a
+  // count passed 64 bits: the figures are then a part of the whole, never
+  // more than it.
   bool complete = false;
-  // The listing's bytes by `sizes` for the figures above; the most a counter
-  // holds where they would pass it.
-  std::uint64_t bytes = 0;
+  // The listing's bytes by `sizes` for the figures above, exact.
+  WideCount bytes;
 };
 
 // Counts the non-empty subsets of w[1..n] whose sums are targets.sum[t], for

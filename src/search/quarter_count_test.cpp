@@ -99,8 +99,8 @@ TEST(QuarterCount, StopsPastTheBoundWithAPartOfTheWhole) {
   const Exact exact = exactCount(w);
   ASSERT_TRUE(exact.size.complete);
   ASSERT_GT(exact.size.solutions, 1000u);
-  for (const std::uint64_t bound : {std::uint64_t{0}, exact.size.bytes / 100, exact.size.bytes / 2,
-                                    exact.size.bytes - 1, exact.size.bytes}) {
+  const std::uint64_t bytes = cappedTo64(exact.size.bytes);
+  for (const std::uint64_t bound : {std::uint64_t{0}, bytes / 100, bytes / 2, bytes - 1, bytes}) {
     SCOPED_TRACE("bound " + std::to_string(bound));
     QuarterCount count;
     // Counted whole up to 60 loads; this one is let stop.
@@ -108,12 +108,12 @@ TEST(QuarterCount, StopsPastTheBoundWithAPartOfTheWhole) {
     const std::uint64_t solutions = count.subsets[0] + count.subsets[1];
     EXPECT_LE(solutions, exact.size.solutions);
     EXPECT_LE(count.bytes, exact.size.bytes);
-    if (bound < exact.size.bytes) {
+    if (bound < bytes) {
       EXPECT_GT(count.bytes, bound) << "stopped before it passed the bound";
     } else {
       EXPECT_TRUE(count.complete);
     }
-    if (bound < exact.size.bytes / 4) {
+    if (bound < bytes / 4) {
       EXPECT_FALSE(count.complete) << "went on far past the bound";
     }
   }

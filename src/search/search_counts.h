@@ -10,6 +10,7 @@
 
 #include "common/common.h"
 #include "common/format.h"
+#include "common/wide_count.h"
 #include "listing/listing_files.h"
 
 namespace loadsplit {
@@ -21,12 +22,12 @@ struct SearchCounts {
 
 // How large a listing is, known before its first byte.
 struct ListingSize {
-  bool known = false;           // the search counted before writing
-  bool complete = false;        // counted to the end; otherwise at least this much
-  std::uint64_t solutions = 0;  // F, the blocks
-  std::uint64_t bytes = 0;      // the blocks on disk
-  std::int64_t least = 0;       // the least deviation D
-  std::vector<int> example;     // one optimal first part, as load numbers
+  bool known = false;        // the search counted before writing
+  bool complete = false;     // counted to the end; otherwise at least this much
+  WideCount solutions;       // F, the blocks
+  WideCount bytes;           // the blocks on disk
+  std::int64_t least = 0;    // the least deviation D
+  std::vector<int> example;  // one optimal first part, as load numbers
 };
 
 // The half of the total of w[1..n] that every search aims at, in `half`.

@@ -34,17 +34,6 @@ constexpr std::size_t kMostStretches = 1024;
 // The places whose counts the counting remembers: 48 MB of them at most.
 constexpr std::size_t kMostPlaces = std::size_t{1} << 20;
 constexpr int kMostBlockLoads = 8;
-// Counts stop growing here: a listing of that many blocks fits no disk.
-constexpr std::uint64_t kMany = std::uint64_t{1} << 62;
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
-  return a >= kMany || b >= kMany || a + b >= kMany ? kMany : a + b;
-}
-
-std::uint64_t times(std::uint64_t a, int m) {
-  if (m == 0) return 0;
-  return a >= kMany / static_cast<std::uint64_t>(m) ? kMany : a * static_cast<std::uint64_t>(m);
-}
 
 // Where load i sends a walk at x when chosen and when left out.
 std::int64_t whenChosen(const SumSearch::State& s, int i, std::int64_t x) {
@@ -91,8 +80,8 @@ std::int64_t largestReachable(SumSearch::State& s, const std::vector<std::int64_
 // An open-addressing table of counted places: (block, x) to the subsets that
 // end a walk from there and their loads.
 struct Counted {
-  std::uint64_t subsets = 0;
-  std::uint64_t loads = 0;
+  WideCount subsets;
+  WideCount loads;
 };
 
 class PlaceCounts {
@@ -161,8 +150,8 @@ void countBlock(Counter& counter, int block, int load, std::int64_t x, int chose
   if (load == s.blockFirst[static_cast<std::size_t>(block) + 1]) {
     if (!contains(s.reach[static_cast<std::size_t>(block) + 1], x)) return;
     const Counted below = countFrom(counter, block + 1, x);
-    total.subsets = plus(total.subsets, below.subsets);
-    total.loads = plus(total.loads, plus(below.loads, times(below.subsets, chosen)));
+    total.subsets = total.subsets + below.subsets;
+    total.loads = total.loads + below.loads + below.subsets * static_cast<std::uint64_t>(chosen);
     return;
   }
   countBlock(counter, block, load + 1, whenChosen(s, load, x), chosen + 1, total);
@@ -349,26 +338,21 @@ bool SumSearch::prepare(std::uint64_t, Progress& progress) {
   if (!buildTables(s)) return decline();
 
   Counter counter{s, {}, false};
-  std::uint64_t subsets[2] = {0, 0}, loads[2] = {0, 0};
+  WideCount subsets[2], loads[2];
   for (int t = 0; t < s.targets.count; ++t) {
     if (!contains(s.reach[0], s.start[t])) continue;
     const Counted c = countFrom(counter, 0, s.start[t]);
     subsets[t] = c.subsets;
     loads[t] = c.loads;
     // The empty subset, which sums to 0, is never examined.
-    if (s.targets.sum[t] == 0 && subsets[t] > 0 && subsets[t] < kMany) --subsets[t];
+    if (s.targets.sum[t] == 0) subsets[t] = subsets[t] - 1;
   }
   if (counter.full) return decline();
   BlockSizes sizes;
   measureBlocks(w, n, s.targets.sum, 2 * s.half, sizes);
-  s.size.solutions = plus(subsets[0], subsets[1]);
+  // Exact at any size: 128 bits hold the counts of 100 loads.
+  s.size.solutions = subsets[0] + subsets[1];
   s.size.bytes = listingBytes(sizes, subsets, loads);
-  // Counts that stopped growing, or bytes past what a counter holds: the
-  // figures are then at least so many. Below that they are exact.
-  for (int t = 0; t < 2; ++t) {
-    if (subsets[t] >= kMany || loads[t] >= kMany) s.size.complete = false;
-  }
-  if (s.size.bytes == ~std::uint64_t{0}) s.size.complete = false;
   walkSolutions(s, [&](const FoundSubset& found) {
     s.size.example = loadsOf(found, n);
     return false;
@@ -388,15 +372,21 @@ SearchCounts SumSearch::write(ListingSink& sink, Progress& progress) {
     return counts;
   }
   const LoadRanges ranges = splitIntoRanges(s.n);
-  sink.begin(ListingShape{
-      s.w, s.n, ranges, {s.targets.sum[0], s.targets.sum[1]}, 2 * s.half, s.size.bytes});
+  // A listing that is written fits a disk, and 64 bits.
+  const std::uint64_t solutions = cappedTo64(s.size.solutions);
+  sink.begin(ListingShape{s.w,
+                          s.n,
+                          ranges,
+                          {s.targets.sum[0], s.targets.sum[1]},
+                          2 * s.half,
+                          cappedTo64(s.size.bytes)});
   // A listing that fits one batch is gathered in one walk; a longer one in
   // one walk per batch, each taking the solutions after the last written.
   const std::size_t batchMost =
       s.bounds.batchSolutions > 0 ? s.bounds.batchSolutions : kMostBatchSolutions;
-  const bool oneBatch = s.size.solutions <= batchMost;
-  const std::size_t most = oneBatch ? static_cast<std::size_t>(s.size.solutions)
-                                    : std::max<std::size_t>(1, batchMost / 2);
+  const bool oneBatch = solutions <= batchMost;
+  const std::size_t most =
+      oneBatch ? static_cast<std::size_t>(solutions) : std::max<std::size_t>(1, batchMost / 2);
   SolutionBatch batches[2];
   std::uint64_t number = 0;
   // The progress line's steps are the solutions the walks have seen: a walk
@@ -404,7 +394,7 @@ SearchCounts SumSearch::write(ListingSink& sink, Progress& progress) {
   // the solutions not yet seen in order, each walked once more.
   std::uint64_t walked = 0;
   const auto stepsExpected = [&](std::uint64_t reached) {
-    return walked + (s.size.solutions - std::min(s.size.solutions, reached));
+    return walked + (solutions - std::min(solutions, reached));
   };
   for (int pass = 0;; ++pass) {
     SolutionBatch& batch = batches[pass & 1];

@@ -139,15 +139,16 @@ TEST(ViewedText, IsTwoToTheNAtAnyNumberOfLoads) {
   }
 }
 
-// Listings past any disk are counted at once, as at least so many, with an
-// optimal division to show.
+// Listings past any disk are counted at once, exactly, past 64 bits too,
+// with an optimal division to show.
 TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
   const struct {
     const char* name;
     std::vector<FixedMass> w;
-    bool exact;  // the count fits a counter
+    const char* solutions;
   } cases[] = {
-      {"100 equal loads", std::vector<FixedMass>(101, 70000), false},
+      // 100 choose 50.
+      {"100 equal loads", std::vector<FixedMass>(101, 70000), "100891344545564193334812497256"},
       {"masses 1..100 kg",
        [] {
          std::vector<FixedMass> w(101, 0);
@@ -155,8 +156,9 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
          for (FixedMass& m : w) m *= 10000;
          return w;
        }(),
-       false},
-      {"40 equal loads", std::vector<FixedMass>(41, 70000), true},
+       "1731024005948725016633786324"},
+      // 40 choose 20.
+      {"40 equal loads", std::vector<FixedMass>(41, 70000), "137846528820"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,10 +168,8 @@ TEST_F(SumSearchTest, HugeListingsAreCountedAtOnceWithAnOptimalExample) {
     SumSearch search(w.data(), n);
     ASSERT_TRUE(search.prepare(~std::uint64_t{0}, noProgress()));
     EXPECT_EQ(search.listingSize().least, 0);
-    EXPECT_EQ(search.listingSize().complete, c.exact);
-    if (c.exact) {
-      EXPECT_EQ(search.listingSize().solutions, 137846528820u);  // 40 choose 20
-    }
+    EXPECT_TRUE(search.listingSize().complete);
+    EXPECT_EQ(decimalText(search.listingSize().solutions), c.solutions);
     std::int64_t sum = 0, total = 0;
     for (int load : search.listingSize().example) sum += w[static_cast<std::size_t>(load)];
     for (int i = 1; i <= n; ++i) total += w[i];
