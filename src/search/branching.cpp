@@ -52,16 +52,21 @@ class Walk {
       least_[k] = least_[k + 1] + std::min<std::int64_t>(w[heavy_[k]], 0);
       most_[k] = most_[k + 1] + std::max<std::int64_t>(w[heavy_[k]], 0);
     }
-    table_.resize(std::size_t{1} << tableLoads);
-    for (std::uint32_t mask = 0; mask < table_.size(); ++mask) {
-      std::int64_t sum = 0;
-      for (int k = 0; k < tableLoads; ++k) {
-        if ((mask >> k) & 1) sum += w[light_[static_cast<std::size_t>(k)]];
-      }
-      table_[mask] = TableEntry{sum, mask};
+    // Sorted as it grows: the subsets without each load merged with those
+    // that take it.
+    table_.reserve(std::size_t{1} << tableLoads);
+    table_.push_back(TableEntry{0, 0});
+    std::vector<TableEntry> taking;
+    for (int k = 0; k < tableLoads; ++k) {
+      const FixedMass mass = w[light_[static_cast<std::size_t>(k)]];
+      taking = table_;
+      for (TableEntry& entry : taking) entry = TableEntry{entry.sum + mass, entry.mask | (1u << k)};
+      const std::size_t before = table_.size();
+      table_.insert(table_.end(), taking.begin(), taking.end());
+      std::inplace_merge(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(before),
+                         table_.end(),
+                         [](const TableEntry& a, const TableEntry& b) { return a.sum < b.sum; });
     }
-    std::sort(table_.begin(), table_.end(),
-              [](const TableEntry& a, const TableEntry& b) { return a.sum < b.sum; });
   }
 
   bool run() {

@@ -242,9 +242,9 @@ std::size_t mostGathered(const MeetInTheMiddle::State& search, const BlockSizes&
 }
 
 // The branches the walk by branching is given before the walks over the
-// outer subsets take over: a millisecond or two where it cannot end them.
-// Where a few heavy loads decide the parts, it takes a few thousand.
-constexpr std::uint64_t kBranchingSteps = std::uint64_t{1} << 17;
+// outer subsets take over: a millisecond where it cannot end them. Where a
+// few heavy loads decide the parts, it takes a few thousand.
+constexpr std::uint64_t kBranchingSteps = std::uint64_t{1} << 14;
 
 void keepSolution(std::vector<FoundSubset>& found, const FoundSubset& solution, const LoadRanges&) {
   found.push_back(solution);
