@@ -22,6 +22,8 @@ WideCount wordProduct(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 WideCount operator*(WideCount a, std::uint64_t m) {
+  // The common case, both within 32 bits, in one multiplication.
+  if (a.high == 0 && (a.low | m) <= 0xFFFFFFFF) return WideCount{a.low * m};
   const WideCount low = wordProduct(a.low, m);
   const WideCount high = wordProduct(a.high, m);
   if (high.high != 0) return kMostWide;

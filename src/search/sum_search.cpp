@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "common/load_ranges.h"
@@ -78,7 +79,9 @@ std::int64_t largestReachable(SumSearch::State& s, const std::vector<std::int64_
 }
 
 // An open-addressing table of counted places: (block, x) to the subsets that
-// end a walk from there and their loads.
+// end a walk from there and their loads. The counts are kept in a word each,
+// as nearly all fit one; the few that pass 64 bits (sets of many equal or
+// light loads) stand in a table of their own.
 struct Counted {
   WideCount subsets;
   WideCount loads;
@@ -86,22 +89,31 @@ struct Counted {
 
 class PlaceCounts {
  public:
-  const Counted* find(std::uint64_t key) const {
-    if (keys_.empty()) return nullptr;
+  // False when `key` is not kept; else fills `counted`.
+  bool find(std::uint64_t key, Counted& counted) const {
+    if (keys_.empty()) return false;
     for (std::size_t at = slot(key);; at = (at + 1) & (keys_.size() - 1)) {
-      if (keys_[at] == key) return &values_[at];
-      if (keys_[at] == kEmpty) return nullptr;
+      if (keys_[at] == kEmpty) return false;
+      if (keys_[at] != key) continue;
+      const Narrow& narrow = values_[at];
+      if (narrow.subsets == kWide) {
+        counted = wide_.at(key);
+      } else {
+        counted = Counted{narrow.subsets, narrow.loads};
+      }
+      return true;
     }
   }
 
   // False, and nothing kept, once kMostPlaces are kept.
   bool insert(std::uint64_t key, const Counted& value) {
     if (used_ >= kMostPlaces) return false;
-    if (2 * (used_ + 1) > keys_.size()) grow();
-    std::size_t at = slot(key);
-    while (keys_[at] != kEmpty) at = (at + 1) & (keys_.size() - 1);
-    keys_[at] = key;
-    values_[at] = value;
+    if (value.subsets.high != 0 || value.loads.high != 0 || value.subsets.low == kWide) {
+      wide_.emplace(key, value);
+      place(key, Narrow{kWide, 0});
+    } else {
+      place(key, Narrow{value.subsets.low, value.loads.low});
+    }
     ++used_;
     return true;
   }
@@ -109,26 +121,40 @@ class PlaceCounts {
   std::size_t used() const { return used_; }
 
  private:
+  struct Narrow {
+    std::uint64_t subsets = 0;
+    std::uint64_t loads = 0;
+  };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  // A count that stands in wide_ instead.
+  static constexpr std::uint64_t kWide = ~std::uint64_t{0};
 
   std::size_t slot(std::uint64_t key) const {
     const int bits = std::countr_zero(keys_.size());
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
   }
 
+  void place(std::uint64_t key, const Narrow& value) {
+    if (2 * (used_ + 1) > keys_.size()) grow();
+    std::size_t at = slot(key);
+    while (keys_[at] != kEmpty) at = (at + 1) & (keys_.size() - 1);
+    keys_[at] = key;
+    values_[at] = value;
+  }
+
   void grow() {
     std::vector<std::uint64_t> keys(std::max<std::size_t>(1024, 2 * keys_.size()), kEmpty);
-    std::vector<Counted> values(keys.size());
+    std::vector<Narrow> values(keys.size());
     keys.swap(keys_);
     values.swap(values_);
-    used_ = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] != kEmpty) insert(keys[i], values[i]);
+      if (keys[i] != kEmpty) place(keys[i], values[i]);
     }
   }
 
   std::vector<std::uint64_t> keys_;
-  std::vector<Counted> values_;
+  std::vector<Narrow> values_;
+  std::unordered_map<std::uint64_t, Counted> wide_;
   std::size_t used_ = 0;
 };
 
@@ -151,7 +177,8 @@ void countBlock(Counter& counter, int block, int load, std::int64_t x, int chose
     if (!contains(s.reach[static_cast<std::size_t>(block) + 1], x)) return;
     const Counted below = countFrom(counter, block + 1, x);
     total.subsets = total.subsets + below.subsets;
-    total.loads = total.loads + below.loads + below.subsets * static_cast<std::uint64_t>(chosen);
+    total.loads = total.loads + below.loads;
+    if (chosen > 0) total.loads = total.loads + below.subsets * static_cast<std::uint64_t>(chosen);
     return;
   }
   countBlock(counter, block, load + 1, whenChosen(s, load, x), chosen + 1, total);
@@ -163,7 +190,7 @@ Counted countFrom(Counter& counter, int block, std::int64_t x) {
   if (block == lastBlock(counter.search)) return Counted{1, 0};
   const std::uint64_t key =
       (static_cast<std::uint64_t>(block) << 48) | static_cast<std::uint64_t>(x);
-  if (const Counted* known = counter.places.find(key)) return *known;
+  if (Counted known; counter.places.find(key, known)) return known;
   Counted total;
   countBlock(counter, block, counter.search.blockFirst[static_cast<std::size_t>(block)], x, 0,
              total);
