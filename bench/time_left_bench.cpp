@@ -323,12 +323,19 @@ Run runOnTerminal(const std::vector<std::string>& command, const std::string& fo
   return run;
 }
 
+// What a time left shown may be off by: a factor of this far from the end,
+// a number of seconds within its last second.
+constexpr double kGoalFactor = 1.5;
+constexpr double kGoalLastSecond = 1.0;
+
 struct Factors {
   int late = 0;      // redraws from a fifth of the run on
   int withLeft = 0;  // of those, the ones that showed a time left
   int measured = 0;  // of those, the ones far enough from the end to compare
   double worst = 0;
   double median = 0;
+  int misses = 0;  // late redraws whose time left was off by more than the goal allows
+  int backs = 0;   // redraws whose share was below the one before, a new stage's as well
 };
 
 double factor(double shown, double trueLeft) {
@@ -339,12 +346,19 @@ double factor(double shown, double trueLeft) {
 Factors factors(const Run& run) {
   Factors result;
   std::vector<double> all;
+  for (std::size_t i = 1; i < run.redraws.size(); ++i)
+    if (run.redraws[i].share < run.redraws[i - 1].share) ++result.backs;
   for (const Redraw& redraw : run.redraws) {
     if (redraw.at < run.total / 5) continue;
     ++result.late;
     if (redraw.left < 0) continue;
     ++result.withLeft;
     const double trueLeft = run.total - redraw.at;
+    // The goal holds to the end, where the factor says nothing: there it is seconds.
+    const bool withinGoal = trueLeft < kGoalLastSecond
+                                ? std::fabs(redraw.left - trueLeft) <= kGoalLastSecond
+                                : factor(redraw.left, trueLeft) <= kGoalFactor;
+    if (!withinGoal) ++result.misses;
     if (trueLeft < kLeastTrueLeft) continue;
     all.push_back(factor(redraw.left, trueLeft));
   }
@@ -355,6 +369,53 @@ Factors factors(const Run& run) {
     result.median = all[all.size() / 2];
   }
   return result;
+}
+
+// The goals a run missed, "time", "half" and "share", or "met".
+std::string missedGoals(const Factors& f) {
+  std::string missed;
+  auto add = [&](const char* goal) {
+    if (!missed.empty()) missed += ',';
+    missed += goal;
+  };
+  if (f.misses > 0) add("time");
+  if (f.late == 0 || 2 * f.withLeft < f.late) add("half");
+  if (f.backs > 0) add("share");
+  return missed.empty() ? "met" : missed;
+}
+
+void printGoalsNote() {
+  std::printf(
+      "# goals: from a fifth of the run on, every time left shown within %.1f times the\n"
+      "# time really left (within %.0f s of it in its last second; misses counts those\n"
+      "# not), at least half the redraws with a time left, and the share never lower\n"
+      "# than at the redraw before (backs counts those that were, stages included).\n",
+      kGoalFactor, kGoalLastSecond);
+}
+
+// One row of the table. `caseLabel` is null outside the cases, `limited` the
+// column of bytes that went through a disk's limit, null where there is none.
+void printRow(const char* caseLabel, int caseWidth, const char* family, int familyWidth,
+              const Run& run, const char* limited) {
+  const Factors f = factors(run);
+  char worst[32] = "-", median[32] = "-";
+  if (f.measured > 0) {
+    std::snprintf(worst, sizeof worst, "%.2f", f.worst);
+    std::snprintf(median, sizeof median, "%.2f", f.median);
+  }
+  if (caseLabel != nullptr) std::printf("%-*s ", caseWidth, caseLabel);
+  std::printf("%-*s %9.2f %8zu %6d %9d %8s %8s %6d %5d ", familyWidth, family, run.total,
+              run.redraws.size(), f.late, f.withLeft, worst, median, f.misses, f.backs);
+  if (limited != nullptr) std::printf("%9s ", limited);
+  std::printf("%s%s\n", missedGoals(f).c_str(), run.ok ? "" : ("  FAILED: " + run.problem).c_str());
+}
+
+void printHeader(int caseWidth, int familyWidth, bool limited) {
+  if (caseWidth > 0) std::printf("%-*s ", caseWidth, "case");
+  std::printf("%-*s %9s %8s %6s %9s %8s %8s %6s %5s ", familyWidth, "family", "total s", "redraws",
+              "late", "with left", "worst", "median", "misses", "backs");
+  if (limited) std::printf("%9s ", "limit GB");
+  std::printf("goals\n");
 }
 
 void printRedraws(const Run& run) {
@@ -440,8 +501,8 @@ int main(int argc, char** argv) {
       "# of the run on that showed a time left; those under %.1f s before the end are\n"
       "# left out, the rounding of the time shown dominates there.\n",
       seed, kLeastTrueLeft);
-  std::printf("%-*s %9s %8s %6s %9s %8s %8s\n", labelWidth, "family", "total s", "redraws", "late",
-              "with left", "worst", "median");
+  printGoalsNote();
+  printHeader(0, labelWidth, false);
   std::fflush(stdout);
   bool allOk = true;
   for (const Family* family : families) {
@@ -458,15 +519,7 @@ int main(int argc, char** argv) {
       const Run run = runOnTerminal(command, folder, boundSeconds);
       std::filesystem::remove_all(folder, error);
       allOk = allOk && run.ok;
-      const Factors f = factors(run);
-      char worst[32] = "-", median[32] = "-";
-      if (f.measured > 0) {
-        std::snprintf(worst, sizeof worst, "%.2f", f.worst);
-        std::snprintf(median, sizeof median, "%.2f", f.median);
-      }
-      std::printf("%-*s %9.2f %8zu %6d %9d %8s %8s%s\n", labelWidth, family->name, run.total,
-                  run.redraws.size(), f.late, f.withLeft, worst, median,
-                  run.ok ? "" : (" FAILED: " + run.problem).c_str());
+      printRow(nullptr, 0, family->name, labelWidth, run, nullptr);
       if (verbose) printRedraws(run);
       std::fflush(stdout);
     }
