@@ -361,20 +361,6 @@ void countAndGather(MeetInTheMiddle::State& search, std::uint64_t byteBound,
   if (!search.gatheredAll) search.census = std::move(census);
 }
 
-// One optimal first part, the first the walks meet outer subset by outer
-// subset, within the first few; empty when none of those has one.
-std::vector<int> firstExample(MeetInTheMiddle::State& search) {
-  constexpr std::uint64_t kMostLooks = 64;
-  for (std::uint64_t step = 0; step < std::min(search.outerSubsets, kMostLooks); ++step) {
-    const std::uint64_t outer = step ^ search.startingOuter;
-    PartnerCount count;
-    countPartners(search.first, search.second, outer, outerSum(search, outer), std::popcount(outer),
-                  search.targets, count);
-    if (count.found) return loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
-  }
-  return {};
-}
-
 // The blocks and bytes of the listing, outer subset by outer subset, until
 // the bytes pass `byteBound`.
 void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progress& progress) {
@@ -412,7 +398,8 @@ void countListing(MeetInTheMiddle::State& search, std::uint64_t byteBound, Progr
       listing.complete = bulk.complete;
       listing.solutions = solutions < bulk.subsets[0] ? ~std::uint64_t{0} : solutions;
       listing.bytes = bulk.bytes;
-      listing.example = firstExample(search);
+      // The search that found the least difference has one at it in hand.
+      listing.example = search.given.example;
       return;
     }
   }
