@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -98,10 +99,18 @@ struct termios gSavedSettings;
 // The bytes that erase the hint shown meanwhile (ASCII only), for the same signal.
 char gHintErasure[512];
 std::atomic<std::size_t> gHintErasureLength{0};
+// While the hint is on its way to the terminal: a signal taken on another
+// thread meanwhile waits for it, or its erasure would not be armed yet.
+std::atomic<bool> gHintWriting{false};
 // Whether that signal is to end the line as well (endTerminalLine).
 std::atomic<bool> gLineEndPending{false};
 
 void eraseHintNow() {
+  // A second at most: a terminal that takes no more bytes keeps its hint.
+  for (int waited = 0; waited < 1000 && gHintWriting.load(); ++waited) {
+    struct timespec millisecond = {0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
   std::size_t length = gHintErasureLength.exchange(0);
   const char* bytes = gHintErasure;
   while (length > 0) {
@@ -222,8 +231,10 @@ void waitForKey(std::string_view hint) {
     const std::string erasure = keyHintErasure(shown);
     if (!shown.empty() && erasure.size() <= sizeof gHintErasure) {
       std::memcpy(gHintErasure, erasure.data(), erasure.size());
+      gHintWriting.store(true);
       writeConsoleText(ConsoleStream::kError, shown);
       gHintErasureLength.store(erasure.size());
+      gHintWriting.store(false);
     }
     unsigned char key[16];
     ssize_t got = readRetrying(fd, key, 1);
