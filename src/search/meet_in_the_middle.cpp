@@ -176,6 +176,40 @@ std::int64_t findLeastDeviation(MeetInTheMiddle::State& search, Progress& progre
   return least;
 }
 
+// One first part made of outer subset `outer` and subsets of the halves
+// whose sum meets a target, in `masks`; false where there is none. One walk
+// up the first half and down the second, as the least deviation needs one
+// part at it and no count.
+bool firstPartAt(const MeetInTheMiddle::State& search, std::uint64_t outer,
+                 const TargetSums& targets, RangeMasks& masks) {
+  const SubsetTable& first = search.first;
+  const SubsetTable& second = search.second;
+  const std::int64_t outerMass = outerSum(search, outer);
+  for (int t = 0; t < targets.count; ++t) {
+    std::size_t i = 0, j = subsetCount(second);
+    while (i < subsetCount(first) && j > 0) {
+      const std::int64_t sum = outerMass + sumAt(first, i) + sumAt(second, j - 1);
+      if (sum < targets.sum[t]) {
+        ++i;
+      } else if (sum > targets.sum[t]) {
+        --j;
+      } else if (outer == 0 && i == first.emptyAt && j - 1 == second.emptyAt) {
+        // The empty subset is never a first part; a second-half subset of
+        // the same sum (zero masses) beside it makes one with the same.
+        if (j >= 2 && sumAt(second, j - 2) == sumAt(second, j - 1)) {
+          masks = RangeMasks{outer, maskAt(first, i), maskAt(second, j - 2)};
+          return true;
+        }
+        ++i;
+      } else {
+        masks = RangeMasks{outer, maskAt(first, i), maskAt(second, j - 1)};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The outer subsets a search in another order walks before the next order
 // is tried: enough for the halves to reach the bound where that order suits
 // the set, few enough that the orders that do not cost little.
@@ -492,11 +526,9 @@ MeetInTheMiddle::Least MeetInTheMiddle::findLeast(Progress& progress,
   least.writes = least.proven && least.deviation <= 2 * search.half;
   if (least.writes) {
     const TargetSums targets = targetsAt(search.half, least.deviation);
-    addSizeTotals(search.second);
-    PartnerCount count;
-    countPartners(search.first, search.second, at, outerSum(search, at), std::popcount(at), targets,
-                  count);
-    if (count.found) least.example = loadsOf(foundOf(count.example, search.ranges, 0, 0), search.n);
+    RangeMasks example;
+    if (firstPartAt(search, at, targets, example))
+      least.example = loadsOf(foundOf(example, search.ranges, 0, 0), search.n);
   }
   search.first = SubsetTable();
   search.second = SubsetTable();
