@@ -1,6 +1,7 @@
 // The system's side of the interrupt registry (interrupt.h): the two calls
-// its cleanup makes, each safe inside a signal handler. Only the interrupt
-// sources use it.
+// its clean-up makes, on the thread that takes the signals (POSIX) or the
+// console's control handler's (Windows), while the run's other threads may
+// hold any lock: each calls the system alone. Only the interrupt sources use it.
 #pragma once
 
 #include <cstddef>
