@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_names.h"
 #include "common/format.h"
 #include "common/status.h"
 #include "common/texts.h"
@@ -17,8 +18,6 @@ namespace loadsplit {
 inline constexpr int kMaxLoads = 100;
 // How many masses the generator writes into a new loads file.
 inline constexpr int kGeneratedLoads = 30;
-// The scratch file, in the current directory, that collects a run's output in CP866.
-inline constexpr std::string_view kScratchFileName = "outdos";
 
 // A mass in units of 1e-4 kg (0.1 g); made from kilograms as whole grams times 10.
 using FixedMass = std::int32_t;

@@ -97,8 +97,6 @@ TypedName readTypedName(std::istream& input, std::size_t longest, std::string& w
   return word.empty() ? TypedName::kEnded : TypedName::kRead;
 }
 
-constexpr std::string_view kLoadsExtension = ".txt";
-
 // "data.txt" typed for the file data.txt: when no data.txt.txt exists, the
 // user meant the file, not a new one of random loads.
 bool typedWithExtension(FileSystem& files, const std::string& baseName) {
@@ -108,19 +106,19 @@ bool typedWithExtension(FileSystem& files, const std::string& baseName) {
     return false;
   }
   FileReader probe(files);
-  return probe.openRegular(baseName + ".txt") == OpenResult::kMissing &&
+  return probe.openRegular(loadsFileName(baseName)) == OpenResult::kMissing &&
          probe.openRegular(baseName) != OpenResult::kMissing;
 }
 
 // Takes the ".txt" the user typed off `baseName`, and begins the warning
 // that says which file is the loads file now.
 Warning extensionTakenOff(std::string& baseName) {
-  const std::string typed = baseName + ".txt";
+  const std::string typed = loadsFileName(baseName);
   baseName.resize(baseName.size() - kLoadsExtension.size());
   return std::move(Warning(texts::kTypedExtensionBefore)
                        .raw(typed)
                        .text(texts::kTypedExtensionLoads)
-                       .raw(baseName + ".txt"));
+                       .raw(loadsFileName(baseName)));
 }
 
 // The missing-file message leaves the console mid-line; a message that
@@ -154,7 +152,7 @@ int runSummary(FileSystem& files, std::string baseName) {
   if (typedWithExtension(files, baseName)) {
     printWarning(extensionTakenOff(baseName).text(texts::kSummaryExtensionEnd));
   }
-  const std::string loadsPath = baseName + ".txt";
+  const std::string loadsPath = loadsFileName(baseName);
   LoadTable table;
   const LoadsReadResult read = readLoads(files, loadsPath, table);
   if (read.problem == LoadsProblem::kMissing) {
@@ -172,7 +170,7 @@ int runSummary(FileSystem& files, std::string baseName) {
   // The count a run would make: exact wherever the run could write its
   // listing (the same number as its listing's), and stopped where the
   // refusal stops it, so a listing no disk holds is answered at once.
-  const std::uint64_t bound = countingBound(freeSpaceForRun(files, baseName + "allold.txt"));
+  const std::uint64_t bound = countingBound(freeSpaceForRun(files, resultFileName(baseName)));
   const SearchPlan plan = planSearch(w.data(), table.n, SearchMethod::kQuickest, bound, *progress);
   progress->finish();
   writeConsoleText(ConsoleStream::kOutput,
@@ -216,8 +214,9 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
                      controlByteMessage(texts::kTypedNameQuoted, baseName, texts::kNothingDone));
     }
     if (const FileError lost = typedNameError(baseName); lost != FileError::kNone) {
-      return failRun(options, *progress,
-                     failureAboutFile(baseName + ".txt", texts::kCannotOpenLoads).because(lost));
+      return failRun(
+          options, *progress,
+          failureAboutFile(loadsFileName(baseName), texts::kCannotOpenLoads).because(lost));
     }
   }
   // "data/" would mean the hidden "data/.txt" and "data/allold.txt".
@@ -236,11 +235,11 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
   if (typedWithExtension(files, baseName)) {
     printWarning(extensionTakenOff(baseName)
                      .text(texts::kTypedExtensionResult)
-                     .raw(baseName + "allold.txt")
+                     .raw(resultFileName(baseName))
                      .text("\"."));
   }
-  const std::string loadsPath = baseName + ".txt";
-  const std::string resultPath = baseName + "allold.txt";
+  const std::string loadsPath = loadsFileName(baseName);
+  const std::string resultPath = resultFileName(baseName);
 
   LoadTable table;
   LoadsReadResult read = readLoads(files, loadsPath, table);
