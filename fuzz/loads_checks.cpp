@@ -14,7 +14,7 @@
 
 #include "charset/cp1251.h"
 #include "common/common.h"
-#include "driver/fixed_masses.h"
+#include "input/fixed_masses.h"
 #include "input/loads_file.h"
 #include "listing/listing_files.h"
 #include "platform/system_file_system.h"

@@ -12,7 +12,7 @@
 #include "common/progress.h"
 #include "driver/command_line.h"
 #include "driver/disk_guard.h"
-#include "driver/fixed_masses.h"
+#include "input/fixed_masses.h"
 #include "driver/summary.h"
 #include "input/loads_file.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-#include "driver/fixed_masses.h"
+#include "input/fixed_masses.h"
 
 #include <gtest/gtest.h>
 
