@@ -4,6 +4,8 @@
 
 #include "platform/file_writer.h"
 
+#include <algorithm>
+
 namespace loadsplit {
 
 namespace {
@@ -13,11 +15,11 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kDirectWriteSize = 1 << 16;
 
 // Writing behind: every piece this large is sent to the disk once written,
-// and the memory of what lies further back than kLagBytes is let go, as far
-// as it is on the disk by then. The lag gives the disk time for a few pieces;
-// the writer never waits for it. Without this, the bytes of a file of
-// gigabytes fill the memory until the system has to find space for every
-// write, which costs more than the copy of the bytes.
+// and what lies further back than kLagBytes is waited for and its memory let
+// go. The lag gives the disk time for a few pieces, so the writer waits only
+// for a disk slower than itself, and knows how far the disk has got. Without this, the bytes of a
+// file of gigabytes fill the memory until the system has to find space for every write, which costs
+// more than the copy of the bytes.
 constexpr std::uint64_t kSendBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kLagBytes = std::uint64_t{64} << 20;
 }  // namespace
@@ -31,6 +33,8 @@ void FileWriter::reset(std::string_view path) {
   buffer_.clear();
   error_ = FileError::kNone;
   writingBehind_ = false;
+  untold_ = false;
+  handed_ = 0;
 }
 
 bool FileWriter::open(std::string_view path, WriteMode mode) {
@@ -92,12 +96,14 @@ void FileWriter::writeThrough(const char* bytes, std::size_t size) {
     }
     left -= done;
   }
+  handed_ += size;
   if (writingBehind_) wroteBehind(size);
 }
 
 bool FileWriter::truncate() {
   if (handle_ == -1) return false;
   buffer_.clear();
+  handed_ = 0;
   FileError error = FileError::kNone;
   if (!files_.close(handle_, error)) fail(error);
   // The file is this writer's own by now, whatever mode made it.
@@ -141,6 +147,7 @@ bool FileWriter::cutAt(std::uint64_t size) {
     return false;
   }
   // What was set aside beyond the cut is given back with it.
+  handed_ = std::min(handed_, size);
   reserved_ = false;
   writingBehind_ = false;
   return true;
@@ -168,22 +175,26 @@ void FileWriter::writeBehind(std::uint64_t heldBytes) {
   if (at < 0) return;
   // Queued bytes land after the position; the held ones count as sent and
   // let go already, since they are the system's to write when it likes.
-  handedTo_ = static_cast<std::uint64_t>(at);
-  sentFrom_ = heldFrom_ = handedTo_ + buffer_.size() + heldBytes;
+  handedTo_ = diskTo_ = static_cast<std::uint64_t>(at);
+  sentFrom_ = heldFrom_ = heldEnd_ = handedTo_ + buffer_.size() + heldBytes;
   writingBehind_ = true;
 }
 
 void FileWriter::wroteBehind(std::size_t bytes) {
   handedTo_ += bytes;
+  diskTo_ = std::max(diskTo_, std::min(handedTo_, heldEnd_));
   if (handedTo_ < sentFrom_ + kSendBytes) return;
   files_.startWriteOut(handle_, sentFrom_, handedTo_ - sentFrom_);
   sentFrom_ = handedTo_;
   if (sentFrom_ - heldFrom_ > kLagBytes) {
     const std::uint64_t upTo = sentFrom_ - kLagBytes;
+    if (!files_.waitWritten(handle_, heldFrom_, upTo - heldFrom_)) untold_ = true;
     files_.letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
-    heldFrom_ = upTo;
+    heldFrom_ = diskTo_ = upTo;
   }
 }
+
+std::uint64_t FileWriter::onDisk() const { return writingBehind_ && !untold_ ? diskTo_ : handed_; }
 
 bool FileWriter::close() {
   if (handle_ == -1) return !failed_;

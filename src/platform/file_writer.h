@@ -69,6 +69,13 @@ class FileWriter {
   // them; space set aside and writing behind end with it. False, and
   // remembered, on failure.
   bool cutAt(std::uint64_t size);
+  // The file's bytes, from its start, that the disk has taken as far as the
+  // writer knows. While writing behind: the bytes it leaves to the system
+  // count as they are handed over (nothing waits for them before the end),
+  // and past them those it waited for the disk to take, 64 MB behind
+  // the last sent; where the system cannot tell, and otherwise, the bytes
+  // handed to the system.
+  std::uint64_t onDisk() const;
   // A second handle of the open file, the caller's to close, which stays
   // open when the writer closes; -1 when there is none.
   std::intptr_t duplicateHandle();
@@ -90,7 +97,8 @@ class FileWriter {
   // are taken, remembering a failure.
   void writeThrough(const char* bytes, std::size_t size);
   void fail(FileError error);
-  // Counts `bytes` just handed to the system, and sends and lets go behind them.
+  // Counts `bytes` just handed to the system, and sends, waits for and lets
+  // go behind them.
   void wroteBehind(std::size_t bytes);
   FileSystem& files_;
   std::intptr_t handle_ = -1;
@@ -106,6 +114,12 @@ class FileWriter {
   std::uint64_t handedTo_ = 0;
   std::uint64_t sentFrom_ = 0;
   std::uint64_t heldFrom_ = 0;
+  // Where the bytes left to the system end, and where those the disk has
+  // taken end (heldFrom_ once waited for); untold_ once the system could not tell.
+  std::uint64_t heldEnd_ = 0;
+  std::uint64_t diskTo_ = 0;
+  bool untold_ = false;
+  std::uint64_t handed_ = 0;  // the bytes handed to the system, as the file's size
   FileError error_ = FileError::kNone;
 };
 
