@@ -141,10 +141,10 @@ void TerminalProgress::redraw(double now) {
     settled = left > 0;
   } else if (stage != ProgressStage::kWritingSolutions) {
     left = msLeft(now, fraction, 1, settled);
-    // Each stage after this one, not known yet, is taken to cost at least
-    // what the run has cost so far, and the time left is not told; a run
-    // that writes no listing ends with its count.
-    const int after = (stage == ProgressStage::kLeastDifference) + (listing != 0);
+    // Each stage after this one (the writing and the removal count as two) is
+    // taken to cost at least what the run has so far, and no time left is
+    // told; a run that writes no listing ends with its count.
+    const int after = (stage == ProgressStage::kLeastDifference) + (listing != 0 ? 2 : 0);
     if (after > 0) {
       settled = false;
       if (left >= 0) left += after * elapsed;

@@ -46,7 +46,10 @@ ListingWriter::ListingWriter(const ListingFiles& files, const BlockPieces& piece
   if (!small) {
     for (int index = 0; index < fileCount_; ++index) {
       files_[index]->reserve(bytes);
-      files_[index]->writeBehind(files.heldBytes[index]);
+      // A file synced once written (nothing held) waits for the disk as it
+      // goes, and tells how far the disk has got; the others' bytes need
+      // never reach the disk, and are counted as handed over.
+      files_[index]->writeBehind(files.heldBytes[index], files.heldBytes[index] == 0);
     }
   }
   const std::size_t longest = std::max<std::size_t>(pieces.longest, 1);

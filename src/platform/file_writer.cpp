@@ -15,9 +15,10 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kDirectWriteSize = 1 << 16;
 
 // Writing behind: every piece this large is sent to the disk once written,
-// and what lies further back than kLagBytes is waited for and its memory let
-// go. The lag gives the disk time for a few pieces, so the writer waits only
-// for a disk slower than itself, and knows how far the disk has got. Without this, the bytes of a
+// and the memory of what lies further back than kLagBytes is let go, as far
+// as it is on the disk by then; a writer told to wait for the disk waits for
+// those bytes first. The lag gives the disk time for a few pieces, so the
+// writer waits only for a disk slower than itself. Without this, the bytes of a
 // file of gigabytes fill the memory until the system has to find space for every write, which costs
 // more than the copy of the bytes.
 constexpr std::uint64_t kSendBytes = std::uint64_t{8} << 20;
@@ -169,7 +170,7 @@ void FileWriter::reserve(std::uint64_t bytes) {
   }
 }
 
-void FileWriter::writeBehind(std::uint64_t heldBytes) {
+void FileWriter::writeBehind(std::uint64_t heldBytes, bool waitForDisk) {
   if (handle_ == -1 || failed_ || writingBehind_) return;
   const std::int64_t at = files_.position(handle_);
   if (at < 0) return;
@@ -178,6 +179,7 @@ void FileWriter::writeBehind(std::uint64_t heldBytes) {
   handedTo_ = diskTo_ = static_cast<std::uint64_t>(at);
   sentFrom_ = heldFrom_ = heldEnd_ = handedTo_ + buffer_.size() + heldBytes;
   writingBehind_ = true;
+  waitsForDisk_ = waitForDisk;
 }
 
 void FileWriter::wroteBehind(std::size_t bytes) {
@@ -188,13 +190,15 @@ void FileWriter::wroteBehind(std::size_t bytes) {
   sentFrom_ = handedTo_;
   if (sentFrom_ - heldFrom_ > kLagBytes) {
     const std::uint64_t upTo = sentFrom_ - kLagBytes;
-    if (!files_.waitWritten(handle_, heldFrom_, upTo - heldFrom_)) untold_ = true;
+    if (waitsForDisk_ && !files_.waitWritten(handle_, heldFrom_, upTo - heldFrom_)) untold_ = true;
     files_.letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
     heldFrom_ = diskTo_ = upTo;
   }
 }
 
-std::uint64_t FileWriter::onDisk() const { return writingBehind_ && !untold_ ? diskTo_ : handed_; }
+std::uint64_t FileWriter::onDisk() const {
+  return writingBehind_ && waitsForDisk_ && !untold_ ? diskTo_ : handed_;
+}
 
 bool FileWriter::close() {
   if (handle_ == -1) return !failed_;
