@@ -19,9 +19,9 @@ constexpr double kQuietMs = 200;
 constexpr double kPaceWindowMs = 4000;
 constexpr double kSettledMs = 1000;
 constexpr double kMostPaceChange = 1.5;
-// Removing a scratch file, per byte of it, on ext4 and tmpfs (about 0.2 s a
-// gigabyte, measured): one call that tells nothing while it goes on.
-constexpr double kRemovalMsPerByte = 0.22 / (1 << 20);
+// Removing a scratch file, per byte of it: 0.06 to 0.2 s a gigabyte on ext4
+// (its space set aside) and tmpfs, measured; one call that tells nothing.
+constexpr double kRemovalMsPerByte = 0.1 / (1 << 20);
 // A stage's name cut shorter than this tells nothing: it goes whole.
 constexpr std::size_t kLeastNameShown = 4;
 
@@ -136,9 +136,9 @@ void TerminalProgress::redraw(double now) {
     left = msLeft(now, std::min(whole, static_cast<double>(onDisk_.load())), whole, settled);
     if (left >= 0) left += removal;
   } else if (stage == ProgressStage::kRemovingScratch) {
-    // Past its estimate the removal's end is not known.
-    left = std::max(0.0, removal - (now - stageStartMs_));
-    settled = left > 0;
+    // Past its estimate the removal's end is not known: the share holds.
+    settled = (left = removal - (now - stageStartMs_)) > 0;
+    if (!settled) left = -1;
   } else if (stage != ProgressStage::kWritingSolutions) {
     left = msLeft(now, fraction, 1, settled);
     // Each stage after this one (the writing and the removal count as two) is

@@ -58,45 +58,46 @@ struct DiskRun {
 const std::vector<DiskRun>& runs() {
   static const std::vector<DiskRun> table = {
       {"a fast disk: 600 MB/s, 3 s of writing",
-       3800,
+       3600,
        [](double ms) -> Reading {
          if (ms < 400) return quickSearch(ms);
          if (ms < 3400) return {ProgressStage::kWritingSolutions, 0, (ms - 400) * 0.6 * kMiB};
          return {ProgressStage::kRemovingScratch, 0, 0};
        },
-       {{500, "Запись решений: 3.2%, прошло 0 с"},
-        {1500, "Запись решений: 39.5%, прошло 1 с, осталось 2.3 с"},
-        {3500, "Удаление рабочего файла: 96.0%, прошло 3 с, осталось 0.1 с"}},
+       {{500, "Запись решений: 3.3%, прошло 0 с"},
+        {1500, "Запись решений: 41.9%, прошло 1 с, осталось 2.1 с"},
+        {3500, "Удаление рабочего файла: 90.8%, прошло 3 с"}},
        true,
-       {{1250, false}, {1500, true}, {3250, true}}},
-      {"a slow disk: 100 MB/s, the first 64 MB in the system's memory",
-       19440,
+       // The removal past its estimate: no time left, the share held.
+       {{1250, false}, {1500, true}, {3250, true}, {3500, false}}},
+      {"a slow disk: 100 MB/s, told 8 MB at a time",
+       18600,
        [](double ms) -> Reading {
          if (ms < 400) return quickSearch(ms);
-         const double onDisk = std::max(0.0, (ms - 400) * 0.1 * kMiB - 64 * kMiB);
+         const double onDisk = 8 * kMiB * std::floor((ms - 400) * 0.1 / 8);
          if (onDisk < static_cast<double>(kListing))
            return {ProgressStage::kWritingSolutions, 0, onDisk};
          return {ProgressStage::kRemovingScratch, 0, 0};
        },
-       {{2000, "Запись решений: 6.9%, прошло 2 с"},
-        {10000, "Запись решений: 51.5%, прошло 10 с, осталось 9.4 с"}},
+       {{2000, "Запись решений: 10.9%, прошло 2 с, осталось 16 с"},
+        {10000, "Запись решений: 53.8%, прошло 10 с, осталось 8.6 с"}},
        true,
-       {{1500, false}, {2500, true}}},
+       {{1000, false}, {1500, true}}},
       {"a disk that stalls for 5 s in the middle of the writing",
-       11800,
+       11600,
        [](double ms) -> Reading {
          if (ms < 400) return quickSearch(ms);
          if (ms >= 11400) return {ProgressStage::kRemovingScratch, 0, 0};
          const double active = std::min(ms, 3400.0) - 400 + std::max(0.0, ms - 8400);
          return {ProgressStage::kWritingSolutions, 0, active * 0.3 * kMiB};
        },
-       {{3000, "Запись решений: 44.1%, прошло 3 с, осталось 3.8 с"},
-        {6000, "Запись решений: 50.0%, прошло 6 с"}},
+       {{3000, "Запись решений: 45.6%, прошло 3 с, осталось 3.6 с"},
+        {6000, "Запись решений: 51.6%, прошло 6 с"}},
        false,
        // Hidden as the stall begins, and until the pace after it fills the window.
        {{3250, true}, {4250, false}, {8000, false}, {10500, false}, {11250, true}}},
       {"a slow processor: 8 s of searches, the bytes in bursts at 150 MB/s",
-       20400,
+       20200,
        [](double ms) -> Reading {
          if (ms < 2000) return {ProgressStage::kLeastDifference, ms / 2000, 0};
          if (ms < 8000) return {ProgressStage::kCounting, (ms - 2000) / 6000, 0};
@@ -107,7 +108,7 @@ const std::vector<DiskRun>& runs() {
        },
        {{1000, "Поиск наименьшей разницы масс: 20.0%, прошло 1 с"},
         {5000, "Подсчёт решений: 27.8%, прошло 5 с"},
-        {15000, "Запись решений: 73.5%, прошло 15 с, осталось 5.4 с"}},
+        {15000, "Запись решений: 74.3%, прошло 15 с, осталось 5.2 с"}},
        true,
        {{7000, false}, {9000, false}, {9500, true}}},
   };

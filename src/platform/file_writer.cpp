@@ -16,13 +16,15 @@ constexpr std::size_t kDirectWriteSize = 1 << 16;
 
 // Writing behind: every piece this large is sent to the disk once written,
 // and the memory of what lies further back than kLagBytes is let go, as far
-// as it is on the disk by then; a writer told to wait for the disk waits for
-// those bytes first. The lag gives the disk time for a few pieces, so the
-// writer waits only for a disk slower than itself. Without this, the bytes of a
-// file of gigabytes fill the memory until the system has to find space for every write, which costs
-// more than the copy of the bytes.
+// as it is on the disk by then. The lag gives the disk time for a few pieces;
+// the writer never waits for it. Without this, the bytes of a file of
+// gigabytes fill the memory until the system has to find space for every
+// write, which costs more than the copy of the bytes. A writer told to wait
+// for the disk waits for the bytes kWaitLagBytes back, far enough that the
+// disk has the time of a stretch of the walk's bursts and waits.
 constexpr std::uint64_t kSendBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kLagBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kWaitLagBytes = std::uint64_t{256} << 20;
 }  // namespace
 
 FileWriter::~FileWriter() { close(); }
@@ -190,9 +192,17 @@ void FileWriter::wroteBehind(std::size_t bytes) {
   sentFrom_ = handedTo_;
   if (sentFrom_ - heldFrom_ > kLagBytes) {
     const std::uint64_t upTo = sentFrom_ - kLagBytes;
-    if (waitsForDisk_ && !files_.waitWritten(handle_, heldFrom_, upTo - heldFrom_)) untold_ = true;
     files_.letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
-    heldFrom_ = diskTo_ = upTo;
+    heldFrom_ = upTo;
+  }
+  const std::uint64_t waitFrom = std::max(diskTo_, heldEnd_);
+  if (waitsForDisk_ && !untold_ && sentFrom_ > waitFrom + kWaitLagBytes) {
+    const std::uint64_t upTo = sentFrom_ - kWaitLagBytes;
+    if (files_.waitWritten(handle_, waitFrom, upTo - waitFrom)) {
+      diskTo_ = upTo;
+    } else {
+      untold_ = true;
+    }
   }
 }
 

@@ -54,7 +54,7 @@ class FileWriter {
   // a hint, like reserve(): the bytes stay what is written, and nothing fails
   // when the system cannot do it. For a file written from its position on.
   // With `waitForDisk`, for a file that counts only once its bytes are on
-  // the disk, the writer also waits for them some 64 MB behind the last sent,
+  // the disk, the writer also waits for them some 256 MB behind the last sent,
   // so that onDisk() tells how far the disk has got.
   void writeBehind(std::uint64_t heldBytes = kWriteBehindHeldBytes, bool waitForDisk = false);
   // Discards everything written so far and empties the file by opening its
@@ -118,7 +118,7 @@ class FileWriter {
   std::uint64_t sentFrom_ = 0;
   std::uint64_t heldFrom_ = 0;
   // Where the bytes left to the system end, and where those the disk has
-  // taken end (heldFrom_ once waited for); untold_ once the system could not tell.
+  // taken end, as far as waited for; untold_ once the system could not tell.
   std::uint64_t heldEnd_ = 0;
   std::uint64_t diskTo_ = 0;
   bool waitsForDisk_ = false;
