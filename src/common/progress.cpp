@@ -136,8 +136,8 @@ void TerminalProgress::redraw(double now) {
     left = msLeft(now, std::min(whole, static_cast<double>(onDisk_.load())), whole, settled);
     if (left >= 0) left += removal;
   } else if (stage == ProgressStage::kRemovingScratch) {
-    // Past its estimate the removal's end is not known: the share holds.
-    settled = (left = removal - (now - stageStartMs_)) > 0;
+    // Past its estimate (or at "0.0 s") the removal's end is not known: the share holds.
+    settled = (left = removal - (now - stageStartMs_)) >= 50;
     if (!settled) left = -1;
   } else if (stage != ProgressStage::kWritingSolutions) {
     left = msLeft(now, fraction, 1, settled);
