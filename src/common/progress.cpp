@@ -25,14 +25,12 @@ constexpr double kRemovalMsPerByte = 0.1 / (1 << 20);
 // A stage's name cut shorter than this tells nothing: it goes whole.
 constexpr std::size_t kLeastNameShown = 4;
 
-// In the order of ProgressStage.
 std::string_view stageText(ProgressStage stage) {
   const std::string_view names[] = {texts::kLeastDifference, texts::kCounting,
                                     texts::kWritingSolutions, texts::kRemovingScratch};
   return names[static_cast<int>(stage)];
 }
 
-// NaN as 0.
 double clampFraction(double fraction) { return fraction >= 0 ? std::min(fraction, 1.0) : 0; }
 
 // "\r", blanks over `width` characters, "\r".
@@ -136,8 +134,10 @@ void TerminalProgress::redraw(double now) {
     left = msLeft(now, std::min(whole, static_cast<double>(onDisk_.load())), whole, settled);
     if (left >= 0) left += removal;
   } else if (stage == ProgressStage::kRemovingScratch) {
-    // Past its estimate (or at "0.0 s") the removal's end is not known: the share holds.
-    settled = (left = removal - (now - stageStartMs_)) >= 50;
+    // Past its estimate the removal's end is not known, and "0.0 s" tells
+    // nothing: the share holds.
+    left = removal - (now - stageStartMs_);
+    settled = left >= 50;
     if (!settled) left = -1;
   } else if (stage != ProgressStage::kWritingSolutions) {
     left = msLeft(now, fraction, 1, settled);
