@@ -329,6 +329,10 @@ void FaultyFileSystem::letGoWritten(std::intptr_t handle, std::uint64_t from, st
   system_.letGoWritten(handle, from, bytes);
 }
 
+bool FaultyFileSystem::waitWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+  return system_.waitWritten(handle, from, bytes);
+}
+
 void FaultyFileSystem::replaceRules(std::vector<FileFaults> rules) {
   const std::lock_guard<std::mutex> lock(mutex_);
   rules_ = std::move(rules);

@@ -99,6 +99,7 @@ class FaultyFileSystem final : public FileSystem {
   void releaseSpace(std::intptr_t handle) override;
   void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
   void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+  bool waitWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
 
   // From now on fails by `rules` instead, for a test that lets one step of
   // a run succeed and the next fail. Only while no file opened under the

@@ -125,6 +125,10 @@ inline std::string redrawn(const char* utf8, std::size_t blanks = 0) {
   return text;
 }
 
-inline std::string erased(std::size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
+inline std::string erased(std::size_t width) {
+  std::string blanks(width + 2, ' ');
+  blanks.front() = blanks.back() = '\r';
+  return blanks;
+}
 
 }  // namespace loadsplit::testing

@@ -1,6 +1,7 @@
-// The time left the terminal line tells from the disk's rate, as the
-// listing's writers measure it, on a clock the test moves: from the first
-// megabytes on, through a stall of the disk, and for the removal after.
+// The terminal line through whole runs on a clock the test moves: the
+// searches, the listing's bytes as the disk takes them, and the removal, on a
+// fast disk, a slow one, one that stalls and a slow processor; what the line
+// shows at chosen redraws, the time left it tells, and its share.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/progress.h"
@@ -22,182 +24,205 @@ using testing::redrawn;
 using testing::TestClock;
 using testing::TestScreen;
 
-constexpr double kBytes = 1e9;
+constexpr double kMiB = 1 << 20;
+constexpr std::uint64_t kListing = std::uint64_t{1800} << 20;
 
-// What the writing has done by a time: its walk's steps and bytes, the
-// first writer's time on bytes and the walk's waits for the writers.
-struct Writing {
-  double steps, bytes, busyMs, blockedMs;
+// Where a run is at a time: its stage and the stage's share, or for the
+// writing, the listing's bytes on the disk.
+struct Reading {
+  ProgressStage stage;
+  double fraction;
+  double onDisk;
 };
 
-struct WritingRun {
+// The searches of the disk runs: 0.2 s each.
+Reading quickSearch(double ms) {
+  if (ms < 200) return {ProgressStage::kLeastDifference, ms / 200, 0};
+  return {ProgressStage::kCounting, (ms - 200) / 200, 0};
+}
+
+struct Redraw {
+  double ms;
+  std::string text;
+};
+
+struct DiskRun {
   const char* name;
-  double stepsExpected;
-  double endMs;  // when the writing ends
-  Writing (*at)(double ms);
+  double endMs;  // when the removal ends
+  Reading (*at)(double ms);
+  std::vector<std::pair<double, const char*>> texts;  // chosen redraws, whole
+  bool meetsGoal;  // every time left from a fifth on within 1.5 times, half of them told
+  std::vector<std::pair<double, bool>> told;  // whether a time left is told then
 };
 
-// The seconds a redraw tells as left, or -1 when it tells none.
-double toldSecondsLeft(const std::string& write) {
-  const std::string mark = testing::toCp866("осталось ");
-  const std::size_t at = write.find(mark);
-  if (at == std::string::npos) return -1;
-  return std::stod(write.substr(at + mark.size()));
+const std::vector<DiskRun>& runs() {
+  static const std::vector<DiskRun> table = {
+      {"a fast disk: 600 MB/s, 3 s of writing",
+       3600,
+       [](double ms) -> Reading {
+         if (ms < 400) return quickSearch(ms);
+         if (ms < 3400) return {ProgressStage::kWritingSolutions, 0, (ms - 400) * 0.6 * kMiB};
+         return {ProgressStage::kRemovingScratch, 0, 0};
+       },
+       {{500, "Запись решений: 3.3%, прошло 0 с"},
+        {1500, "Запись решений: 41.9%, прошло 1 с, осталось 2.1 с"},
+        {3500, "Удаление рабочего файла: 90.8%, прошло 3 с"}},
+       true,
+       // The removal past its estimate: no time left, the share held.
+       {{1250, false}, {1500, true}, {3250, true}, {3500, false}}},
+      {"a slow disk: 100 MB/s, told 8 MB at a time",
+       18600,
+       [](double ms) -> Reading {
+         if (ms < 400) return quickSearch(ms);
+         const double onDisk = 8 * kMiB * std::floor((ms - 400) * 0.1 / 8);
+         if (onDisk < static_cast<double>(kListing))
+           return {ProgressStage::kWritingSolutions, 0, onDisk};
+         return {ProgressStage::kRemovingScratch, 0, 0};
+       },
+       {{2000, "Запись решений: 10.9%, прошло 2 с, осталось 16 с"},
+        {10000, "Запись решений: 53.8%, прошло 10 с, осталось 8.6 с"}},
+       true,
+       {{1000, false}, {1500, true}}},
+      {"a disk that stalls for 5 s in the middle of the writing",
+       11600,
+       [](double ms) -> Reading {
+         if (ms < 400) return quickSearch(ms);
+         if (ms >= 11400) return {ProgressStage::kRemovingScratch, 0, 0};
+         const double active = std::min(ms, 3400.0) - 400 + std::max(0.0, ms - 8400);
+         return {ProgressStage::kWritingSolutions, 0, active * 0.3 * kMiB};
+       },
+       {{3000, "Запись решений: 45.6%, прошло 3 с, осталось 3.6 с"},
+        {6000, "Запись решений: 51.6%, прошло 6 с"}},
+       false,
+       // Hidden as the stall begins, and until the pace after it fills the window.
+       {{3250, true}, {4250, false}, {8000, false}, {10500, false}, {11250, true}}},
+      {"a slow processor: 8 s of searches, the bytes in bursts at 150 MB/s",
+       20200,
+       [](double ms) -> Reading {
+         if (ms < 2000) return {ProgressStage::kLeastDifference, ms / 2000, 0};
+         if (ms < 8000) return {ProgressStage::kCounting, (ms - 2000) / 6000, 0};
+         if (ms >= 20000) return {ProgressStage::kRemovingScratch, 0, 0};
+         const double t = (ms - 8000) / 1000;
+         const double whole = std::floor(t), part = std::min(t - whole, 0.5);
+         return {ProgressStage::kWritingSolutions, 0, (150 * whole + 300 * part) * kMiB};
+       },
+       {{1000, "Поиск наименьшей разницы масс: 20.0%, прошло 1 с"},
+        {5000, "Подсчёт решений: 27.8%, прошло 5 с"},
+        {15000, "Запись решений: 74.3%, прошло 15 с, осталось 5.2 с"}},
+       true,
+       {{7000, false}, {9000, false}, {9500, true}}},
+  };
+  return table;
 }
 
-// Drives `line` through `run`'s writing to `untilMs`, a redraw every 250 ms;
-// the time left told at each redraw (-1 for none).
-std::vector<double> toldUntil(const WritingRun& run, double untilMs, TestClock& clock,
-                              TestScreen& screen, TerminalProgress& line) {
-  std::vector<double> told;
-  for (double ms = 250; ms <= std::min(untilMs, run.endMs); ms += 250) {
-    const Writing w = run.at(ms);
-    line.updateWriting(static_cast<std::uint64_t>(w.steps),
-                       static_cast<std::uint64_t>(run.stepsExpected),
-                       static_cast<std::uint64_t>(w.bytes));
-    line.updateDisk(static_cast<std::uint64_t>(w.bytes), w.busyMs, w.blockedMs);
-    clock.moveTo(ms);
-    for (const std::string& write : screen.takeWrites()) told.push_back(toldSecondsLeft(write));
-  }
-  return told;
-}
-
-const WritingRun kRuns[] = {
-    {"the walk writes nothing for its first 4 s, then the disk takes 16 s", 1000, 20000,
-     [](double ms) {
-       const double t = std::min(ms, 20000.0);
-       const double writing = std::max(0.0, t - 4000);
-       return Writing{1000 * t / 20000, kBytes * writing / 16000, writing, 0};
-     }},
-    {"the disk stalls for 4 s in the middle, the walk waiting for it", 0, 24000,
-     [](double ms) {
-       // The stalled write returns at 12 s, its time counted then.
-       const double t = ms < 8000 ? ms : ms < 12000 ? 8000 : std::min(ms - 4000, 20000.0);
-       const double busy = ms < 12000 ? t : std::min(ms, 24000.0);
-       return Writing{0, kBytes * t / 20000, busy, busy - t};
-     }},
-    {"the disk is the slower: the walk waits for it half the time", 1000, 20000,
-     [](double ms) {
-       const double t = std::min(ms, 20000.0);
-       return Writing{1000 * t / 20000, kBytes * t / 20000, t, t / 2};
-     }},
-    {"the first 300 MB land in memory in half a second, the disk takes the rest in 14 s", 0, 14500,
-     [](double ms) {
-       const double t = std::min(ms, 14500.0);
-       const double bytes =
-           t < 500 ? 0.3 * kBytes * t / 500 : 0.3 * kBytes + kBytes * (t - 500) / 20000;
-       return Writing{0, bytes, t, 0};
-     }},
-};
-
-// The removal the runs end with, from the disk's time per byte.
-double removalMs(const WritingRun& run) {
-  const Writing end = run.at(run.endMs);
-  return kRemovalOfDiskTime * end.busyMs;
-}
-
-TEST(TerminalLineDisk, TimeLeftWithinAFactorOf1_5FromAFifthOfTheRunOn) {
-  for (const WritingRun& run : kRuns) {
-    SCOPED_TRACE(run.name);
-    const double runMs = run.endMs + removalMs(run);
-    for (const double checkAt : {runMs / 5, runMs / 2}) {
-      TestClock clock;
-      TestScreen screen;
-      TerminalProgress line(clock, screen);
-      line.expectWork(static_cast<std::uint64_t>(kBytes));
+// Drives a line through `run`, a redraw every 250 ms, as a run drives it: the
+// listing expected as the writing begins, the line finished and started
+// again for the removal.
+std::vector<Redraw> drive(const DiskRun& run) {
+  TestClock clock;
+  TestScreen screen;
+  screen.resize(120);
+  TerminalProgress line(clock, screen);
+  line.start();
+  ProgressStage last = ProgressStage::kLeastDifference;
+  std::vector<Redraw> redraws;
+  for (double ms = 0; ms <= run.endMs; ms += 250) {
+    const Reading r = run.at(ms);
+    if (r.stage == ProgressStage::kWritingSolutions && last != r.stage)
+      line.expectListing(kListing);
+    if (r.stage == ProgressStage::kRemovingScratch && last != r.stage) {
+      line.finish();
       line.start();
-      const std::vector<double> told = toldUntil(run, checkAt, clock, screen, line);
-      ASSERT_FALSE(told.empty());
-      const double atMs = 250 * std::floor(checkAt / 250);
-      const double really = (runMs - atMs) / 1000;
-      ASSERT_GE(told.back(), 0) << "nothing told at " << atMs << " ms";
-      EXPECT_LE(told.back(), really * 1.5) << atMs << " ms";
-      EXPECT_GE(told.back() * 1.5, really) << atMs << " ms";
+    }
+    line.update(r.stage, r.fraction);
+    if (r.stage == ProgressStage::kWritingSolutions)
+      line.listingOnDisk(static_cast<std::uint64_t>(r.onDisk));
+    last = r.stage;
+    clock.moveTo(ms);
+    for (std::string& write : screen.takeWrites()) redraws.push_back(Redraw{ms, std::move(write)});
+  }
+  line.finish();
+  return redraws;
+}
+
+// The figure after `mark` in a redraw, or -1 when it has none.
+double figureAfter(const std::string& text, const char* mark) {
+  const std::string cp866 = testing::toCp866(mark);
+  const std::size_t at = text.find(cp866);
+  if (at == std::string::npos) return -1;
+  return std::stod(text.substr(at + cp866.size()));
+}
+
+double secondsLeft(const std::string& text) { return figureAfter(text, "осталось "); }
+
+double share(const std::string& text) {
+  const std::size_t percent = text.find('%');
+  std::size_t from = text.rfind(' ', percent);
+  from = from == std::string::npos ? 1 : from + 1;
+  return std::stod(text.substr(from, percent - from));
+}
+
+const Redraw* redrawAt(const std::vector<Redraw>& redraws, double ms) {
+  for (const Redraw& r : redraws) {
+    if (r.ms == ms && r.text.find('%') != std::string::npos) return &r;
+  }
+  return nullptr;
+}
+
+TEST(ProgressRun, ShowsTheReadingsOfEachRun) {
+  for (const DiskRun& run : runs()) {
+    SCOPED_TRACE(run.name);
+    const std::vector<Redraw> redraws = drive(run);
+    for (const auto& [ms, expected] : run.texts) {
+      const Redraw* r = redrawAt(redraws, ms);
+      ASSERT_NE(r, nullptr) << ms << " ms";
+      // Less the blanks over a longer line before it.
+      const std::string text = r->text.substr(0, r->text.find_last_not_of(' ') + 1);
+      EXPECT_EQ(text, redrawn(expected)) << ms << " ms";
+    }
+    for (const auto& [ms, told] : run.told) {
+      const Redraw* r = redrawAt(redraws, ms);
+      ASSERT_NE(r, nullptr) << ms << " ms";
+      EXPECT_EQ(secondsLeft(r->text) >= 0, told) << ms << " ms";
     }
   }
 }
 
-TEST(TerminalLineDisk, NothingToldUntilTheFirstMegabytesAreWritten) {
-  // The first run writes its first 8 MB 4.128 s in.
-  const WritingRun& run = kRuns[0];
-  TestClock clock;
-  TestScreen screen;
-  TerminalProgress line(clock, screen);
-  line.expectWork(static_cast<std::uint64_t>(kBytes));
-  line.start();
-  const std::vector<double> told = toldUntil(run, 4000, clock, screen, line);
-  ASSERT_EQ(told.size(), 15u);  // from 500 ms on
-  for (const double left : told) EXPECT_EQ(left, -1);
-}
-
-// The writing of the removal tests: 1 GB in 10 s of the disk's time, in
-// 0.75 s of the line's (the system's memory took it).
-void writeAGigabyteAtOnce(TestClock& clock, TerminalProgress& line) {
-  line.updateWriting(0, 0, 500000000);
-  line.updateDisk(500000000, 5000, 0);
-  clock.moveTo(500);
-  line.updateWriting(0, 0, 1000000000);
-  line.updateDisk(1000000000, 10000, 0);
-  clock.moveTo(750);
-  line.finish();
-}
-
-// The removal's span: what was measured before the listing, or else its
-// share of the disk's time (4 s of the writing's 10 s on the disk, though
-// the writing took 0.75 s of the line's).
-TEST(TerminalLineDisk, RemovalSpansItsMeasureOrItsShareOfTheDisksTime) {
-  const struct {
-    const char* name;
-    double measuredMsPerByte;  // negative: not measured
-    const char* lineUtf8;      // a quarter second into the removal
-  } cases[] = {
-      // 0.75 s and 0.25 of the removal's 4 s, of 4.75 s.
-      {"not measured", -1, "Удаление рабочего файла: 21.1%, прошло 1 с"},
-      // 0.75 s and 0.25 of the removal's 2 s, of 2.75 s.
-      {"measured at 2 s a gigabyte", 2e-6, "Удаление рабочего файла: 36.4%, прошло 1 с"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestClock clock;
-    TestScreen screen;
-    TerminalProgress line(clock, screen);
-    line.expectWork(std::uint64_t{1000000000});
-    line.expectRemoval(c.measuredMsPerByte);
-    line.start();
-    writeAGigabyteAtOnce(clock, line);
-    ASSERT_EQ(screen.takeWrites().size(), 3u);
-    line.start();
-    line.update(ProgressStage::kRemovingScratch, 0);
-    clock.moveTo(1000);
-    EXPECT_EQ(screen.takeWrites(), std::vector<std::string>{redrawn(c.lineUtf8)});
+TEST(ProgressRun, TimeLeftFromAFifthOfTheRunOnIsWithinTheGoal) {
+  for (const DiskRun& run : runs()) {
+    if (!run.meetsGoal) continue;
+    SCOPED_TRACE(run.name);
+    int redraws = 0, told = 0;
+    for (const Redraw& r : drive(run)) {
+      if (r.ms < run.endMs / 5 || r.text.find('%') == std::string::npos) continue;
+      ++redraws;
+      const double left = secondsLeft(r.text);
+      if (left < 0) continue;
+      ++told;
+      const double really = (run.endMs - r.ms) / 1000;
+      if (really < 1) {
+        EXPECT_LE(std::abs(left - really), 1) << r.ms << " ms";
+      } else {
+        EXPECT_LE(left, really * 1.5) << r.ms << " ms";
+        EXPECT_GE(left * 1.5, really) << r.ms << " ms";
+      }
+    }
+    EXPECT_GE(2 * told, redraws) << told << " of " << redraws << " redraws tell a time left";
   }
 }
 
-TEST(TerminalLineDisk, RemovalToldInPiecesForetellsItsEndFromItsPace) {
-  // A removal told in pieces: its first 30 % at once (bytes the system had in
-  // its memory), then a fifth of it a second, so that it ends at 4.25 s; each
-  // share is told a quarter second before the redraw that shows it.
-  TestClock clock;
-  TestScreen screen;
-  TerminalProgress line(clock, screen);
-  line.expectWork(std::uint64_t{1000000000});
-  line.start();
-  writeAGigabyteAtOnce(clock, line);
-  screen.takeWrites();
-  line.start();
-  line.update(ProgressStage::kRemovingScratch, 0);
-  std::vector<std::string> writes;
-  for (double ms = 1000; ms <= 3000; ms += 250) {
-    line.update(ProgressStage::kRemovingScratch, 0.3 + 0.2 * (ms - 1000) / 1000);
-    clock.moveTo(ms);
-    for (std::string& write : screen.takeWrites()) writes.push_back(std::move(write));
+TEST(ProgressRun, ShareNeverGoesBackAcrossTheStages) {
+  for (const DiskRun& run : runs()) {
+    SCOPED_TRACE(run.name);
+    double last = 0;
+    for (const Redraw& r : drive(run)) {
+      if (r.text.find('%') == std::string::npos) continue;  // an erasure
+      const double shown = share(r.text);
+      EXPECT_GE(shown, last) << r.ms << " ms";
+      EXPECT_LE(shown, 100) << r.ms << " ms";
+      last = shown;
+    }
   }
-  ASSERT_EQ(writes.size(), 9u);
-  // Nothing is told while the pace of the last second is not the one of the second before.
-  for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
-    EXPECT_EQ(toldSecondsLeft(writes[i]), -1) << i;
-  }
-  EXPECT_EQ(writes.back(), redrawn("Удаление рабочего файла: 70.6%, прошло 3 с, осталось 1.3 с"));
 }
 
 }  // namespace

@@ -69,15 +69,8 @@ class RunTerminalProgress final : public Progress {
   void start() override { line_.start(); }
   void update(ProgressStage stage, double fraction) override { line_.update(stage, fraction); }
   void finish() override { line_.finish(); }
-  void expectWork(std::uint64_t listingBytes) override { line_.expectWork(listingBytes); }
-  void expectRemoval(double msPerByte) override { line_.expectRemoval(msPerByte); }
-  void updateWriting(std::uint64_t steps, std::uint64_t stepsExpected,
-                     std::uint64_t bytes) override {
-    line_.updateWriting(steps, stepsExpected, bytes);
-  }
-  void updateDisk(std::uint64_t bytes, double busyMs, double blockedMs) override {
-    line_.updateDisk(bytes, busyMs, blockedMs);
-  }
+  void expectListing(std::uint64_t bytes) override { line_.expectListing(bytes); }
+  void listingOnDisk(std::uint64_t bytes) override { line_.listingOnDisk(bytes); }
 
  private:
   SystemClock clock_;

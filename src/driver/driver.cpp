@@ -171,6 +171,7 @@ int runSummary(FileSystem& files, std::string baseName) {
   // listing (the same number as its listing's), and stopped where the
   // refusal stops it, so a listing no disk holds is answered at once.
   const std::uint64_t bound = countingBound(freeSpaceForRun(files, resultFileName(baseName)));
+  progress->expectListing(0);
   const SearchPlan plan = planSearch(w.data(), table.n, SearchMethod::kQuickest, bound, *progress);
   progress->finish();
   writeConsoleText(ConsoleStream::kOutput,
@@ -290,8 +291,7 @@ int runProgram(FileSystem& files, std::istream& input, const RunOptions& options
                      afterMissing);
     }
     // A listing that fits is within 64 bits.
-    progress->expectWork(cappedTo64(size.bytes));
-    progress->expectRemoval(output.rehearseRemoval(cappedTo64(size.bytes)));
+    progress->expectListing(cappedTo64(size.bytes));
   }
   output.listing().reportTo(*progress);
   const SearchOutcome searched = searchPartitions(plan, output.listing(), *progress);

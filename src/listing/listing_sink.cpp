@@ -17,6 +17,7 @@ void ListingSink::begin(const ListingShape& shape, int assemblers) {
   prepareBlockPieces(shape.w, shape.n, shape.ranges, shape.firstMasses, shape.twoHalves, pieces_,
                      chunkLoads);
   writer_ = std::make_unique<ListingWriter>(files_, pieces_, shape.bytes, assemblers, *progress_);
+  progress_->update(ProgressStage::kWritingSolutions, 0);
 }
 
 void ListingSink::end() {

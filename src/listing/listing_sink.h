@@ -46,8 +46,8 @@ class ListingSink {
   // any one thread, before the first block.
   void begin(const ListingShape& shape, int assemblers = -1);
 
-  // The writers of listings begun from now on tell `progress` (which
-  // outlives them) the disk's rate.
+  // Listings begun from now on tell `progress` (which outlives them) their
+  // stage and their bytes on the disk.
   void reportTo(Progress& progress) { progress_ = &progress; }
 
   // Adds the block numbered `number` of the subset `masks` (in the shape's

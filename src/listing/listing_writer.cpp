@@ -1,7 +1,6 @@
 #include "listing/listing_writer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -10,12 +9,6 @@
 namespace loadsplit {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msOf(Clock::duration span) {
-  return std::chrono::duration<double, std::milli>(span).count();
-}
 
 // The bytes of a batch, per file: writes this large cost the system little
 // beside the copy of their bytes, and every slot of both files together stays
@@ -53,7 +46,10 @@ ListingWriter::ListingWriter(const ListingFiles& files, const BlockPieces& piece
   if (!small) {
     for (int index = 0; index < fileCount_; ++index) {
       files_[index]->reserve(bytes);
-      files_[index]->writeBehind(files.heldBytes[index]);
+      // A file synced once written (nothing held) waits for the disk as it
+      // goes, and tells how far the disk has got; the others' bytes need
+      // never reach the disk, and are counted as handed over.
+      files_[index]->writeBehind(files.heldBytes[index], files.heldBytes[index] == 0);
     }
   }
   const std::size_t longest = std::max<std::size_t>(pieces.longest, 1);
@@ -102,6 +98,11 @@ void ListingWriter::writeSlot(int index, Slot& slot) {
   // A failed run keeps neither file, so a failure of either stops the listing.
   if (file.failed()) failed_ = true;
   if (index == 0) written_ += from.size[index];
+  // The listing is on the disk as far as its slowest file is.
+  onDisk_[index].store(file.onDisk());
+  std::uint64_t onDisk = onDisk_[0].load();
+  for (int other = 1; other < fileCount_; ++other) onDisk = std::min(onDisk, onDisk_[other].load());
+  progress_.listingOnDisk(onDisk);
 }
 
 // An assembler's thread: the oldest batch no other has taken, until the
@@ -135,17 +136,8 @@ void ListingWriter::writeInTurn(int index, bool assembles) {
     if (batch == handedOver_) break;
     Slot& slot = slotOf(batch);
     mutex_.unlock();
-    const Clock::time_point handed = Clock::now();
     if (assembles) assembleFile(slot, index);
     writeSlot(index, slot);
-    // The disk's rate, told after each write, is what the line foresees the
-    // bytes left at.
-    // The slower file holds the walk back: its time is the bytes'.
-    busyMs_[index].store(busyMs_[index].load() + msOf(Clock::now() - handed));
-    if (index == 0) {
-      progress_.updateDisk(written_.load(), std::max(busyMs_[0].load(), busyMs_[1].load()),
-                           blockedMs_.load());
-    }
     mutex_.lock();
     ++batchesWritten_[index];
     toFill_.signal();
@@ -222,19 +214,14 @@ void ListingWriter::writeThrough() {
     } else {
       toWrite_.signalAll();
     }
-    // The walk's time without these waits is what its steps cost.
-    const Clock::time_point waitFrom = Clock::now();
-    bool waited = false;
     for (;;) {
       bool room = true;
       for (int index = 0; index < fileCount_; ++index) {
         if (batchesWritten_[index] + kSlots <= handedOver_) room = false;
       }
       if (room) break;
-      waited = true;
       toFill_.wait(mutex_);
     }
-    if (waited) blockedMs_.store(blockedMs_.load() + msOf(Clock::now() - waitFrom));
   }
   slotOf(filling_).blocks.clear();
 }

@@ -34,8 +34,8 @@ class ListingWriter {
   // are worth it; a large listing has that much space set aside in each
   // file at once. `assemblers` threads build the bytes ahead of the
   // writers; -1 takes as many as the cores are worth. Where the system
-  // gives no thread, the caller's thread writes everything. The first
-  // file's writer tells `progress` the disk's rate after every write.
+  // gives no thread, the caller's thread writes everything. After every
+  // write `progress` is told the listing's bytes that every file has on the disk.
   ListingWriter(const ListingFiles& files, const BlockPieces& pieces, std::uint64_t bytes,
                 int assemblers = -1, Progress& progress = noProgress());
   ListingWriter(const ListingWriter&) = delete;
@@ -110,11 +110,9 @@ class ListingWriter {
   bool finishing_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> failed_{false};
   std::atomic<std::uint64_t> written_{0};
-  // Each file's writer measures its time on bytes, the caller its waits for
-  // the writers; the first file's writer tells the slowest file's time.
+  // Each file's bytes on the disk, stored by whoever writes the file.
   Progress& progress_;
-  std::atomic<double> busyMs_[kMostListingFiles] = {0, 0};
-  std::atomic<double> blockedMs_{0};
+  std::atomic<std::uint64_t> onDisk_[kMostListingFiles] = {0, 0};
 };
 
 }  // namespace loadsplit

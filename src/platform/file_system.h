@@ -219,6 +219,10 @@ struct FileSystem {
   // Lets go the memory of those bytes at [from, from + bytes) that are on the
   // disk already, without waiting for the others, which the system keeps.
   virtual void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
+  // Sends the bytes at [from, from + bytes) to the disk, if they are not on
+  // their way yet, and waits until the disk has them. False when the system
+  // cannot tell when it has; nothing else is waited for then.
+  virtual bool waitWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
 };
 
 }  // namespace loadsplit

@@ -526,6 +526,26 @@ void SystemFileSystem::startWriteOut(std::intptr_t handle, std::uint64_t from,
 #endif
 }
 
+bool SystemFileSystem::waitWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
+#ifdef SYNC_FILE_RANGE_WAIT_AFTER
+  // Waiting before the write too: pages already on their way are not sent
+  // again, and are waited for all the same.
+  const unsigned int flags =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  for (;;) {
+    if (::sync_file_range(descriptorOf(handle), static_cast<off_t>(from), static_cast<off_t>(bytes),
+                          flags) == 0)
+      return true;
+    if (errno != EINTR) return false;
+  }
+#else
+  (void)handle;
+  (void)from;
+  (void)bytes;
+  return false;
+#endif
+}
+
 void SystemFileSystem::letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
 #ifdef POSIX_FADV_DONTNEED
   // The system lets go only pages on the disk already and skips the others.

@@ -502,4 +502,9 @@ void SystemFileSystem::startWriteOut(std::intptr_t, std::uint64_t, std::uint64_t
 
 void SystemFileSystem::letGoWritten(std::intptr_t, std::uint64_t, std::uint64_t) {}
 
+// Windows flushes a file handle's bytes only whole (FlushFileBuffers), which
+// would wait for all of them at every step: it cannot tell about a range, so
+// a writer counts its bytes handed to the system as on the disk here.
+bool SystemFileSystem::waitWritten(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
+
 }  // namespace loadsplit

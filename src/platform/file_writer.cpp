@@ -4,6 +4,8 @@
 
 #include "platform/file_writer.h"
 
+#include <algorithm>
+
 namespace loadsplit {
 
 namespace {
@@ -17,9 +19,12 @@ constexpr std::size_t kDirectWriteSize = 1 << 16;
 // as it is on the disk by then. The lag gives the disk time for a few pieces;
 // the writer never waits for it. Without this, the bytes of a file of
 // gigabytes fill the memory until the system has to find space for every
-// write, which costs more than the copy of the bytes.
+// write, which costs more than the copy of the bytes. A writer told to wait
+// for the disk waits for the bytes kWaitLagBytes back, far enough that the
+// disk has the time of a stretch of the walk's bursts and waits.
 constexpr std::uint64_t kSendBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kLagBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kWaitLagBytes = std::uint64_t{256} << 20;
 }  // namespace
 
 FileWriter::~FileWriter() { close(); }
@@ -31,6 +36,8 @@ void FileWriter::reset(std::string_view path) {
   buffer_.clear();
   error_ = FileError::kNone;
   writingBehind_ = false;
+  untold_ = false;
+  handed_ = 0;
 }
 
 bool FileWriter::open(std::string_view path, WriteMode mode) {
@@ -92,12 +99,14 @@ void FileWriter::writeThrough(const char* bytes, std::size_t size) {
     }
     left -= done;
   }
+  handed_ += size;
   if (writingBehind_) wroteBehind(size);
 }
 
 bool FileWriter::truncate() {
   if (handle_ == -1) return false;
   buffer_.clear();
+  handed_ = 0;
   FileError error = FileError::kNone;
   if (!files_.close(handle_, error)) fail(error);
   // The file is this writer's own by now, whatever mode made it.
@@ -141,6 +150,7 @@ bool FileWriter::cutAt(std::uint64_t size) {
     return false;
   }
   // What was set aside beyond the cut is given back with it.
+  handed_ = std::min(handed_, size);
   reserved_ = false;
   writingBehind_ = false;
   return true;
@@ -162,19 +172,21 @@ void FileWriter::reserve(std::uint64_t bytes) {
   }
 }
 
-void FileWriter::writeBehind(std::uint64_t heldBytes) {
+void FileWriter::writeBehind(std::uint64_t heldBytes, bool waitForDisk) {
   if (handle_ == -1 || failed_ || writingBehind_) return;
   const std::int64_t at = files_.position(handle_);
   if (at < 0) return;
   // Queued bytes land after the position; the held ones count as sent and
   // let go already, since they are the system's to write when it likes.
-  handedTo_ = static_cast<std::uint64_t>(at);
-  sentFrom_ = heldFrom_ = handedTo_ + buffer_.size() + heldBytes;
+  handedTo_ = diskTo_ = static_cast<std::uint64_t>(at);
+  sentFrom_ = heldFrom_ = heldEnd_ = handedTo_ + buffer_.size() + heldBytes;
   writingBehind_ = true;
+  waitsForDisk_ = waitForDisk;
 }
 
 void FileWriter::wroteBehind(std::size_t bytes) {
   handedTo_ += bytes;
+  diskTo_ = std::max(diskTo_, std::min(handedTo_, heldEnd_));
   if (handedTo_ < sentFrom_ + kSendBytes) return;
   files_.startWriteOut(handle_, sentFrom_, handedTo_ - sentFrom_);
   sentFrom_ = handedTo_;
@@ -183,6 +195,19 @@ void FileWriter::wroteBehind(std::size_t bytes) {
     files_.letGoWritten(handle_, heldFrom_, upTo - heldFrom_);
     heldFrom_ = upTo;
   }
+  const std::uint64_t waitFrom = std::max(diskTo_, heldEnd_);
+  if (waitsForDisk_ && !untold_ && sentFrom_ > waitFrom + kWaitLagBytes) {
+    const std::uint64_t upTo = sentFrom_ - kWaitLagBytes;
+    if (files_.waitWritten(handle_, waitFrom, upTo - waitFrom)) {
+      diskTo_ = upTo;
+    } else {
+      untold_ = true;
+    }
+  }
+}
+
+std::uint64_t FileWriter::onDisk() const {
+  return writingBehind_ && waitsForDisk_ && !untold_ ? diskTo_ : handed_;
 }
 
 bool FileWriter::close() {

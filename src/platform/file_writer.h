@@ -53,7 +53,10 @@ class FileWriter {
   // that follow into the memory it got back instead of taking ever more. Only
   // a hint, like reserve(): the bytes stay what is written, and nothing fails
   // when the system cannot do it. For a file written from its position on.
-  void writeBehind(std::uint64_t heldBytes = kWriteBehindHeldBytes);
+  // With `waitForDisk`, for a file that counts only once its bytes are on
+  // the disk, the writer also waits for them some 256 MB behind the last sent,
+  // so that onDisk() tells how far the disk has got.
+  void writeBehind(std::uint64_t heldBytes = kWriteBehindHeldBytes, bool waitForDisk = false);
   // Discards everything written so far and empties the file by opening its
   // name afresh. False, and remembered, on failure.
   bool truncate();
@@ -69,6 +72,13 @@ class FileWriter {
   // them; space set aside and writing behind end with it. False, and
   // remembered, on failure.
   bool cutAt(std::uint64_t size);
+  // The file's bytes, from its start, that the disk has taken as far as the
+  // writer knows. While writing behind and waiting for the disk: the bytes
+  // it leaves to the system count as they are handed over (nothing waits for
+  // them before the end), and past them those it waited for the disk to
+  // take; where the system cannot tell, and otherwise, the bytes handed to
+  // the system.
+  std::uint64_t onDisk() const;
   // A second handle of the open file, the caller's to close, which stays
   // open when the writer closes; -1 when there is none.
   std::intptr_t duplicateHandle();
@@ -90,7 +100,8 @@ class FileWriter {
   // are taken, remembering a failure.
   void writeThrough(const char* bytes, std::size_t size);
   void fail(FileError error);
-  // Counts `bytes` just handed to the system, and sends and lets go behind them.
+  // Counts `bytes` just handed to the system, and sends, waits for and lets
+  // go behind them.
   void wroteBehind(std::size_t bytes);
   FileSystem& files_;
   std::intptr_t handle_ = -1;
@@ -106,6 +117,13 @@ class FileWriter {
   std::uint64_t handedTo_ = 0;
   std::uint64_t sentFrom_ = 0;
   std::uint64_t heldFrom_ = 0;
+  // Where the bytes left to the system end, and where those the disk has
+  // taken end, as far as waited for; untold_ once the system could not tell.
+  std::uint64_t heldEnd_ = 0;
+  std::uint64_t diskTo_ = 0;
+  bool waitsForDisk_ = false;
+  bool untold_ = false;
+  std::uint64_t handed_ = 0;  // the bytes handed to the system, as the file's size
   FileError error_ = FileError::kNone;
 };
 

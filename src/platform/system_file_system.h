@@ -44,6 +44,7 @@ struct SystemFileSystem : FileSystem {
   void releaseSpace(std::intptr_t handle) override;
   void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
   void letGoWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
+  bool waitWritten(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
 };
 
 }  // namespace loadsplit

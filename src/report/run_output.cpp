@@ -1,10 +1,7 @@
 #include "report/run_output.h"
 
-#include <algorithm>
-
 #include "charset/cp1251.h"
 #include "common/progress.h"
-#include "platform/clock.h"
 #include "platform/folder.h"
 #include "platform/interrupt.h"
 
@@ -58,10 +55,7 @@ Status RunOutput::resultFailure(std::string_view head, std::string_view bothRemo
   return told(failureAboutFile(resultPath_, head).text(".").because(error), left);
 }
 
-RunOutput::~RunOutput() {
-  removeBoth();
-  closeScratchCopy();
-}
+RunOutput::~RunOutput() { removeBoth(); }
 
 Status RunOutput::open(std::string_view resultPath) {
   removeBoth();
@@ -113,21 +107,6 @@ Status RunOutput::open(std::string_view resultPath) {
 
 void RunOutput::writeText(std::string_view text) { writeListingText(listing_, text); }
 
-double RunOutput::rehearseRemoval(std::uint64_t listingBytes) {
-  if (!pending_ || listingBytes < kRehearsedListingBytes) return -1;
-  const std::uint64_t bytes = std::min(kRehearsalBytes, listingBytes / 32);
-  // Not zeros: a disk may keep no blocks for those, and removing no blocks costs nothing.
-  const std::string piece(std::size_t{1} << 20, '.');
-  for (std::uint64_t written = 0; written < bytes; written += piece.size()) scratch_.write(piece);
-  // Bytes that never reached the disk cost nothing to remove.
-  const bool onDisk = scratch_.sync();
-  const double start = millisecondsSinceStart();
-  const bool emptied = scratch_.cutAt(0);
-  const double spent = millisecondsSinceStart() - start;
-  if (!onDisk || !emptied) return -1;
-  return spent / static_cast<double>(bytes);
-}
-
 FileError RunOutput::removeResult() {
   result_.close();
   FileError error = FileError::kNone;
@@ -147,8 +126,6 @@ FileError RunOutput::removeScratchName() {
 
 Status RunOutput::finishWriting() {
   if (sink_) sink_->end();
-  closeScratchCopy();
-  scratchCopy_ = scratch_.duplicateHandle();
   if (!scratch_.close()) {
     // A scratch file cut short is of no use to anyone, and may fill the disk.
     const FileError error = scratch_.error();
@@ -190,8 +167,8 @@ Status RunOutput::place(Progress& progress) {
     // Removing a large scratch file takes seconds.
     progress.start();
     progress.update(ProgressStage::kRemovingScratch, 0);
-    FileError removal = FileError::kNone;
-    const bool removed = removeScratch(progress, removal);
+    const FileError removal = removeScratchName();
+    const bool removed = removal == FileError::kNone;
     progress.finish();
     // The run has its result; a scratch file of gigabytes left behind is
     // still worth a word.
@@ -204,50 +181,9 @@ Status RunOutput::place(Progress& progress) {
   Leftovers left;
   left.temporaryMade = left.scratchMade = true;
   left.temporary = removeResult();
-  closeScratchCopy();
   left.scratch = removeScratchName();
   return written ? resultFailure(texts::kCannotPlaceResult, texts::kWrittenRemoved, error, left)
                  : resultFailure(texts::kCannotWriteResult, texts::kUnwrittenRemoved, error, left);
-}
-
-bool RunOutput::removeScratch(Progress& progress, FileError& error) {
-  const std::int64_t size = scratchCopy_ == -1 ? -1 : files_.size(scratchCopy_);
-  // A removal tells nothing while it goes on, and one of gigabytes takes
-  // seconds: cut back a piece at a time, the file tells how far it has got.
-  if (size > static_cast<std::int64_t>(2 * leastCutBytes_)) {
-    const auto whole = static_cast<std::uint64_t>(size);
-    const std::uint64_t piece = std::max(leastCutBytes_, whole / kRemovalPieces);
-    const auto tell = [&](std::uint64_t done) {
-      progress.update(ProgressStage::kRemovingScratch,
-                      static_cast<double>(done) / static_cast<double>(whole));
-    };
-    // The first bytes, which the writer left to the system, may be in its
-    // memory still and cost next to nothing: they go first, in one piece, so
-    // that the pieces after them go at one pace, which the line can foretell.
-    std::uint64_t front = std::min(heldBytes_, whole - piece);
-    if (front > 0 && files_.freeRange(scratchCopy_, 0, front)) {
-      tell(front);
-    } else {
-      front = 0;
-    }
-    for (std::uint64_t left = whole; left > front;) {
-      left = left - front > piece ? left - piece : front;
-      FileError cut = FileError::kNone;
-      if (!files_.cutAt(scratchCopy_, left, cut)) break;  // the removal does the rest
-      tell(front + whole - left);
-    }
-  }
-  closeScratchCopy();
-  error = removeScratchName();
-  return error == FileError::kNone;
-}
-
-void RunOutput::closeScratchCopy() {
-  if (scratchCopy_ == -1) return;
-  // Its bytes were the writer's to tell; this handle only removes them.
-  FileError ignored = FileError::kNone;
-  files_.close(scratchCopy_, ignored);
-  scratchCopy_ = -1;
 }
 
 RunOutput::Leftovers RunOutput::removeBoth() {
@@ -257,7 +193,6 @@ RunOutput::Leftovers RunOutput::removeBoth() {
   sink_.reset();
   listing_ = ListingFiles();
   scratch_.close();
-  closeScratchCopy();  // Windows removes no file that is open
   left.scratchMade = left.temporaryMade = true;
   left.scratch = removeScratchName();
   left.temporary = removeResult();

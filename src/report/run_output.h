@@ -19,28 +19,11 @@
 
 namespace loadsplit {
 
-// Listings from this size on have the removal of their scratch file rehearsed.
-inline constexpr std::uint64_t kRehearsedListingBytes = std::uint64_t{1} << 30;
-// What the rehearsal writes, at most: 1/32 of the listing, up to this.
-inline constexpr std::uint64_t kRehearsalBytes = std::uint64_t{32} << 20;
-// A large scratch file is removed in this many pieces, each at least
-// kLeastCutBytes: every piece costs the file system a step of its own.
-inline constexpr std::uint64_t kRemovalPieces = 16;
-inline constexpr std::uint64_t kLeastCutBytes = std::uint64_t{256} << 20;
-
 class RunOutput {
  public:
-  // The files are made and removed through `files`, which outlives the
-  // output. A scratch file of more than two `leastCutBytes` is removed in
-  // pieces, its first `heldBytes` (those its writer left to the system) first.
-  explicit RunOutput(FileSystem& files, std::uint64_t leastCutBytes = kLeastCutBytes,
-                     std::uint64_t heldBytes = kWriteBehindHeldBytes)
-      : files_(files),
-        leastCutBytes_(leastCutBytes),
-        heldBytes_(heldBytes),
-        scratch_(files),
-        result_(files),
-        claim_(files) {}
+  // The files are made and removed through `files`, which outlives the output.
+  explicit RunOutput(FileSystem& files)
+      : files_(files), scratch_(files), result_(files), claim_(files) {}
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
   // Gives up an output that was not placed.
@@ -61,15 +44,6 @@ class RunOutput {
   // Writes `text` (CP866, "\n" line ends) after what is written.
   void writeText(std::string_view text);
 
-  // Before the first byte of a listing of `listingBytes`: what removing the
-  // scratch file will cost per byte, in ms, measured on its own file system
-  // by removing a few megabytes written to it and on the disk; the scratch
-  // file is empty again afterwards. Negative when not measured: a listing
-  // below kRehearsedListingBytes, whose removal takes well under a second,
-  // or a disk that cannot say when it has the bytes. A scratch file that
-  // cannot be emptied again fails as a write does, at finishWriting().
-  double rehearseRemoval(std::uint64_t listingBytes);
-
   // Closes both files, once the result's bytes are on the disk. Fails when
   // the scratch file could not be written whole; both files are then
   // removed, as abandon() tells. A failure of the result (its sync included)
@@ -80,11 +54,9 @@ class RunOutput {
   // lets it) and permission bits of the earlier result (when there is one,
   // else those of any new file), its name, waits until that name is on the
   // disk (a warning when the system cannot tell), and deletes the scratch file, telling `progress`
-  // of the removal, which takes seconds for a large one: a scratch file of more than two pieces is
-  // cut back a piece at a time first, telling its share done after each, so that the line can tell
-  // how far the removal has got. Fails, telling which of the two failed, when the result could not
-  // be written or renamed; both files are then removed (the message naming any that stays, as
-  // abandon() does), and any earlier result stays as it was.
+  // the removal's stage, which takes seconds for a large one. Fails, telling which of the two
+  // failed, when the result could not be written or renamed; both files are then removed (the
+  // message naming any that stays, as abandon() does), and any earlier result stays as it was.
   Status place(Progress& progress);
 
   // Removes both files, each whatever became of the other; nothing is
@@ -115,18 +87,10 @@ class RunOutput {
   Status told(Status message, const Leftovers& left) const;
   Status resultFailure(std::string_view head, std::string_view bothRemoved, FileError error,
                        const Leftovers& left) const;
-  // Removes the scratch file, cutting it back through scratchCopy_ first.
-  bool removeScratch(Progress& progress, FileError& error);
-  void closeScratchCopy();
 
   FileSystem& files_;
-  std::uint64_t leastCutBytes_;
-  std::uint64_t heldBytes_;
   bool pending_ = false;  // the files exist and are this output's to remove
   FileWriter scratch_;
-  // The scratch file open still once its writer closed it: removal cuts it
-  // back through this, never through its name. -1 when there is none.
-  std::intptr_t scratchCopy_ = -1;
   FileWriter result_;
   TemporaryClaim claim_;  // the temporary result, held as this run's own
   std::string resultPath_;

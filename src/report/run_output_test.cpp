@@ -169,65 +169,6 @@ TEST_F(OutputOfARun, ResultThatCannotBePlacedLeavesNothingOfTheRun) {
   EXPECT_EQ(entriesHere().size(), 1u);
 }
 
-// Tells what the removal of the scratch file has done, and nothing else.
-class RemovalRecorder final : public Progress {
- public:
-  void start() override {}
-  void update(ProgressStage stage, double fraction) override {
-    if (stage == ProgressStage::kRemovingScratch) told.push_back(fraction);
-  }
-  void finish() override {}
-  void expectWork(std::uint64_t) override {}
-  void expectRemoval(double) override {}
-  void updateWriting(std::uint64_t, std::uint64_t, std::uint64_t) override {}
-  void updateDisk(std::uint64_t, double, double) override {}
-  std::vector<double> told;
-};
-
-// A scratch file of many pieces is cut back one at a time, each telling its
-// share of the whole, and is gone at the end; the result is what was written.
-TEST_F(OutputOfARun, LargeScratchFileIsRemovedInPiecesTellingHowFar) {
-  const std::string text(100000, 'x');  // 16 pieces of 6250 bytes
-  RunOutput output(files, 4096, 0);
-  ASSERT_TRUE(output.open("rallold.txt").ok());
-  output.writeText(text);
-  ASSERT_TRUE(output.finishWriting().ok());
-  RemovalRecorder progress;
-  ASSERT_TRUE(output.place(progress).ok());
-  EXPECT_EQ(readFile("rallold.txt"), text);
-  EXPECT_EQ(entriesHere().size(), 1u) << "the scratch file is left";
-  // The first told is the start; a piece each after it.
-  ASSERT_EQ(progress.told.size(), 1 + kRemovalPieces);
-  EXPECT_EQ(progress.told.front(), 0);
-  EXPECT_EQ(progress.told.back(), 1);
-  EXPECT_TRUE(std::is_sorted(progress.told.begin(), progress.told.end()));
-}
-
-// Rehearsing the removal before a large listing leaves the scratch file as if
-// it had not been: the listing after it is byte for byte what was written. A
-// small listing is not rehearsed.
-TEST_F(OutputOfARun, RehearsedRemovalLeavesTheListingAsItWas) {
-  const struct {
-    const char* name;
-    std::uint64_t listingBytes;
-    bool measured;
-  } cases[] = {{"a small listing", kRehearsedListingBytes - 1, false},
-               {"a large listing", kRehearsedListingBytes, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOutput output(files);
-    ASSERT_TRUE(output.open("rallold.txt").ok());
-    const double msPerByte = output.rehearseRemoval(c.listingBytes);
-    EXPECT_EQ(msPerByte >= 0, c.measured) << msPerByte;
-    output.writeText("new\n");
-    ASSERT_TRUE(output.finishWriting().ok());
-    EXPECT_EQ(readFile("outdos"), "new\r\n");
-    ASSERT_TRUE(output.place(noProgress()).ok());
-    EXPECT_EQ(readFile("rallold.txt"), "new\r\n");
-    std::filesystem::remove("rallold.txt");
-  }
-}
-
 }  // namespace
 
 }  // namespace loadsplit

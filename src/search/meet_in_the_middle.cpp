@@ -564,9 +564,8 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
     sink.begin(shape);
   });
   if (search.gatheredAll) {
-    counts.solutions = search.packs
-                           ? listSolutions(sink, search.packed, search.ranges, 0, progress, 0, 0)
-                           : listSolutions(sink, search.gathered, search.ranges, 0, progress, 0, 0);
+    counts.solutions = search.packs ? listSolutions(sink, search.packed, search.ranges, 0)
+                                    : listSolutions(sink, search.gathered, search.ranges, 0);
     std::vector<FoundSubset>().swap(search.gathered);
     std::vector<PackedSubset>().swap(search.packed);
     sink.end();
@@ -574,12 +573,12 @@ SearchCounts MeetInTheMiddle::write(ListingSink& sink, Progress& progress) {
     return counts;
   }
   if (passesServe(search)) {
-    counts.solutions = writeInPasses(search, sink, progress);
+    counts.solutions = writeInPasses(search, sink);
     sink.end();
     progress.finish();
     return counts;
   }
-  counts.solutions = writeSizeBySize(search, sink, progress);
+  counts.solutions = writeSizeBySize(search, sink);
   sink.end();
   progress.finish();
   return counts;

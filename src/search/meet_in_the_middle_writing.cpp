@@ -37,60 +37,18 @@ constexpr int kRememberedOuterLoads = 20;
 struct Writer {
   MeetInTheMiddle::State& search;
   ListingSink& sink;
-  Progress& progress;
   std::uint64_t solutions = 0;
   PartnerTable hits{};
   std::uint64_t hitsOuter = 0;  // the outer subset `hits` belong to
-  std::uint64_t steps = 0;
-  int size = 1;  // the size and outer subset being written
+  int size = 1;                 // the size and outer subset being written
   std::uint64_t outer = 0;
   // The hits of an outer subset are found again for every size, so the sizes
   // that can have blocks are remembered once known, while that takes little
   // room: leastSize[o] is kUnknown until then.
   std::vector<std::uint8_t> leastSize{}, mostSize{};
-  // The walk's costly steps (hits found), for the progress line: those done,
-  // those known to come for the outer subsets seen, and how many were seen.
-  std::uint64_t hitSteps = 0, stepsAhead = 0, outersSeen = 0, stepsPerSeen = 0;
 };
 
 constexpr std::uint8_t kUnknown = 255, kNoSize = 254;
-
-// The progress line weighs the walk's costly steps and the bytes written by
-// the rates it measures: steps that find hits cost time and may write nothing
-// (at the start and the end of the walk), so bytes alone cannot foresee them.
-// An outer subset's hits are found when it is first seen and again for every
-// size in its range, so the steps to come are known once it is seen; those
-// of the outer subsets not seen yet are taken to be as many as the mean.
-void noteProgress(Writer& writer, bool costly) {
-  if (costly) {
-    ++writer.hitSteps;
-    if (!writer.leastSize.empty() && writer.search.outerSubsets > 1) {
-      if (writer.leastSize[writer.outer] == kUnknown) {
-        const int outerSize = std::popcount(writer.outer);
-        const int first = std::max(writer.size + 1, outerSize + writer.hits.leastLoads);
-        const int last = outerSize + writer.hits.mostLoads;
-        const std::uint64_t ahead =
-            writer.hits.leastLoads == kNoPartners || last < first ? 0 : last - first + 1;
-        writer.stepsAhead += ahead;
-        writer.stepsPerSeen += 1 + ahead;
-        ++writer.outersSeen;
-      } else if (writer.stepsAhead > 0) {
-        --writer.stepsAhead;
-      }
-    }
-  }
-  if ((++writer.steps & 0xFFF) != 0 && !costly) return;
-  const MeetInTheMiddle::State& search = writer.search;
-  std::uint64_t expected = writer.hitSteps + writer.stepsAhead;
-  if (writer.leastSize.empty()) {
-    // Every outer subset's hits are found again for every size.
-    expected = static_cast<std::uint64_t>(search.n) * search.outerSubsets;
-  } else if (writer.outersSeen > 0 && writer.outersSeen < search.outerSubsets) {
-    expected += (search.outerSubsets - writer.outersSeen) * writer.stepsPerSeen / writer.outersSeen;
-  }
-  writer.progress.updateWriting(writer.hitSteps, std::max(expected, writer.hitSteps),
-                                writer.sink.written());
-}
 
 // Writes the blocks that pair the first-half subset `firstMask`, whose
 // partners `hit` tells, with second-half subsets of `secondSize` loads;
@@ -119,7 +77,6 @@ void writePartners(Writer& writer, const Partners& hit, std::uint32_t firstMask,
     }
     masks.secondHalf = maskAt(second, begin[t]);
     ++begin[t];
-    noteProgress(writer, false);
     ++writer.solutions;
     writer.sink.add(writer.solutions, masks, t);
   }
@@ -135,7 +92,6 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
   const int smallest =
       writer.hits.leastLoads == kNoPartners ? kNoSize : outerSize + writer.hits.leastLoads;
   const int largest = outerSize + writer.hits.mostLoads;
-  noteProgress(writer, true);
   if (writer.leastSize.empty()) return true;
   writer.leastSize[outer] = static_cast<std::uint8_t>(smallest);
   writer.mostSize[outer] = static_cast<std::uint8_t>(largest);
@@ -144,7 +100,6 @@ bool prepareHits(Writer& writer, int size, std::uint64_t outer, int outerSize) {
 
 // Writes the blocks of `size` loads whose outer mask is `outer`.
 void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
-  noteProgress(writer, false);
   const int outerSize = std::popcount(outer);
   const LoadRanges& ranges = writer.search.ranges;
   if (outerSize > size || size - outerSize > ranges.firstHalf.count + ranges.secondHalf.count)
@@ -163,7 +118,6 @@ void writeOuterSubset(Writer& writer, int size, std::uint64_t outer) {
   for (const std::uint32_t mask : writer.hits.withPartners) {
     if (halves < least[mask] || halves > most[mask]) continue;
     if (writer.sink.failed()) return;
-    noteProgress(writer, false);
     const Partners& hit = writer.hits.hit[mask];
     writePartners(writer, hit, mask, halves - std::popcount(mask), masks);
   }
@@ -194,7 +148,7 @@ namespace {
 // does not fit one batch, this walks the tables a few times instead of once
 // for every size and outer subset. Returns the solutions written.
 template <typename Solution>
-std::uint64_t writePassesOf(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
+std::uint64_t writePassesOf(MeetInTheMiddle::State& search, ListingSink& sink) {
   const std::uint64_t outers = search.outerSubsets;
   std::vector<Solution> found;
   found.reserve(static_cast<std::size_t>(
@@ -202,8 +156,6 @@ std::uint64_t writePassesOf(MeetInTheMiddle::State& search, ListingSink& sink, P
   std::vector<SizedOuter> sized(outers);
   std::vector<SizedOuter> walked;
   std::uint64_t number = 0;
-  std::uint64_t passes = 0;
-  const std::uint64_t passesExpected = cappedTo64(search.size.solutions) / search.passRoom + 1;
   // The next cell to take: size `size`, outer subset `outer` - 1.
   int size = 1;
   std::uint64_t outer = outers;
@@ -244,25 +196,22 @@ std::uint64_t writePassesOf(MeetInTheMiddle::State& search, ListingSink& sink, P
     }
     found.resize(filled);
     sortByExamination(found);
-    // A pass's walk is its costly step, which the progress line weighs
-    // against the bytes it then writes.
-    number = listSolutions(sink, found, search.ranges, number, progress, ++passes, passesExpected);
+    number = listSolutions(sink, found, search.ranges, number);
   }
   return number;
 }
 
 }  // namespace
 
-std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress) {
-  return search.packs ? writePassesOf<PackedSubset>(search, sink, progress)
-                      : writePassesOf<FoundSubset>(search, sink, progress);
+std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink) {
+  return search.packs ? writePassesOf<PackedSubset>(search, sink)
+                      : writePassesOf<FoundSubset>(search, sink);
 }
 
-std::uint64_t writeSizeBySize(MeetInTheMiddle::State& search, ListingSink& sink,
-                              Progress& progress) {
+std::uint64_t writeSizeBySize(MeetInTheMiddle::State& search, ListingSink& sink) {
   // Every size looks up the sizes of its slices again.
   addSizeColumn(search.second);
-  Writer writer{search, sink, progress};
+  Writer writer{search, sink};
   writer.hitsOuter = search.outerSubsets;  // none yet
   if (search.ranges.outer.count <= kRememberedOuterLoads) {
     writer.leastSize.assign(search.outerSubsets, kUnknown);

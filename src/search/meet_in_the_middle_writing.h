@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/progress.h"
 #include "listing/listing_sink.h"
 #include "search/meet_in_the_middle.h"
 
@@ -26,11 +25,10 @@ std::int64_t outerSum(const MeetInTheMiddle::State& search, std::uint64_t outer)
 bool passesServe(const MeetInTheMiddle::State& search);
 
 // Writes the listing in passes (see the source); returns the solutions written.
-std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink, Progress& progress);
+std::uint64_t writeInPasses(MeetInTheMiddle::State& search, ListingSink& sink);
 
 // Writes the listing size by size and outer subset by outer subset, finding
 // the hits again for each; returns the solutions written.
-std::uint64_t writeSizeBySize(MeetInTheMiddle::State& search, ListingSink& sink,
-                              Progress& progress);
+std::uint64_t writeSizeBySize(MeetInTheMiddle::State& search, ListingSink& sink);
 
 }  // namespace loadsplit

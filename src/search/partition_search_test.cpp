@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charset/cp1251.h"
@@ -98,6 +101,72 @@ TEST_F(ListingSinkTest, EachSearchGivesTheEnumerationsBytes) {
       EXPECT_TRUE(written.result == expectedResult)
           << whereTheyDiffer(expectedResult, written.result);
     }
+  }
+}
+
+// What a search tells its meter: the stages and their fractions in order,
+// and the most of the listing's bytes on the disk told.
+class MeterRecorder final : public Progress {
+ public:
+  void start() override {}
+  void finish() override {}
+  void update(ProgressStage stage, double fraction) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.emplace_back(stage, fraction);
+  }
+  void expectListing(std::uint64_t) override {}
+  void listingOnDisk(std::uint64_t bytes) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    onDisk = std::max(onDisk, bytes);
+  }
+  std::mutex mutex;
+  std::vector<std::pair<ProgressStage, double>> told;
+  std::uint64_t onDisk = 0;
+};
+
+TEST_F(ListingSinkTest, ASearchsMeterGoesThroughItsStagesInOrderToTheListingOnTheDisk) {
+  // Eighteen equal loads: a listing of some megabytes, past the writers' buffers.
+  std::vector<FixedMass> w(19, 10000);
+  w[0] = 0;
+  const int n = static_cast<int>(w.size()) - 1;
+  const struct {
+    const char* name;
+    std::unique_ptr<PartitionSearch> search;
+  } searches[] = {
+      {"the meet in the middle",
+       std::make_unique<MeetInTheMiddle>(w.data(), n, splitIntoRanges(n))},
+      {"the meet in the middle with outer loads",
+       std::make_unique<MeetInTheMiddle>(w.data(), n, splitIntoRanges(n, 3))},
+      {"the search by sums", std::make_unique<SumSearch>(w.data(), n)},
+  };
+  for (const auto& s : searches) {
+    SCOPED_TRACE(s.name);
+    MeterRecorder meter;
+    FileWriter scratch(files), result(files);
+    ASSERT_TRUE(scratch.open("scratch", WriteMode::kCreate));
+    ASSERT_TRUE(result.open("result", WriteMode::kCreate));
+    ASSERT_TRUE(s.search->prepare(~std::uint64_t{0}, meter));
+    {
+      ListingSink sink(listingTo(scratch, result, cp1251::kFromCp866.data()));
+      sink.reportTo(meter);
+      s.search->write(sink, meter);
+    }
+    EXPECT_TRUE(scratch.close());
+    EXPECT_TRUE(result.close());
+    ASSERT_FALSE(meter.told.empty());
+    for (std::size_t i = 0; i < meter.told.size(); ++i) {
+      const auto [stage, fraction] = meter.told[i];
+      EXPECT_GE(fraction, 0) << i;
+      EXPECT_LE(fraction, 1) << i;
+      if (i > 0) {
+        EXPECT_GE(stage, meter.told[i - 1].first) << i;
+      }
+    }
+    EXPECT_EQ(meter.told.back(), std::make_pair(ProgressStage::kWritingSolutions, 0.0));
+    // All but what the last buffer holds until the files are closed.
+    const std::uint64_t listing = readFile("scratch").size();
+    EXPECT_LE(meter.onDisk, listing);
+    EXPECT_GE(meter.onDisk + (std::uint64_t{1} << 20), listing);
   }
 }
 

@@ -77,13 +77,10 @@ void sortInBuckets(std::vector<Solution>& found, std::size_t digits) {
 
 template <typename Solution>
 std::uint64_t listInOrder(ListingSink& sink, const std::vector<Solution>& found,
-                          const LoadRanges& ranges, std::uint64_t number, Progress& progress,
-                          std::uint64_t steps, std::uint64_t stepsExpected) {
-  std::size_t done = 0;
+                          const LoadRanges& ranges, std::uint64_t number) {
   for (const Solution& one : found) {
     if (sink.failed()) break;
     sink.add(++number, masksOf(one, ranges), targetOf(one));
-    if ((++done & 0xFFF) == 0) progress.updateWriting(steps, stepsExpected, sink.written());
   }
   return number;
 }
@@ -180,15 +177,13 @@ void sortByExamination(std::vector<FoundSubset>& found) { sortInBuckets(found, k
 void sortByExamination(std::vector<PackedSubset>& found) { sortInBuckets(found, kPackedDigits); }
 
 std::uint64_t listSolutions(ListingSink& sink, const std::vector<FoundSubset>& found,
-                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
-                            std::uint64_t steps, std::uint64_t stepsExpected) {
-  return listInOrder(sink, found, ranges, number, progress, steps, stepsExpected);
+                            const LoadRanges& ranges, std::uint64_t number) {
+  return listInOrder(sink, found, ranges, number);
 }
 
 std::uint64_t listSolutions(ListingSink& sink, const std::vector<PackedSubset>& found,
-                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
-                            std::uint64_t steps, std::uint64_t stepsExpected) {
-  return listInOrder(sink, found, ranges, number, progress, steps, stepsExpected);
+                            const LoadRanges& ranges, std::uint64_t number) {
+  return listInOrder(sink, found, ranges, number);
 }
 
 void startBatch(SolutionBatch& batch, std::size_t most, const SolutionBatch* previous) {
@@ -223,9 +218,8 @@ bool finishBatch(SolutionBatch& batch) {
 }
 
 std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
-                        std::uint64_t number, Progress& progress, std::uint64_t steps,
-                        std::uint64_t stepsExpected) {
-  return listSolutions(sink, batch.found, ranges, number, progress, steps, stepsExpected);
+                        std::uint64_t number) {
+  return listSolutions(sink, batch.found, ranges, number);
 }
 
 }  // namespace loadsplit

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/load_ranges.h"
-#include "common/progress.h"
 #include "listing/listing_sink.h"
 
 namespace loadsplit {
@@ -103,14 +102,11 @@ void sortByExamination(std::vector<PackedSubset>& found);
 
 // Hands `found`, in the order of examination, to `sink`, numbered from
 // `number` + 1 on; returns the last number given. Stops early once the sink
-// has failed. `progress` is told the bytes written, beside the walk's
-// `steps` done of `stepsExpected`, which stay put meanwhile.
+// has failed.
 std::uint64_t listSolutions(ListingSink& sink, const std::vector<FoundSubset>& found,
-                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
-                            std::uint64_t steps, std::uint64_t stepsExpected);
+                            const LoadRanges& ranges, std::uint64_t number);
 std::uint64_t listSolutions(ListingSink& sink, const std::vector<PackedSubset>& found,
-                            const LoadRanges& ranges, std::uint64_t number, Progress& progress,
-                            std::uint64_t steps, std::uint64_t stepsExpected);
+                            const LoadRanges& ranges, std::uint64_t number);
 
 // The solutions of one batch: the first `most` (at least 1) found after
 // `after`, when `hasAfter`, in the order of examination.
@@ -136,10 +132,7 @@ bool finishBatch(SolutionBatch& batch);
 
 // Hands the batch's solutions to `sink`, numbered from `number` + 1 on;
 // returns the last number given. Stops early once the sink has failed.
-// `progress` is told the bytes written, beside the walk's `steps` done of
-// `stepsExpected`, which stay put while the batch is listed.
 std::uint64_t listBatch(ListingSink& sink, const SolutionBatch& batch, const LoadRanges& ranges,
-                        std::uint64_t number, Progress& progress, std::uint64_t steps,
-                        std::uint64_t stepsExpected);
+                        std::uint64_t number);
 
 }  // namespace loadsplit

@@ -416,30 +416,17 @@ SearchCounts SumSearch::write(ListingSink& sink, Progress& progress) {
       oneBatch ? static_cast<std::size_t>(solutions) : std::max<std::size_t>(1, batchMost / 2);
   SolutionBatch batches[2];
   std::uint64_t number = 0;
-  // The progress line's steps are the solutions the walks have seen: a walk
-  // costs time before its batch writes a byte. Those to come are taken to be
-  // the solutions not yet seen in order, each walked once more.
-  std::uint64_t walked = 0;
-  const auto stepsExpected = [&](std::uint64_t reached) {
-    return walked + (solutions - std::min(solutions, reached));
-  };
   for (int pass = 0;; ++pass) {
     SolutionBatch& batch = batches[pass & 1];
     startBatch(batch, most, pass == 0 ? nullptr : &batches[(pass + 1) & 1]);
     batch.found.reserve(oneBatch ? most : 2 * most);
-    std::size_t seen = 0;
     walkSolutions(s, [&](const FoundSubset& found) {
       addToBatch(batch, found);
-      ++walked;
-      if ((++seen & 0xFFF) == 0) {
-        s.progress->updateWriting(walked, stepsExpected(number + seen), sink.written());
-      }
       return true;
     });
     const bool last = finishBatch(batch);
     if (last) s.reach.clear();  // the walk is done; its tables' memory goes to the listing
-    number = listBatch(sink, batch, ranges, number, progress, walked,
-                       stepsExpected(number + batch.found.size()));
+    number = listBatch(sink, batch, ranges, number);
     if (last || sink.failed() || batch.found.empty()) break;
   }
   sink.end();
