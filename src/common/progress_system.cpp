@@ -1,6 +1,6 @@
 // The progress of a real run: the process's clock, standard error's terminal
 // and its interrupt hand-off behind the interfaces the line is built on, and
-// the process-wide line that callers not yet passed a Progress still use.
+// the silent progress that callers with nobody watching share.
 
 #include <chrono>
 #include <cmath>

@@ -1,7 +1,7 @@
-// What a search over the loads reports back: its counts, and the size of its
-// listing where it knows it before writing. A search writes the solution
-// blocks in their on-disk form to the files of a listing, open and empty;
-// write failures stay in the writers for their owner to report.
+// What a search over the loads reports back: its counts (V and F), and the
+// size of its listing where it knows it before writing, exact past 64 bits.
+// A search hands its blocks to a listing sink (listing_sink.h); write
+// failures stay in the sink's writers for their owner to report.
 #pragma once
 
 #include <cstdint>

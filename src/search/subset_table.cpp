@@ -192,14 +192,12 @@ void listSubsets(const FixedMass* w, const LoadRange& range, SubsetTable& out) {
   out.sizes.clear();
 }
 
-// The targets for b fall as the first half's sums rise, so one pointer into the
-// second half walks down once.
+// A prefix sum of the sizes, in parts on the cores: each part adds up its
+// own, then writes its totals from where the parts before it end.
 void addSizeTotals(SubsetTable& table) {
   const std::size_t total = subsetCount(table);
   table.sizesBefore.resize(total + 1);
   const int parts = partsFor(total);
-  // Each part adds up its own sizes, then writes its totals from where the
-  // parts before it end.
   std::vector<std::uint32_t> partTotal(static_cast<std::size_t>(parts) + 1, 0);
   const std::uint64_t* key = table.key.data();
   const int sizeShift = table.sizeShift;
