@@ -106,10 +106,11 @@ std::atomic<bool> gHintWriting{false};
 std::atomic<bool> gLineEndPending{false};
 
 void eraseHintNow() {
-  // A second at most: a terminal that takes no more bytes keeps its hint.
-  for (int waited = 0; waited < 1000 && gHintWriting.load(); ++waited) {
-    struct timespec millisecond = {0, 1000000};
-    nanosleep(&millisecond, nullptr);
+  // A second at most, in a thousand short naps: a terminal that takes no
+  // more bytes keeps its hint.
+  for (int naps = 0; naps < 1000 && gHintWriting.load(); ++naps) {
+    struct timespec nap = {0, 1000000};
+    nanosleep(&nap, nullptr);
   }
   std::size_t length = gHintErasureLength.exchange(0);
   const char* bytes = gHintErasure;
