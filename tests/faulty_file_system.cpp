@@ -269,19 +269,6 @@ std::int64_t FaultyFileSystem::size(std::intptr_t handle) { return system_.size(
 
 std::int64_t FaultyFileSystem::position(std::intptr_t handle) { return system_.position(handle); }
 
-std::intptr_t FaultyFileSystem::duplicate(std::intptr_t handle, FileError& error) {
-  const std::intptr_t copy = system_.duplicate(handle, error);
-  if (copy != -1) {
-    // The copy fails by the rules of the file it copies.
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto original = open_.find(handle);
-    open_[copy] = original != open_.end()
-                      ? OpenFile{original->second.faults, 0, original->second.path}
-                      : OpenFile{};
-  }
-  return copy;
-}
-
 bool FaultyFileSystem::syncData(std::intptr_t handle, FileError& error) {
   const FileFaults* faults = nullptr;
   std::string path;
@@ -299,19 +286,6 @@ bool FaultyFileSystem::syncData(std::intptr_t handle, FileError& error) {
     return false;
   }
   return system_.syncData(handle, error);
-}
-
-bool FaultyFileSystem::freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
-  return system_.freeRange(handle, from, bytes);
-}
-
-bool FaultyFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) {
-  if (!system_.cutAt(handle, size, error)) return false;
-  // A file cut back has room again up to the bytes it lost.
-  const std::lock_guard<std::mutex> lock(mutex_);
-  const auto file = open_.find(handle);
-  if (file != open_.end()) file->second.written = std::min(file->second.written, size);
-  return true;
 }
 
 bool FaultyFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {

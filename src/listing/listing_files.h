@@ -2,7 +2,7 @@
 // most one copy whose bytes pass through a byte map on the way; a failed
 // write to either stops the listing. Text reaches both in its on-disk form (CR
 // LF); a map leaves line ends as they are. The files belong to whoever made
-// this; a search only writes, empties and asks about failures.
+// this; a search only writes and asks about failures.
 #pragma once
 
 #include <cstdint>

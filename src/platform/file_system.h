@@ -191,21 +191,9 @@ struct FileSystem {
   // The byte offset at which the next write to `handle` lands; -1 when the
   // system cannot tell.
   virtual std::int64_t position(std::intptr_t handle) = 0;
-  // A second handle of the open file `handle`, the caller's to close, which
-  // goes on after `handle` is closed; -1, with the reason, when there is none.
-  virtual std::intptr_t duplicate(std::intptr_t handle, FileError& error) = 0;
   // Waits until the system has the file's bytes written so far on the disk.
   // False, with the reason, when it cannot tell that it has.
   virtual bool syncData(std::intptr_t handle, FileError& error) = 0;
-  // Cuts the file back to its first `size` bytes (at most as many as it
-  // has), giving back the space beyond them, and makes `size` the offset
-  // the next write lands at. False, with the reason, when it cannot; the
-  // file then keeps at least its first `size` bytes.
-  virtual bool cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) = 0;
-  // Gives back the space of the bytes at [from, from + bytes), which read as
-  // zeros from then on; the file's size stays. False where the system
-  // cannot, the bytes staying as they were.
-  virtual bool freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) = 0;
 
   // The writer's hints. None changes the file's bytes or size, and none
   // fails a write: a system that cannot take one is left as it is.

@@ -439,29 +439,12 @@ std::int64_t SystemFileSystem::position(std::intptr_t handle) {
   return static_cast<std::int64_t>(::lseek(descriptorOf(handle), 0, SEEK_CUR));
 }
 
-std::intptr_t SystemFileSystem::duplicate(std::intptr_t handle, FileError& error) {
-  const int copy = ::fcntl(descriptorOf(handle), F_DUPFD_CLOEXEC, 0);
-  if (copy == -1) error = errorOf(errno);
-  return copy;
-}
-
 bool SystemFileSystem::syncData(std::intptr_t handle, FileError& error) {
   int result;
   do {
     result = ::fdatasync(descriptorOf(handle));
   } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
-  error = errorOf(errno);
-  return false;
-}
-
-bool SystemFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) {
-  const int fd = descriptorOf(handle);
-  int result;
-  do {
-    result = ::ftruncate(fd, static_cast<off_t>(size));
-  } while (result != 0 && errno == EINTR);
-  if (result == 0 && ::lseek(fd, static_cast<off_t>(size), SEEK_SET) != -1) return true;
   error = errorOf(errno);
   return false;
 }
@@ -478,17 +461,6 @@ bool allocateRange(std::intptr_t handle, int mode, std::uint64_t from, std::uint
 }
 }  // namespace
 #endif
-
-bool SystemFileSystem::freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
-#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
-  return allocateRange(handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, bytes);
-#else
-  (void)handle;
-  (void)from;
-  (void)bytes;
-  return false;
-#endif
-}
 
 bool SystemFileSystem::reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) {
 #ifdef FALLOC_FL_KEEP_SIZE

@@ -462,37 +462,11 @@ std::int64_t SystemFileSystem::size(std::intptr_t handle) {
 // gives none of its hints.
 std::int64_t SystemFileSystem::position(std::intptr_t) { return -1; }
 
-std::intptr_t SystemFileSystem::duplicate(std::intptr_t handle, FileError& error) {
-  HANDLE copy = INVALID_HANDLE_VALUE;
-  const HANDLE process = GetCurrentProcess();
-  if (!DuplicateHandle(process, handleOf(handle), process, &copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    error = errorOf(GetLastError());
-    return -1;
-  }
-  return reinterpret_cast<std::intptr_t>(copy);
-}
-
 bool SystemFileSystem::syncData(std::intptr_t handle, FileError& error) {
   if (FlushFileBuffers(handleOf(handle))) return true;
   error = errorOf(GetLastError());
   return false;
 }
-
-bool SystemFileSystem::cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) {
-  // The end of the file is set where the file's pointer stands.
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFilePointerEx(handleOf(handle), at, nullptr, FILE_BEGIN) &&
-      SetEndOfFile(handleOf(handle))) {
-    return true;
-  }
-  error = errorOf(GetLastError());
-  return false;
-}
-
-// Only a sparse file gives back the space of bytes within it.
-bool SystemFileSystem::freeRange(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
 
 bool SystemFileSystem::reserveSpace(std::intptr_t, std::uint64_t, std::uint64_t) { return false; }
 

@@ -198,29 +198,6 @@ TEST_F(File, WritingBehindLeavesTheBytes) {
   EXPECT_TRUE(back == bytes);
 }
 
-// What the removal of a large file is done with: a file cut back writes on
-// from the cut, a copy of its handle outlives the writer, a range given
-// back reads as zeros, and a rehearsal's bytes cut off leave nothing behind.
-TEST_F(File, CutCopiedAndFreedFilesKeepWhatTheyShould) {
-  FileWriter writer(files);
-  ASSERT_TRUE(writer.open("f", WriteMode::kCreate));
-  writer.write(std::string(100000, 'a'));
-  EXPECT_TRUE(writer.sync());
-  ASSERT_TRUE(writer.cutAt(10));
-  writer.write("bc");
-  const std::intptr_t copy = writer.duplicateHandle();
-  ASSERT_NE(copy, -1);
-  ASSERT_TRUE(writer.close());
-  EXPECT_EQ(readFile("f"), std::string(10, 'a') + "bc");
-  FileError error = FileError::kNone;
-  EXPECT_EQ(files.size(copy), 12);
-  const bool freed = files.freeRange(copy, 0, 4);
-  ASSERT_TRUE(files.cutAt(copy, 8, error));
-  ASSERT_TRUE(files.close(copy, error));
-  EXPECT_EQ(readFile("f"), (freed ? std::string(4, '\0') + "aaaa" : std::string(8, 'a')));
-  EXPECT_FALSE(writer.cutAt(0)) << "a closed writer cut";
-}
-
 TEST_F(File, TemporaryNameStaysInTheFolderOfItsFile) {
   const std::string name = temporaryNameBeside("data/" + std::string(240, 'a') + "allold.txt");
   EXPECT_EQ(name.rfind("data/", 0), 0u);

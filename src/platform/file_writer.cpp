@@ -140,28 +140,6 @@ bool FileWriter::syncOrFail() {
   return false;
 }
 
-bool FileWriter::cutAt(std::uint64_t size) {
-  if (handle_ == -1 || failed_) return false;
-  flushBuffer();
-  if (failed_) return false;
-  FileError error = FileError::kNone;
-  if (!files_.cutAt(handle_, size, error)) {
-    fail(error);
-    return false;
-  }
-  // What was set aside beyond the cut is given back with it.
-  handed_ = std::min(handed_, size);
-  reserved_ = false;
-  writingBehind_ = false;
-  return true;
-}
-
-std::intptr_t FileWriter::duplicateHandle() {
-  if (handle_ == -1) return -1;
-  FileError error = FileError::kNone;
-  return files_.duplicate(handle_, error);
-}
-
 void FileWriter::reserve(std::uint64_t bytes) {
   if (handle_ == -1 || failed_ || bytes == 0) return;
   const std::int64_t at = files_.position(handle_);

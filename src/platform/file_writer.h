@@ -67,11 +67,6 @@ class FileWriter {
   // As sync(), for a file that counts only once its bytes are on the disk:
   // a failure is remembered, with its reason, as a failed write is.
   bool syncOrFail();
-  // Writes out what is queued, then cuts the file back to its first `size`
-  // bytes (at most as many as it has), the bytes that follow going after
-  // them; space set aside and writing behind end with it. False, and
-  // remembered, on failure.
-  bool cutAt(std::uint64_t size);
   // The file's bytes, from its start, that the disk has taken as far as the
   // writer knows. While writing behind and waiting for the disk: the bytes
   // it leaves to the system count as they are handed over (nothing waits for
@@ -79,9 +74,6 @@ class FileWriter {
   // take; where the system cannot tell, and otherwise, the bytes handed to
   // the system.
   std::uint64_t onDisk() const;
-  // A second handle of the open file, the caller's to close, which stays
-  // open when the writer closes; -1 when there is none.
-  std::intptr_t duplicateHandle();
   // Writes out what is queued and closes the file. False when any write failed.
   bool close();
   // True once anything failed; the writer then drops what it is given.

@@ -36,10 +36,7 @@ struct SystemFileSystem : FileSystem {
   bool removeUnclaimed(const std::string& path, FileError& error) override;
   std::int64_t size(std::intptr_t handle) override;
   std::int64_t position(std::intptr_t handle) override;
-  std::intptr_t duplicate(std::intptr_t handle, FileError& error) override;
   bool syncData(std::intptr_t handle, FileError& error) override;
-  bool cutAt(std::intptr_t handle, std::uint64_t size, FileError& error) override;
-  bool freeRange(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
   bool reserveSpace(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
   void releaseSpace(std::intptr_t handle) override;
   void startWriteOut(std::intptr_t handle, std::uint64_t from, std::uint64_t bytes) override;
